@@ -1,0 +1,15 @@
+// The console front end: start-up, the command loop and its commands.
+#pragma once
+
+#include <string>
+
+#include "core/board.h"
+
+inline constexpr const char* MIVO_VERSION = "0.0380";
+
+// Reads the number after the command word ("%*s %d"); false when there is none. Numbers too large for an int
+// are clamped.
+bool read_number_argument(const std::string& line, int* number);
+void help_info();
+// Runs the command loop on the console position until "quit", "uci" or the end of input; returns main's status.
+int console_loop(board_data* p);

@@ -1,0 +1,126 @@
+// The position record and the tables that belong to it.
+//
+// Board: a 10 x 12 mailbox. Playing squares are index = 10 * (10 - rank) + file, file a = 1 .. h = 8,
+// so a8 = 21, h8 = 28, a1 = 91, h1 = 98; rank 8 sits at the low indices. Every other index is a border
+// square holding BORDER (7), so a knight jump (at most 21) or a king step from a playing square stays inside
+// the array and sliders stop on the border without range tests.
+//
+// Piece codes: 1..6 white pawn, knight, bishop, rook, queen, king; -1..-6 the black ones; 0 empty; 7 border.
+// The sign of a code is its colour.
+//
+// Piece numbers: every pawn and officer (knight, bishop, rook, queen) has a number, kings have none.
+// White uses 1..15, black 16..30. `slot[square]` is the number of the piece on a square, `field[number]`
+// the square of a number (0 when unused or captured).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Piece codes.
+constexpr int EMPTY = 0;
+constexpr int PAWN = 1;
+constexpr int KNIGHT = 2;
+constexpr int BISHOP = 3;
+constexpr int ROOK = 4;
+constexpr int QUEEN = 5;
+constexpr int KING = 6;
+constexpr int BORDER = 7;
+
+// Colours as stored in board_data::color.
+constexpr int WHITE = 1;
+constexpr int BLACK = -1;
+
+// Squares of the mailbox.
+constexpr int square_index(int file, int rank) { return 10 * (10 - rank) + file; }  // file 1..8, rank 1..8
+constexpr int file_of(int sq) { return sq % 10; }                                     // 1..8
+constexpr int rank_of(int sq) { return 10 - sq / 10; }                                // 1..8
+constexpr bool on_board(int sq) { return sq >= 21 && sq <= 98 && sq % 10 != 0 && sq % 10 != 9; }
+
+constexpr int A8 = 21, B8 = 22, C8 = 23, D8 = 24, E8 = 25, F8 = 26, G8 = 27, H8 = 28;
+constexpr int A7 = 31, B7 = 32, C7 = 33, D7 = 34, E7 = 35, F7 = 36, G7 = 37, H7 = 38;
+constexpr int A6 = 41, B6 = 42, C6 = 43, D6 = 44, E6 = 45, F6 = 46, G6 = 47, H6 = 48;
+constexpr int A5 = 51, B5 = 52, C5 = 53, D5 = 54, E5 = 55, F5 = 56, G5 = 57, H5 = 58;
+constexpr int A4 = 61, B4 = 62, C4 = 63, D4 = 64, E4 = 65, F4 = 66, G4 = 67, H4 = 68;
+constexpr int A3 = 71, B3 = 72, C3 = 73, D3 = 74, E3 = 75, F3 = 76, G3 = 77, H3 = 78;
+constexpr int A2 = 81, B2 = 82, C2 = 83, D2 = 84, E2 = 85, F2 = 86, G2 = 87, H2 = 88;
+constexpr int A1 = 91, B1 = 92, C1 = 93, D1 = 94, E1 = 95, F1 = 96, G1 = 97, H1 = 98;
+static_assert(square_index(1, 8) == A8 && square_index(8, 1) == H1 && square_index(5, 4) == E4);
+
+constexpr int BOARD_SIZE = 120;
+constexpr int MAX_PLY = 64;        // per-ply search tables hold plies 0..63
+constexpr int FIRST_WHITE_NUMBER = 1, LAST_WHITE_NUMBER = 15;
+constexpr int FIRST_BLACK_NUMBER = 16, LAST_BLACK_NUMBER = 30;
+
+// Indices of board_data::moved: 0 = piece unmoved (castling right kept), 1 = moved.
+constexpr int MOVED_WHITE_KING = 0;
+constexpr int MOVED_BLACK_KING = 1;
+constexpr int MOVED_WHITE_SHORT_ROOK = 2;  // rook on rooks[ROOK_WHITE_SHORT]
+constexpr int MOVED_WHITE_LONG_ROOK = 3;   // rook on rooks[ROOK_WHITE_LONG]
+constexpr int MOVED_BLACK_SHORT_ROOK = 4;  // rook on rooks[ROOK_BLACK_SHORT]
+constexpr int MOVED_BLACK_LONG_ROOK = 5;   // rook on rooks[ROOK_BLACK_LONG]
+
+// Indices of the global `rooks` (start squares of the castling rooks).
+constexpr int ROOK_WHITE_LONG = 0;
+constexpr int ROOK_WHITE_SHORT = 1;
+constexpr int ROOK_BLACK_LONG = 2;
+constexpr int ROOK_BLACK_SHORT = 3;
+
+// The position record. A plain value: copying it copies the position.
+struct board_data {
+  int null_cut[MAX_PLY];   // per search ply: 1 after a null-move cut-off at that ply
+  int board[BOARD_SIZE];   // piece code of every square (border squares hold BORDER)
+  int slot[BOARD_SIZE];    // piece number of the pawn or officer on a square, else 0
+  int field[31];           // square of each piece number 1..30, 0 when unused; entry 0 holds no piece
+  int piece_count[11];     // pieces per code, index code + 5 (codes -5..5); kings not counted
+  int king_square[2];      // [0] white king, [1] black king
+  int ep_field;            // en-passant target square (rank 3 or 6), 0 when none
+  int color;               // side to move: WHITE (+1) or BLACK (-1)
+  int moved[6];            // castling flags, see MOVED_*
+  uint64_t hash_key;       // Zobrist key
+  int material;            // white-view material plus piece-square balance (valid after state())
+  int halfmove_nr;         // number of the half-move to be played next
+  int ply;                 // moves made on this record since it was set up (index of the newest history record)
+  int fifty;               // half-moves since the last capture or pawn move
+};
+
+// The empty board template: BORDER on every border square, EMPTY on the playing squares.
+inline constexpr std::array<int, BOARD_SIZE> board = [] {
+  std::array<int, BOARD_SIZE> b{};
+  for (int i = 0; i < BOARD_SIZE; ++i) b[i] = on_board(i) ? EMPTY : BORDER;
+  return b;
+}();
+static_assert(board[A8] == EMPTY && board[20] == BORDER && board[99] == BORDER);
+
+inline constexpr char pieces[] = "kqrbnp.PNBRQK";  // indexed by code + 6
+inline constexpr char file_coord[] = "abcdefgh";    // indexed by file - 1
+
+// Start squares of the castling rooks (see ROOK_*); 0 where no right was given (Chess960).
+inline int rooks[4] = {A1, H1, A8, H8};
+// Start squares of the white [0] and black [1] king for castling.
+inline int kings[2] = {E1, E8};
+
+// Piece values by code + 7 (index 0 and 14 are the border codes, 7 is the empty square).
+constexpr int KING_VALUE = 9999999;
+inline constexpr std::array<int, 15> default_value_piece = {
+    0, -KING_VALUE, -900, -500, -325, -300, -100, 0, 100, 300, 325, 500, 900, KING_VALUE, 0};
+inline std::array<int, 15> value_piece = default_value_piece;
+
+// Working piece-square tables by code + 7 and square: square_value feeds the evaluation and the running
+// material (king and pawn rows may be switched to the endgame tables by state()); square_movesort feeds move
+// ordering and always keeps the middle-game values.
+inline int square_value[15][BOARD_SIZE];
+inline int square_movesort[15][BOARD_SIZE];
+
+// Chess960 mode (castling letters as rook files, castling written king square then rook square).
+inline int UCI_Chess960 = 0;
+// The global search-ply counter: raised by every make, lowered by every unmake; 0 at the root.
+inline int ply = 0;
+// Hash-table hits of the current search (there is no hash table; it stays 0 and is only reported).
+inline int hash_hit = 0;
+
+// Resets the record to an empty board with white to move and rebuilds square_value and square_movesort
+// from the middle-game tables.
+void init(board_data* p);
+// Computes p->material from scratch and switches a side's king and pawn rows of square_value to the endgame
+// tables when that side has less than 1500 of material besides the king or no queen.
+void state(board_data* p);

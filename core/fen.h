@@ -1,0 +1,26 @@
+// FEN reader and writer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/board.h"
+
+// Lenient FEN reader: fills `p` from `text` (a leading word starting with 's', such as "setboard", is passed
+// over). Never fails on malformed text: it takes what it recognises and leaves defaults for the rest.
+// Resets the global search-ply counter and hash_hit, sets the global `rooks` and `kings`, recomputes the key.
+// Always returns 0. Use fen_setup() to refuse positions that cannot be played soundly.
+int fenread(board_data* p, const char* text);
+
+// Reads `text` into a scratch record, checks that the result can be numbered and searched soundly (exactly one
+// king per side, at most 15 other pieces per side, no pawn on rank 1 or 8, the side not to move not in check),
+// drops castling rights whose king or rook does not stand on its start square, and only then commits it to `p`
+// (with the matching `rooks` and `kings`). On refusal `p` and the globals are left exactly as they were, and the
+// reason is returned as one line of text (no line feed); on success the result is empty.
+std::string fen_setup(board_data* p, std::string_view text);
+
+// The FEN of the position: four fields (placement, side, castling, en passant), each followed by one blank.
+std::string fenwrite(const board_data* p);
+
+// The start-position text handed to fenread at start-up and on "new".
+inline constexpr const char* START_FEN = "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

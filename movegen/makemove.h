@@ -1,0 +1,37 @@
+// Making and taking back moves, with the move history.
+#pragma once
+
+#include <cstdint>
+
+#include "core/board.h"
+#include "movegen/move.h"
+
+// One record per move made: what unmake restores, and the key of the position after the move.
+struct history_entry {
+  int16_t from;           // origin; for castling the king's start square
+  int16_t to;             // destination; for castling the king's destination
+  int16_t captured;       // code that stood on `to`; -1 / 1 for en passant; 0 for castling
+  int16_t undo_code;      // castling kind 2..5, 6 en passant, promotion kind, or a castling-rights code -1..-6, or 0
+  int16_t captured_slot;  // piece number of the captured piece (0 when none)
+  int16_t ep_field;       // en-passant square before the move
+  int32_t fifty;          // fifty-move counter before the move
+  int32_t material;       // material balance before the move (as wide as the field it restores)
+  uint64_t hash_key;      // key of the position after the move
+};
+
+// The history has room for the longest game that can be played (a game ends by the 75-move rule after at most
+// 17697 half-moves) plus a full search line; moves beyond MAX_GAME_PLIES are refused by the front ends.
+constexpr int MAX_GAME_PLIES = 17800;
+constexpr int MAX_HISTORY = MAX_GAME_PLIES + 2 * MAX_PLY + 8;
+
+// Record n + 1 belongs to the move made when the record's ply field is n; record 0 holds the key of the position
+// in which the first move was made.
+inline history_entry movestack[MAX_HISTORY];
+inline history_entry* stack = movestack;
+
+// Plays a move taken from a generator's list for this very position. Validates nothing.
+void domove(move_entry m, board_data* p);
+// Takes back the last move made on the position.
+void undomove(board_data* p);
+// True when another game move may be made on the position without outgrowing the history.
+inline bool history_has_room(const board_data* p) { return p->ply < MAX_GAME_PLIES; }

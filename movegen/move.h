@@ -1,0 +1,53 @@
+// The move record, its kinds, the step tables and the sizes of move lists.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Move kinds (move_entry::kind). A double pawn push has no kind of its own (make recognises it by the distance
+// of 20); a promotion with capture has the promotion kind and the captured piece in `captured`.
+constexpr int KIND_NORMAL = 0;
+constexpr int KIND_WHITE_SHORT_CASTLE = 2;
+constexpr int KIND_WHITE_LONG_CASTLE = 3;
+constexpr int KIND_BLACK_SHORT_CASTLE = 4;
+constexpr int KIND_BLACK_LONG_CASTLE = 5;
+constexpr int KIND_EN_PASSANT = 6;
+constexpr int KIND_WHITE_PROMOTE_QUEEN = 7;
+constexpr int KIND_WHITE_PROMOTE_ROOK = 8;
+constexpr int KIND_WHITE_PROMOTE_BISHOP = 9;
+constexpr int KIND_WHITE_PROMOTE_KNIGHT = 10;
+constexpr int KIND_BLACK_PROMOTE_QUEEN = 17;
+constexpr int KIND_BLACK_PROMOTE_ROOK = 18;
+constexpr int KIND_BLACK_PROMOTE_BISHOP = 19;
+constexpr int KIND_BLACK_PROMOTE_KNIGHT = 20;
+constexpr int KIND_COUNT = 24;  // size of tables indexed by kind
+
+constexpr bool is_castling(int kind) { return kind >= KIND_WHITE_SHORT_CASTLE && kind <= KIND_BLACK_LONG_CASTLE; }
+constexpr bool is_promotion(int kind) {
+  return (kind >= KIND_WHITE_PROMOTE_QUEEN && kind <= KIND_WHITE_PROMOTE_KNIGHT) ||
+         (kind >= KIND_BLACK_PROMOTE_QUEEN && kind <= KIND_BLACK_PROMOTE_KNIGHT);
+}
+
+// One move of a move list. `to` is the king's destination for standard castling and the castling rook's
+// start square for Chess960 castling. `captured` is the code on `to` when the move was generated; for an
+// en-passant capture it is the captured pawn (-1 when white captures, 1 when black captures).
+struct move_entry {
+  int16_t from;
+  int16_t to;
+  int16_t captured;
+  int16_t rating;  // ordering value, written only by move ordering
+  int16_t kind;
+};
+static_assert(sizeof(move_entry) == 10);
+
+// Capacity of every move list. The most moves any accepted position can have is bounded by a side of one king
+// and fifteen queens (15 * 27 + 8 = 413), so 512 records can never overflow, whatever position was set up.
+constexpr int MAX_MOVES = 512;
+using move_list = move_entry[MAX_MOVES];
+
+// Step tables, in the order the generators try the directions.
+inline constexpr std::array<int, 8> mv_k = {1, -1, 10, -10, 9, -9, 11, -11};   // king steps
+inline constexpr std::array<int, 8> mv_s = {19, -19, 8, -8, 12, -12, 21, -21};  // knight jumps
+inline constexpr std::array<int, 4> mv_b = {9, -9, 11, -11};                    // bishop rays
+inline constexpr std::array<int, 4> mv_r = {1, -1, 10, -10};                    // rook rays
+inline constexpr std::array<int, 8> mv_q = {1, -1, 9, 10, 11, -9, -10, -11};    // queen rays

@@ -1,0 +1,70 @@
+// The search: root iteration, alpha-beta, quiescence, move ordering, draws, exchange estimate, and the state the
+// front ends share with it.
+//
+// Scores are signed centipawns from the view of the side to move. A side to move at search ply p that is mated
+// scores p - MATE_VALUE; every score whose magnitude exceeds MATE_BOUND is a mate score; draws score 0.
+#pragma once
+
+#include <cstdint>
+
+#include "core/board.h"
+#include "movegen/move.h"
+
+constexpr int MATE_VALUE = 9999999;
+constexpr int MATE_BOUND = 9999935;
+constexpr int INF_SCORE = 9999999;
+
+// Move lists, one per ply. Plies 0..63 are searched; the quiescence search stops at ply 64.
+inline move_entry list_test[MAX_PLY][MAX_MOVES];
+inline move_entry list_qs[MAX_PLY][MAX_MOVES];
+// Triangular principal-variation table: row p holds the best line from ply p in entries p, p + 1, ...
+// pv_length[p] is one past the end of row p's line; entry 64 is written by a quiescence node at ply 64.
+inline move_entry pv[MAX_PLY][MAX_PLY];
+inline int pv_length[MAX_PLY + 1];
+// Killer tables, indexed by remaining depth (0..65 after the mate-threat extension) or, in the quiescence
+// search, by ply (0..64).
+constexpr int KILLER_SLOTS = MAX_PLY + 2;
+inline move_entry killer[KILLER_SLOTS], killer2[KILLER_SLOTS], mate_killer1[KILLER_SLOTS], mate_killer2[KILLER_SLOTS];
+
+// Settings.
+inline int Null_move = 1;    // null-move depth reduction
+inline int QS_SEARCH = 1;    // 1: quiescence search at the horizon, else the static evaluation
+inline int RESEARCH_VALUE = 50;
+
+// Limits and state of the running search.
+inline int search_depth = 0;       // depth of the iteration in progress
+inline int sel_depth = 0;
+inline int exit_search = 0;        // stop flag
+inline uint64_t search_time = 0;   // deadline (ms); 0 forces a stop
+inline uint64_t start_search = 0;  // clock when the search started (ms)
+inline int checknodes = 0;         // alpha-beta nodes to the next poll
+inline int checknodes_qs = 0;      // quiescence nodes to the next poll
+inline int update_output = 0;      // alpha-beta nodes to the next progress line
+inline uint64_t inc_totalmoves = 0;  // moves made in the search: the node count shown to the user
+inline uint64_t inc_qnodes = 0;
+inline int ALPHA_VAL = 0;          // the last score that raised alpha anywhere in the search
+inline int alpha_value = 0;        // score of the last completed iteration (UCI)
+inline int value = 0;              // score of the last completed iteration (console)
+inline move_entry bkup{};          // best move of the last completed iteration
+inline int currmove_number = 0, legal_moves = 0;
+inline move_entry current_move_show{};
+// Statistics.
+inline int null_move_calls = 0, null_move_cutoffs = 0, beta_one = 0, beta_not_one = 0;
+
+// One root iteration to `depth` (1..64) with the window (alpha, beta); leaves the best line in pv row 0.
+int root(board_data* p, int alpha, int beta, int depth);
+// Negamax alpha-beta below the root. `null_ok` is the null-move permission.
+int alphabeta2(board_data* p, int alpha, int beta, int depth, int null_ok);
+// Quiescence search over captures and queen promotions (all evasions when in check).
+int qsearch(board_data* p, int alpha, int beta);
+// 1 when the fifty-move counter ran out or the position occurred before, else 0.
+int check_draw(const board_data* p);
+
+// Move ordering.
+void rate_moves(const board_data* p, move_entry* list, int n, int depth);
+void rate_moves_qs(const board_data* p, move_entry* list, int n, int search_ply);
+void shellsort(move_entry* list, int n);
+void clear_killers();
+
+// Static exchange estimate on square s (console "se").
+int see(const board_data* p, int s, int t);

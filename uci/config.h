@@ -1,0 +1,13 @@
+// The configuration file "Mivo.cfg", read once at start-up.
+#pragma once
+
+#include <string>
+
+inline int own_book = 0;
+inline int book_depth = 0;
+inline int hash_size = 0;
+inline int LOGGING = 1;
+inline std::string log_file = "Mivo.log";
+
+// Reads "Mivo.cfg" from the current directory. Returns 0, or 1 when closing the file failed.
+int config();

@@ -1,0 +1,20 @@
+// Standard input, read through one buffer shared by the command loops and the search's poll, so that no line
+// is ever lost.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Blocks until a line is available and stores it without its line feed. A line longer than max_len arrives in
+// pieces of max_len characters. Lines put back with defer_line() come first, in order. Returns false at the end
+// of input when nothing is left.
+bool read_line(std::string& line, std::size_t max_len);
+// Never blocks: returns true and the next line when a whole line is already buffered or can be read at once
+// (at the end of input, a last unterminated piece counts as a line). Deferred lines are not returned here.
+bool poll_line(std::string& line, std::size_t max_len);
+// Keeps a line read during a search to be handled, in order, after it.
+void defer_line(const std::string& line);
+// True once standard input has reached its end and every buffered byte has been handed out.
+bool input_exhausted();
+// Forgets buffered state (tests only).
+void reset_input_for_tests(int fd);

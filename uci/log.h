@@ -1,0 +1,22 @@
+// The protocol log.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "core/board.h"
+#include "movegen/move.h"
+
+inline FILE* fz1 = nullptr;  // the open log, or none
+inline int LOG = 1;          // gate of received lines, positions, stack dumps and end-of-search blocks
+
+// Creates log_file and writes its header when LOGGING is 1; switches LOGGING off silently when that fails.
+void open_log(int day, int month, int year, int hour, int minute, int second);
+void log_console_command(const std::string& word);
+void log_received(const std::string& line);         // between searches
+void log_received_in_search(const std::string& text);
+void log_ponderhit(uint64_t deadline, uint64_t granted);
+void log_position(const board_data* p);
+void log_stack(const board_data* p);
+void log_iteration(int depth);
+void log_end_of_search(int depth_counter, move_entry best);
