@@ -1,0 +1,53 @@
+// Zobrist keys.
+#include "movegen/hash.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Type index 0 (pawn) .. 5 (king) of a piece code.
+inline int type_of(int code) { return (code < 0 ? -code : code) - 1; }
+
+}  // namespace
+
+// Five calls of the library generator spread over 64 bits. The generator is never seeded, so every run of one
+// build draws the same keys.
+uint64_t U64Rand() {
+  const uint64_t r1 = static_cast<uint64_t>(std::rand());
+  const uint64_t r2 = static_cast<uint64_t>(std::rand());
+  const uint64_t r3 = static_cast<uint64_t>(std::rand());
+  const uint64_t r4 = static_cast<uint64_t>(std::rand());
+  const uint64_t r5 = static_cast<uint64_t>(std::rand());
+  return r1 ^ (r2 << 15) ^ (r3 << 30) ^ (r4 << 45) ^ (r5 << 60);
+}
+
+void init_hash() {
+  for (auto& colour : hashkeys)
+    for (auto& type : colour)
+      for (auto& key : type) key = U64Rand();
+  for (auto& key : ephashkey) key = U64Rand();
+  hash_side = U64Rand();
+}
+
+// Walks the piece list: white numbers 1..15, black 16..30. A captured piece's number holds square 0, a border
+// square, so it adds nothing. The kings come from king_square.
+uint64_t compute_hash(const board_data* p) {
+  uint64_t key = 0;
+  for (int n = FIRST_WHITE_NUMBER; n <= LAST_WHITE_NUMBER; ++n) {
+    const int sq = p->field[n];
+    const int code = p->board[sq];
+    if (code >= PAWN && code <= QUEEN) key ^= hashkeys[1][type_of(code)][sq];
+  }
+  for (int n = FIRST_BLACK_NUMBER; n <= LAST_BLACK_NUMBER; ++n) {
+    const int sq = p->field[n];
+    const int code = p->board[sq];
+    if (code <= -PAWN && code >= -QUEEN) key ^= hashkeys[0][type_of(code)][sq];
+  }
+  key ^= hashkeys[0][KING - 1][p->king_square[1]];
+  key ^= hashkeys[1][KING - 1][p->king_square[0]];
+  if (p->color == WHITE) key ^= hash_side;
+  if (p->ep_field != 0) key ^= ephashkey[p->ep_field];
+  return key;
+}
+
+void sethash(board_data* p) { p->hash_key = compute_hash(p); }
