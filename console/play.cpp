@@ -1,0 +1,369 @@
+// Console play and analysis, and the commands that show the engine's tables.
+#include "console/play.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/console.h"
+#include "core/clock.h"
+#include "core/notation.h"
+#include "eval/evaluate.h"
+#include "movegen/attack.h"
+#include "movegen/hash.h"
+#include "movegen/makemove.h"
+#include "movegen/movegen.h"
+#include "search/iterate.h"
+#include "search/search.h"
+#include "uci/output.h"
+#include "uci/timectl.h"
+
+namespace {
+
+// Time per move set by "st" (the engine then searches to depth 63 at most) and the time of an "sd" search.
+constexpr int MIN_MOVE_SECONDS = 1, MAX_MOVE_SECONDS = 300;
+constexpr int MIN_SEARCH_DEPTH = 2, MAX_SEARCH_DEPTH = 63;
+constexpr uint64_t NO_TIME_LIMIT = 99999999999999ULL;
+constexpr uint64_t ANALYSIS_TIME = 99999999;
+constexpr int ANALYSIS_LAST_DEPTH = 63;
+// Poll countdowns: the engine's answer polls first after 16384 nodes, the analysis after 4096.
+constexpr int ANSWER_FIRST_POLL = 16384;
+constexpr int ANALYSIS_FIRST_POLL = 4096;
+// The main line wraps after seven moves, continuing under the first move.
+constexpr int LINE_MOVES = 7;
+constexpr int LINE_INDENT = 21;
+
+// Scratch list of the main-line writer and of the inspection commands (never the search's lists).
+move_list scratch;
+// Clock at the header line: the iteration lines show the time since then.
+uint64_t timing_start = 0;
+
+double seconds_since_header() { return static_cast<double>(now_ms() - timing_start) / 1000.0; }
+
+void print_header() {
+  std::printf("\n D.");
+  std::printf("   ");
+  std::printf("Time");
+  std::printf("    ");
+  std::printf("Score");
+  std::printf("  ");
+  std::printf("Best line\n");
+}
+
+// Moves to the mate, counted for the side that mates or is mated, from a mate score.
+int mate_moves(int s) { return (MATE_VALUE - std::abs(s)) / 2 + 1; }
+
+void print_answer_score(int s) {
+  if (std::abs(s) <= MATE_BOUND) {
+    std::printf("%8.2f", s / 100.0);
+    return;
+  }
+  std::printf("    ");
+  std::printf(s > 0 ? "+" : "-");
+  std::printf("M%d", mate_moves(s));
+}
+
+// Analysis decides on the score from white's view, so a mate for black shows as a plain (large) number.
+void print_analysis_score(int s, int color) {
+  const int white_view = s * color;
+  if (white_view <= MATE_BOUND) {
+    std::printf("%8.2f", s / 100.0);
+    return;
+  }
+  std::printf("    ");
+  std::printf(s > 0 ? "+" : "-");
+  if (MATE_VALUE - white_view <= 29)
+    std::printf("M0%d", mate_moves(s));
+  else
+    std::printf("M%d", (MATE_VALUE - white_view) / 3);
+}
+
+// Index of `m` in the legal moves of `p` (same squares and kind), or -1.
+int find_legal(board_data* p, const move_entry& m) {
+  const int n = makemovelist(p, scratch);
+  for (int i = 0; i < n; ++i)
+    if (scratch[i].from == m.from && scratch[i].to == m.to && scratch[i].kind == m.kind) return i;
+  return -1;
+}
+
+// One move of the main line, written before it is made on `q`: Ng1-f3, e7xd8=Q, O-O ...
+void print_line_move(const board_data* q, const move_entry& m) {
+  switch (m.kind) {
+    case KIND_WHITE_SHORT_CASTLE: std::printf("O-O "); return;
+    case KIND_WHITE_LONG_CASTLE: std::printf("O--O "); return;
+    case KIND_BLACK_SHORT_CASTLE: std::printf("o-o "); return;
+    case KIND_BLACK_LONG_CASTLE: std::printf("o--o "); return;
+    default: break;
+  }
+  const int piece = q->board[m.from];
+  if (std::abs(piece) != PAWN) std::printf("%c", pieces[piece + 6]);
+  translate3(m.from);
+  std::printf(q->board[m.to] != EMPTY ? "x" : "-");
+  translate3(m.to);
+  promotion(m.kind);
+}
+
+// The main line of pv row 0, played out on a copy of the position (and taken back, so that the move history and
+// the search-ply counter are as before). A move that is not legal where it stands ends the line.
+void print_main_line(const board_data* p) {
+  board_data q = *p;
+  if (q.color == BLACK) std::printf("...  ");
+  const int len = std::clamp(pv_length[0], 0, MAX_PLY);
+  int made = 0;
+  for (int k = 0; k < len; ++k) {
+    const int i = find_legal(&q, pv[0][k]);
+    if (i < 0) break;
+    const move_entry m = scratch[i];
+    if (k > 0 && k % LINE_MOVES == 0) std::printf("\n%*s", LINE_INDENT, "");
+    print_line_move(&q, m);
+    domove(m, &q);
+    ++made;
+    const int replies = makemovelist(&q, scratch);
+    if (imschach(&q)) std::printf(replies == 0 ? "#" : "+");
+    std::printf(" ");
+  }
+  while (made-- > 0) undomove(&q);
+}
+
+void print_iteration_head(int depth) {
+  std::printf("%3d", depth);
+  showtime(seconds_since_header());
+}
+
+void answer_iteration(const board_data* p, int depth, int score) {
+  value = score;
+  print_iteration_head(depth);
+  print_answer_score(score);
+  std::printf("   ");
+  print_main_line(p);
+  std::printf("\n");
+}
+
+void analysis_iteration(const board_data* p, int depth, int score) {
+  value = score;
+  print_iteration_head(depth);
+  print_analysis_score(score, p->color);
+  std::printf("   ");
+  print_main_line(p);
+  std::printf("\n");
+}
+
+void print_piece_values() {
+  std::printf("\nPiece values:");
+  std::printf("\nwhite pawn: %d", value_piece[PAWN + 7]);
+  std::printf("\nwhite knight: %d", value_piece[KNIGHT + 7]);
+  std::printf("\nwhite bishop: %d", value_piece[BISHOP + 7]);
+  std::printf("\nwhite rook: %d", value_piece[ROOK + 7]);
+  std::printf("\nwhite queen: %d", value_piece[QUEEN + 7]);
+  std::printf("\nblack queen: %d", -value_piece[-QUEEN + 7]);
+  std::printf("\nblack rook: %d", -value_piece[-ROOK + 7]);
+  std::printf("\nblack bishop: %d", -value_piece[-BISHOP + 7]);
+  std::printf("\nblack knight: %d", -value_piece[-KNIGHT + 7]);
+  std::printf("\nblack pawn: %d", -value_piece[-PAWN + 7]);
+}
+
+// The code on the square of piece number n (the border code for a number not in use).
+int code_of_number(const board_data* p, int n) {
+  const int sq = p->field[n];
+  return sq >= 0 && sq < BOARD_SIZE ? p->board[sq] : BORDER;
+}
+
+}  // namespace
+
+void engine_answer(board_data* p) {
+  exit_search = 0;
+  start_search = now_ms();
+  checknodes = ANSWER_FIRST_POLL;
+  search_time = start_search + calctime;
+  state(p);
+  inc_totalmoves = 0;
+
+  const int n = makemovelist(p, list22);
+  print_header();
+  timing_start = now_ms();
+
+  if (n == 0) {
+    if (imschach(p))
+      std::printf(p->color == BLACK ? "\n1-0 {White mates}" : "\n0-1 {Black mates}");
+    else
+      std::printf("\n1/2-1/2 {Stalemate}");
+    return;
+  }
+
+  move_entry best = list22[0];
+  if (a_depth > 1) {
+    const move_entry found = iterative_deepening(p, 1, a_depth - 1, false, answer_iteration);
+    // The answer is played from this position's own list, so kind and captured piece are its own.
+    const int i = find_legal(p, found);
+    if (i >= 0) best = scratch[i];
+  }
+
+  domove(best, p);
+  std::printf("\nMivo moves: ");
+  translate3(best.from);
+  translate3(best.to);
+  promotion(best.kind);
+  std::printf("\n");
+  output_board(p);
+}
+
+void cmd_move(board_data* p, const std::string& word) {
+  const int i = scan_input(word, *p);
+  if (i < 0) {
+    std::printf("\ninput correct ?: %s", word.c_str());
+    return;
+  }
+  if (!history_has_room(p)) {
+    std::printf("\nmove refused: the game has reached its limit of %d half-moves (use new, setboard or undo)",
+                MAX_GAME_PLIES);
+    return;
+  }
+  const int n = makemovelist(p, list22);
+  if (i >= n) return;
+  domove(list22[i], p);
+  output_board(p);
+  engine_answer(p);
+}
+
+void cmd_st(board_data*, const std::string& line) {
+  int n = 0;
+  if (read_number_argument(line, &n) && n >= MIN_MOVE_SECONDS && n <= MAX_MOVE_SECONDS) {
+    calctime = static_cast<uint64_t>(n) * 1000;
+    a_depth = 64;
+    std::printf("\nset search time per move to %ds\n", n);
+    return;
+  }
+  std::printf("\nsearch time out of bounds, valid values: 1-300s");
+}
+
+void cmd_sd(board_data*, const std::string& line) {
+  int n = 0;
+  const bool have_number = read_number_argument(line, &n);
+  if (have_number) std::printf("\nsd %d", n);
+  if (have_number && n >= MIN_SEARCH_DEPTH && n <= MAX_SEARCH_DEPTH) {
+    a_depth = n;
+    calctime = NO_TIME_LIMIT;
+    std::printf("\nset search depth to %ds\n", n);
+    return;
+  }
+  std::printf("\nsearch depth out of bounds, valid depths: 1-64");
+}
+
+void cmd_eval(board_data* p, const std::string&) {
+  // The running material is only valid once state() has computed it from scratch.
+  state(p);
+  std::printf("\nevalnega: %2.2f", static_cast<double>(evalnega(p)));
+}
+
+void cmd_values(board_data*, const std::string&) { print_piece_values(); }
+
+void cmd_analyze(board_data* p, const std::string&) {
+  state(p);
+  for (int& flag : p->null_cut) flag = 0;
+  clear_killers();
+  checknodes = ANALYSIS_FIRST_POLL;
+  inc_totalmoves = 0;
+  exit_search = 0;
+  const uint64_t saved_calctime = calctime;
+  calctime = ANALYSIS_TIME;
+
+  const int n = makemovelist(p, list22);
+  print_header();
+  start_search = now_ms();
+  timing_start = start_search;
+  search_time = start_search + calctime;
+  if (n > 0) iterative_deepening(p, 1, ANALYSIS_LAST_DEPTH, false, analysis_iteration);
+  calctime = saved_calctime;
+}
+
+void cmd_value(board_data*, const std::string&) {
+  for (int i = 0; i <= 13; ++i) std::printf("\nvalue_piece[%i: %d]\n", i, value_piece[i]);
+}
+
+void cmd_testsort(board_data*, const std::string&) {
+  for (int v : value_piece) std::printf("\nvalue_piece[%d]", v);
+  std::printf("\n");
+}
+
+void cmd_pv(board_data*, const std::string&) {
+  for (int i = 0; i < 9; ++i) std::printf("\n%d-%d", pv[0][i].from, pv[0][i].to);
+}
+
+void cmd_show(board_data* p, const std::string&) {
+  board_data q = *p;
+  const int n = makemovelist(&q, scratch);
+  std::printf("\n%d legal moves: ", n);
+  zugausgabe(scratch, n, q);
+}
+
+void cmd_cap(board_data* p, const std::string&) {
+  const int n = makepseudocaptures(p, scratch);
+  std::printf("\n%d pseudo legal moves: ", n);
+  zugausgabe(scratch, n, *p);
+}
+
+void cmd_se(board_data* p, const std::string&) { std::printf("\nsee(e4): %d\n", see(p, E2, E4)); }
+
+void cmd_stack(board_data* p, const std::string&) {
+  std::printf("\ncurrent key: %llu\n", static_cast<unsigned long long>(p->hash_key));
+  const int last = std::clamp(p->ply, 0, MAX_HISTORY - 1);
+  for (int i = 0; i <= last; ++i) {
+    std::printf("\n[%d ", i);
+    if (i == 0) {
+      std::printf("i.p.");
+    } else {
+      translate(movestack[i].from);
+      translate(movestack[i].to);
+    }
+    std::printf("]");
+    const uint64_t key = p->ply == 0 ? p->hash_key : movestack[i].hash_key;
+    std::printf(", hashkey: %llu", static_cast<unsigned long long>(key));
+  }
+  std::printf("\n");
+}
+
+void cmd_piece(board_data* p, const std::string&) {
+  std::printf("\nwhite pieces: ");
+  for (int n = 0; n <= LAST_WHITE_NUMBER; ++n)
+    std::printf("\npiece_nr[%2d]-piece[%2d]- field[%2d]", n, code_of_number(p, n), p->field[n]);
+  std::printf("\nblack pieces: ");
+  for (int n = FIRST_BLACK_NUMBER; n <= LAST_BLACK_NUMBER; ++n)
+    std::printf("\npiece_nr[%2d]-piece[%2d]- field[%2d]", n, code_of_number(p, n), p->field[n]);
+}
+
+void cmd_showPiece(board_data* p, const std::string&) {
+  std::printf("\n");
+  for (int n = FIRST_WHITE_NUMBER; n <= LAST_BLACK_NUMBER; ++n) std::printf("%d-", p->field[n]);
+  std::printf("\n");
+  for (int n = FIRST_WHITE_NUMBER; n <= LAST_BLACK_NUMBER; ++n) std::printf("%d-", code_of_number(p, n));
+  std::printf("\n");
+}
+
+void cmd_hash(board_data*, const std::string&) {
+  // Colour 0 is black, 1 white; kinds 1..5 are knight .. king.
+  for (int kind = 1; kind <= 5; ++kind)
+    for (int colour = 0; colour <= 1; ++colour) {
+      if (kind != 1 || colour != 0) std::printf("\n");
+      std::printf("hashkey[%d][%d][21]: %llu", colour, kind,
+                  static_cast<unsigned long long>(hashkeys[colour][kind][A8]));
+    }
+  std::printf("\nhashkey_side: %llu\n", static_cast<unsigned long long>(hash_side));
+}
+
+void cmd_sort(board_data* p, const std::string&) {
+  board_data q = *p;
+  const int n = makemovelist(&q, scratch);
+  if (n > 0) {
+    rate_moves(&q, scratch, n, ply);
+    shellsort(scratch, n);
+  }
+  std::printf("\nMoves sorted for Alpha-Beta");
+  std::printf("\n%d legal moves\n", n);
+  for (int i = n - 1; i >= 0; --i) {
+    std::printf("\n");
+    translate(scratch[i].from);
+    translate(scratch[i].to);
+    if (is_promotion(scratch[i].kind)) promotion(scratch[i].kind);
+    std::printf(" value: %3d", scratch[i].rating);
+  }
+}

@@ -1,0 +1,32 @@
+// Console play and analysis: move entry and the engine's answer, "analyze", the search limits "st" and "sd",
+// and the inspection commands. Every handler takes the console position and the whole command line.
+#pragma once
+
+#include <string>
+
+#include "core/board.h"
+
+// Iteration limit of the engine's answer: it searches depths 1 .. a_depth - 1 ("sd" sets it, "st" restores 64).
+inline int a_depth = 64;
+
+// A command word that is no command: read it as a move; if it is legal, play it and let the engine answer.
+void cmd_move(board_data* p, const std::string& word);
+// The engine searches the position with iterative deepening, plays its best move and shows the board.
+void engine_answer(board_data* p);
+
+void cmd_st(board_data* p, const std::string& line);
+void cmd_sd(board_data* p, const std::string& line);
+void cmd_eval(board_data* p, const std::string& line);
+void cmd_values(board_data* p, const std::string& line);
+void cmd_analyze(board_data* p, const std::string& line);
+void cmd_value(board_data* p, const std::string& line);
+void cmd_pv(board_data* p, const std::string& line);
+void cmd_show(board_data* p, const std::string& line);
+void cmd_cap(board_data* p, const std::string& line);
+void cmd_se(board_data* p, const std::string& line);
+void cmd_stack(board_data* p, const std::string& line);
+void cmd_piece(board_data* p, const std::string& line);
+void cmd_hash(board_data* p, const std::string& line);
+void cmd_showPiece(board_data* p, const std::string& line);
+void cmd_sort(board_data* p, const std::string& line);
+void cmd_testsort(board_data* p, const std::string& line);

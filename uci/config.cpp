@@ -1,0 +1,133 @@
+// Reading "Mivo.cfg": one "key = value" setting per line, the key in the first column.
+#include "uci/config.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "core/board.h"
+#include "search/search.h"
+
+namespace {
+
+// Lines are taken in pieces of this many characters; the rest of a longer line is read as a line of its own.
+constexpr std::size_t CONFIG_PIECE = 249;
+// The "=" is looked for in the first 250 positions of a piece.
+constexpr std::size_t EQUALS_SCAN = 250;
+// A run of digits stops growing here instead of overflowing.
+constexpr int64_t NUMBER_LIMIT = 2147483647;
+
+// Reads the next piece of at most CONFIG_PIECE characters, the line feed included when it falls within the
+// piece. False at the end of the file.
+bool read_piece(FILE* f, std::string* piece) {
+  piece->clear();
+  int c;
+  while (piece->size() < CONFIG_PIECE && (c = std::fgetc(f)) != EOF) {
+    piece->push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  return !piece->empty();
+}
+
+bool begins_with(std::string_view line, std::string_view key) { return line.substr(0, key.size()) == key; }
+
+// Index of the first character of the value after the "=" at index `eq`: blanks (code 32 only) are skipped.
+std::size_t value_start(std::string_view line, std::size_t eq) {
+  std::size_t i = eq + 1;
+  while (i < line.size() && line[i] == ' ') ++i;
+  return i;
+}
+
+// Calls visit(start) for every "=" of the line with the index where its value starts.
+template <typename Visit>
+void for_each_value(std::string_view line, Visit visit) {
+  const std::size_t end = std::min(line.size(), EQUALS_SCAN);
+  for (std::size_t i = 0; i < end; ++i)
+    if (line[i] == '=') visit(value_start(line, i));
+}
+
+struct number_value {
+  int64_t value = 0;
+  bool had_equals = false;
+};
+
+// The digit runs after every "=" appended to one number, digit by digit; saturates at NUMBER_LIMIT.
+number_value read_number(std::string_view line) {
+  number_value n;
+  for_each_value(line, [&](std::size_t i) {
+    n.had_equals = true;
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+      n.value = std::min<int64_t>(NUMBER_LIMIT, n.value * 10 + (line[i] - '0'));
+  });
+  return n;
+}
+
+// "1", "t" or "T" after the last "=" turns the switch on; anything else, or no "=", turns it off.
+int read_switch(std::string_view line) {
+  int on = 0;
+  for_each_value(line, [&](std::size_t i) {
+    on = i < line.size() && (line[i] == '1' || line[i] == 't' || line[i] == 'T') ? 1 : 0;
+  });
+  return on;
+}
+
+// The word after the last "=" (up to a blank, a line feed or the end); empty when nothing follows.
+void read_file_name(std::string_view line, std::string* name) {
+  for_each_value(line, [&](std::size_t i) {
+    std::size_t j = i;
+    while (j < line.size() && line[j] != ' ' && line[j] != '\n') ++j;
+    name->assign(line.substr(i, j - i));
+  });
+}
+
+void set_piece_value(int code, std::string_view line) {
+  const int v = static_cast<int>(std::clamp<int64_t>(read_number(line).value, 0, MAX_CONFIG_PIECE_VALUE));
+  value_piece[code + 7] = code > 0 ? v : -v;
+}
+
+struct piece_key {
+  const char* key;
+  int code;
+};
+
+// In the order in which every line is tested.
+constexpr piece_key piece_keys[] = {
+    {"WhitePawn", PAWN},     {"WhiteKnight", KNIGHT},  {"WhiteRook", ROOK},      {"WhiteBishop", BISHOP},
+    {"WhiteQueen", QUEEN},   {"BlackQueen", -QUEEN},   {"BlackBishop", -BISHOP}, {"BlackRook", -ROOK},
+    {"BlackKnight", -KNIGHT}, {"BlackPawn", -PAWN},
+};
+
+void apply_line(std::string_view line) {
+  if (begins_with(line, "Nullmove")) {
+    const number_value n = read_number(line);
+    if (n.had_equals && n.value <= 9) Null_move = static_cast<int>(n.value);
+  }
+  for (const piece_key& k : piece_keys)
+    if (begins_with(line, k.key)) set_piece_value(k.code, line);
+  if (begins_with(line, "Logging")) LOGGING = read_switch(line);
+  if (begins_with(line, "Logfile")) read_file_name(line, &log_file);
+  if (begins_with(line, "OwnBook")) own_book = 1;
+  if (begins_with(line, "BookDepth")) book_depth = static_cast<int>(read_number(line).value);
+  // "Ponder" is accepted and has no effect.
+  if (begins_with(line, "Hash")) hash_size = static_cast<int>(read_number(line).value);
+}
+
+}  // namespace
+
+int config() {
+  FILE* f = std::fopen("Mivo.cfg", "r");
+  if (f == nullptr) {
+    std::printf("warning: couldn't open Mivo.cfg");
+    return 0;
+  }
+  std::printf("loading: Mivo.cfg");
+  std::string piece;
+  while (read_piece(f, &piece)) apply_line(piece);
+  if (std::fclose(f) != 0) {
+    std::printf("\nwarning while closing the file");
+    return 1;
+  }
+  return 0;
+}
