@@ -50,6 +50,13 @@ inline int currmove_number = 0, legal_moves = 0;
 inline move_entry current_move_show{};
 // Statistics.
 inline int null_move_calls = 0, null_move_cutoffs = 0, beta_one = 0, beta_not_one = 0;
+// 1: the polls read standard input through check_input(); 0: they only watch the clock (bench, tests), so
+// that nothing typed or piped in can change a fixed-depth search.
+inline int search_reads_input = 1;
+// Written by root(): the first move of its search order, and the best root move whose search finished before
+// a stop (from == 0 when there is none). They give a legal answer when the first iteration is cut short.
+inline move_entry root_first_move{};
+inline move_entry root_best_complete{};
 
 // One root iteration to `depth` (1..64) with the window (alpha, beta); leaves the best line in pv row 0.
 int root(board_data* p, int alpha, int beta, int depth);

@@ -1,0 +1,15 @@
+// Draw detection inside the search: the fifty-move rule and repetition by Zobrist key.
+#include "movegen/makemove.h"
+#include "search/search.h"
+
+int check_draw(const board_data* p) {
+  // A counter of exactly 100 is not yet a draw: the move that completes the fifty moves may still mate.
+  if (p->fifty > 100) return 1;
+  const int limit = p->fifty + ply;
+  if (limit < 5) return 0;
+  // History record (ply field - i) holds the key of the position i half-moves back. Only even distances of
+  // four or more can repeat a position with the same side to move; never read below record 0.
+  for (int i = 4; i < limit && i <= p->ply; i += 2)
+    if (movestack[p->ply - i].hash_key == p->hash_key) return 1;
+  return 0;
+}

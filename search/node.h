@@ -1,0 +1,46 @@
+// Steps shared by the root, the alpha-beta search and the quiescence search.
+#pragma once
+
+#include <cstdint>
+
+#include "core/clock.h"
+#include "search/search.h"
+#include "search/tunables.h"
+#include "uci/timectl.h"
+
+// A poll: reads the clock and (unless switched off) standard input. Raises exit_search and returns true when
+// the deadline plus `margin` has passed or the input asks to stop. The deadline is compared after the input
+// was read, since "stop" clears it and "ponderhit" moves it.
+inline bool poll_stops(int margin) {
+  const uint64_t now = now_ms();
+  const int stop = search_reads_input ? check_input() : 0;
+  if (now + static_cast<uint64_t>(margin) > search_time || stop == 1) {
+    exit_search = 1;
+    return true;
+  }
+  return false;
+}
+
+// Triangular principal variation: the move at ply `at` followed by the line its child left in row at + 1.
+inline void update_pv(int at, const move_entry& m) {
+  pv[at][at] = m;
+  const int end = pv_length[at + 1];
+  for (int j = at + 1; j < end; ++j) pv[at][j] = pv[at + 1][j];
+  pv_length[at] = end;
+}
+
+// Bookkeeping of a beta cut-off by `m` with score `s` at killer index `depth` (root and alpha-beta search).
+inline void record_cutoff(const move_entry& m, int s, int depth, bool first_move) {
+  if (m.captured == 0) {
+    killer2[depth] = killer[depth];
+    killer[depth] = m;
+  }
+  if (s > MATE_BOUND) {
+    mate_killer2[depth] = mate_killer1[depth];
+    mate_killer1[depth] = m;
+  }
+  if (first_move)
+    ++beta_one;
+  else
+    ++beta_not_one;
+}

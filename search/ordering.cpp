@@ -1,0 +1,71 @@
+// Move ordering: base ratings from piece-square gain, capture table and move kind; killer bonuses for the
+// alpha-beta search; the Shell sort that orders a list ascending by rating.
+#include <cstdint>
+#include <utility>
+
+#include "search/ordering.h"
+#include "search/search.h"
+
+namespace {
+
+// Ratings are 16-bit: sums wrap and are read back as a signed 16-bit number.
+int16_t to_rating(int sum) { return static_cast<int16_t>(sum); }
+
+int base_rating(const board_data* p, const move_entry& m) {
+  const int mover = p->board[m.from];
+  const int target = p->board[m.to];
+  return square_movesort[mover + 7][m.to] - square_movesort[mover + 7][m.from] +
+         qm_rate[qm_rate_index(mover, target)] + value_index[m.kind];
+}
+
+// Killer bonuses of a node with remaining depth d (0 <= d < KILLER_SLOTS).
+int16_t killer_rating(const move_entry& m, int16_t rating, int d) {
+  if (same_move(m, killer[d]))
+    rating = to_rating(rating + KILLER1_BONUS);
+  else if (same_move(m, killer2[d]))
+    rating = to_rating(rating + KILLER2_BONUS);
+  if (same_move(m, mate_killer1[d])) rating = to_rating(rating + MATE_KILLER1_BONUS);
+  if (same_move(m, mate_killer2[d])) rating = to_rating(rating + MATE_KILLER2_BONUS);
+  if (d > 2 && rating <= KILLER_DEPTH2_LIMIT) {
+    const int e = d - 2;
+    if (same_move(m, killer[e]))
+      rating = to_rating(rating + KILLER1_DEPTH2_BONUS);
+    else if (same_move(m, killer2[e]))
+      rating = to_rating(rating + KILLER2_DEPTH2_BONUS);
+    else if (same_move(m, mate_killer1[e]))
+      rating = to_rating(rating + MATE_KILLER1_DEPTH2_BONUS);
+    else if (same_move(m, mate_killer2[e]))
+      rating = to_rating(rating + MATE_KILLER2_DEPTH2_BONUS);
+  }
+  return rating;
+}
+
+}  // namespace
+
+void rate_moves(const board_data* p, move_entry* list, int n, int depth) {
+  // The killer tables cover every remaining depth the search produces (0..65); any other index gets no bonus.
+  const bool killers = depth >= 0 && depth < KILLER_SLOTS;
+  for (int i = 0; i < n; ++i) {
+    const int16_t rating = to_rating(base_rating(p, list[i]));
+    list[i].rating = killers ? killer_rating(list[i], rating, depth) : rating;
+  }
+}
+
+void rate_moves_qs(const board_data* p, move_entry* list, int n, [[maybe_unused]] int search_ply) {
+  for (int i = 0; i < n; ++i) list[i].rating = to_rating(base_rating(p, list[i]));
+}
+
+void shellsort(move_entry* list, int n) {
+  for (int gap = n / 2; gap > 0; gap /= 2)
+    for (int i = 0; i < n - gap; ++i)
+      for (int j = i; j >= 0 && list[j].rating > list[j + gap].rating; j -= gap) std::swap(list[j], list[j + gap]);
+}
+
+void clear_killers() {
+  for (int i = 0; i < KILLER_SLOTS; ++i) {
+    killer[i].from = killer[i].to = 0;
+    killer2[i].from = killer2[i].to = 0;
+    mate_killer1[i].from = mate_killer1[i].to = 0;
+    mate_killer2[i].from = mate_killer2[i].to = 0;
+  }
+}

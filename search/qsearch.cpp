@@ -1,0 +1,102 @@
+// Quiescence search: captures and queen promotions below the horizon, all evasions when in check, with the
+// static evaluation as the stand-pat value.
+#include "eval/evaluate.h"
+#include "movegen/attack.h"
+#include "movegen/makemove.h"
+#include "movegen/movegen.h"
+#include "search/node.h"
+
+namespace {
+
+// A pseudo-legal capture just made: true when it left the mover's own king attacked. Only an en-passant
+// capture or a move from a square on a line with the king can expose it; everything else is not tested.
+bool exposes_own_king(const board_data* p, const move_entry& m) {
+  const bool white_moved = p->color == BLACK;
+  const int king = white_moved ? p->king_square[0] : p->king_square[1];
+  if (m.kind != KIND_EN_PASSANT && direct(m.from, king) == 0) return false;
+  return white_moved ? attack_w(p, king) != 0 : attack_b(p, king) != 0;
+}
+
+}  // namespace
+
+int qsearch(board_data* p, int alpha, int beta) {
+  // 1. Count the node; the line from here starts empty.
+  --checknodes_qs;
+  ++inc_qnodes;
+  pv_length[ply] = ply;
+
+  // 2. Mate-distance bound: nothing found here can beat a mate alpha already holds.
+  if (MATE_VALUE - 1 - ply < alpha) return alpha;
+
+  // 3. Fifty-move rule and repetitions.
+  if (check_draw(p)) return 0;
+
+  // 4. Poll the clock and the input every POLL_INTERVAL quiescence nodes.
+  if (checknodes_qs < 0) {
+    if (poll_stops(POLL_MARGIN_QS)) return alpha;
+    checknodes_qs = POLL_INTERVAL;
+  }
+
+  // 5. Selective depth reached.
+  sel_depth = search_depth + ply;
+
+  // 6. Static value.
+  const int e = evalnega(p);
+  const bool in_check = imschach(p) != 0;
+
+  // 7. Futility: far below alpha, even in check.
+  if (alpha > e + FUTILITY_MARGIN) return e;
+
+  // 8. Stand pat (not in check).
+  if (!in_check && e >= beta) return e;
+
+  // 9. The static value is a lower bound, also in check.
+  if (e > alpha) alpha = e;
+
+  // 10. Deepest ply: no move list beyond it.
+  if (ply > LAST_SEARCH_PLY) return e;
+
+  // 11. Evasions in check, else pseudo-legal captures and queen promotions.
+  move_entry* list = list_qs[ply];
+  const int n = in_check ? makemovelist(p, list) : makepseudocaptures(p, list);
+
+  // 12. No move: mated in check, else the stand-pat bound.
+  if (n == 0) return in_check ? ply - MATE_VALUE : alpha;
+
+  // 13. Short lists are searched as generated.
+  if (n > 3) {
+    rate_moves_qs(p, list, n, ply);
+    shellsort(list, n);
+  }
+
+  // 14. Highest rating first.
+  for (int i = n - 1; i >= 0; --i) {
+    const move_entry m = list[i];
+    domove(m, p);
+    if (!in_check && exposes_own_king(p, m)) {
+      undomove(p);
+      continue;
+    }
+    ++inc_totalmoves;
+    const int s = -qsearch(p, -beta, -alpha);
+    undomove(p);
+
+    // 16. Cut-off, once the search has made more moves than this list holds.
+    if (s >= beta && static_cast<uint64_t>(n) < inc_totalmoves) {
+      if (m.captured == 0) {
+        killer2[ply] = killer[ply];
+        killer[ply] = m;
+      }
+      if (s > MATE_BOUND) mate_killer1[ply] = m;
+      return beta + 1;
+    }
+    if (s > alpha) {
+      alpha = s;
+      ALPHA_VAL = s;
+      update_pv(ply, m);
+    }
+  }
+
+  // 15. The best score found, at least the static value.
+  return alpha;
+}

@@ -1,0 +1,21 @@
+// Named search constants: poll and progress cadence, null-move verification, quiescence futility margin.
+#pragma once
+
+// Alpha-beta nodes (and, separately, quiescence nodes) between two polls of the clock and of standard input.
+constexpr int POLL_INTERVAL = 1024;
+// Alpha-beta nodes between two periodic progress lines.
+constexpr int PROGRESS_INTERVAL = 262144;
+// A poll stops the search when the clock plus this margin (ms) has passed the deadline.
+constexpr int POLL_MARGIN = 20;
+constexpr int POLL_MARGIN_QS = 10;
+
+// After a null move fails high, the same position is searched again this much shallower, without a null move,
+// and only a second fail-high returns beta.
+constexpr int NULL_VERIFY_REDUCTION = 5;
+
+// A quiescence node whose static value is more than this below alpha returns at once.
+constexpr int FUTILITY_MARGIN = 700;
+
+// Deepest search ply that keeps its own move list, pv row and null-move flag. An alpha-beta node at this ply
+// or deeper is a horizon node; the quiescence search returns its static value beyond it.
+constexpr int LAST_SEARCH_PLY = 63;
