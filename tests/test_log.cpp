@@ -1,0 +1,263 @@
+// The protocol log: its header, every record kind with its gate and exact text, and files that cannot be used.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "core/clock.h"
+#include "core/fen.h"
+#include "movegen/attack.h"
+#include "movegen/hash.h"
+#include "search/search.h"
+#include "tests/test_play_session.h"
+#include "uci/config.h"
+#include "uci/log.h"
+#include "uci/timectl.h"
+
+namespace {
+
+using mivo_test::scratch_dir;
+
+const std::string default_header =
+    "date: 5.3.2024, 7:4.9\nmivo-zentrik\nversion: 0.0380\nvalues read from file: Mivo.cfg"
+    "\nnullmove set to depth: 1\nhashsize: 0 [not yet implemented]\nown book: 0 [not yet implemented]"
+    "\nuse book to depth: 0 [not yet implemented]\npiece values: \nwhite pawn: 100\nwhite knight: 300"
+    "\nwhite bishop: 325\nwhite rook: 500\nwhite queen: 900\nblack queen: 900\nblack rook: 500"
+    "\nblack bishop: 325\nblack knight: 300\nblack pawn: 100";
+
+// Opens the log `name` inside a scratch directory with the default settings; closes it at the end.
+class LogTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    init_d_table();
+    init_hash();
+  }
+  void SetUp() override {
+    Null_move = 1;
+    value_piece = default_value_piece;
+    own_book = book_depth = hash_size = 0;
+    LOGGING = 1;
+    LOG = 1;
+    PONDER_STOP = 0;
+  }
+  void TearDown() override {
+    if (fz1 != nullptr) std::fclose(fz1);
+    fz1 = nullptr;
+  }
+  void open(const std::string& path) {
+    log_file = path;
+    open_log(5, 3, 2024, 7, 4, 9);
+  }
+  // Everything written after the header.
+  std::string records() {
+    std::fflush(fz1);
+    const std::string text = dir.read("Mivo.log");
+    return text.substr(std::min(text.size(), default_header.size()));
+  }
+  scratch_dir dir;
+};
+
+TEST_F(LogTest, HeaderIsExact) {
+  open(dir.file("Mivo.log"));
+  ASSERT_NE(fz1, nullptr);
+  EXPECT_EQ(LOGGING, 1);
+  // The header is flushed at once.
+  EXPECT_EQ(dir.read("Mivo.log"), default_header);
+}
+
+TEST_F(LogTest, HeaderShowsConfiguredValues) {
+  Null_move = 3;
+  hash_size = 64;
+  own_book = 1;
+  book_depth = 8;
+  value_piece[KNIGHT + 7] = 310;
+  value_piece[-PAWN + 7] = -90;
+  open(dir.file("Mivo.log"));
+  const std::string text = dir.read("Mivo.log");
+  for (const char* line : {"\nnullmove set to depth: 3\n", "\nhashsize: 64 [not yet implemented]\n",
+                           "\nown book: 1 [not yet implemented]\n", "\nuse book to depth: 8 [not yet implemented]\n",
+                           "\nwhite knight: 310\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_TRUE(text.ends_with("\nblack pawn: 90")) << text;
+}
+
+TEST_F(LogTest, ReplacesAnEarlierLog) {
+  dir.write("Mivo.log", std::string(5000, 'x'));
+  open(dir.file("Mivo.log"));
+  EXPECT_EQ(dir.read("Mivo.log"), default_header);
+}
+
+TEST_F(LogTest, LoggingOffOpensNothing) {
+  LOGGING = 0;
+  open(dir.file("Mivo.log"));
+  EXPECT_EQ(fz1, nullptr);
+  EXPECT_FALSE(dir.exists("Mivo.log"));
+  // Every writer is silent without a log.
+  log_console_command("e2e4");
+  log_received("isready");
+  log_received_in_search("stop");
+  log_ponderhit(1, 2);
+  log_iteration(1);
+  log_end_of_search(2, move_entry{E2, E4, 0, 0, 0});
+  EXPECT_FALSE(dir.exists("Mivo.log"));
+}
+
+// A log that cannot be created switches logging off silently, whatever the name holds.
+TEST_F(LogTest, UncreatableLogSwitchesOff) {
+  std::filesystem::create_directory(dir.file("sub"));
+  dir.write("plain", "x");
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  const std::string names[] = {dir.file("sub"), dir.file("missing/x.log"), dir.file("plain/x.log"), "",
+                               dir.file("fifo"), "$(touch " + dir.file("pwned") + ")"};
+  for (const std::string& name : names) {
+    LOGGING = 1;
+    testing::internal::CaptureStdout();
+    open(name);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name;
+    if (name.starts_with("$(")) {
+      // Not a shell command: a file of that very name, if the directory part existed, and nothing run.
+      EXPECT_FALSE(dir.exists("pwned"));
+      if (fz1 != nullptr) std::fclose(fz1);
+      fz1 = nullptr;
+      continue;
+    }
+    EXPECT_EQ(fz1, nullptr) << name;
+    EXPECT_EQ(LOGGING, 0) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("sub")));
+  EXPECT_EQ(dir.read("plain"), "x");
+}
+
+// A full disk: every write fails, and the engine carries on.
+TEST_F(LogTest, FullDiskIsIgnored) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  open("/dev/full");
+  ASSERT_NE(fz1, nullptr);
+  for (int i = 0; i < 2000; ++i) {
+    log_console_command("e2e4");
+    log_received("position startpos moves e2e4");
+    log_iteration(3);
+    log_end_of_search(2, move_entry{E2, E4, 0, 0, 0});
+  }
+  EXPECT_EQ(LOGGING, 1);
+}
+
+// A log file removed while the engine runs: the writes go on into the unlinked file.
+TEST_F(LogTest, VanishedFileIsIgnored) {
+  open(dir.file("Mivo.log"));
+  ASSERT_NE(fz1, nullptr);
+  std::filesystem::remove(dir.file("Mivo.log"));
+  log_received("isready");
+  log_console_command("e2e4");
+  EXPECT_FALSE(dir.exists("Mivo.log"));
+}
+
+TEST_F(LogTest, LineRecordsAndTheirGates) {
+  open(dir.file("Mivo.log"));
+  log_console_command("e2e4");
+  LOGGING = 0;
+  log_console_command("skipped");
+  LOGGING = 1;
+  log_received("position startpos moves e2e4");
+  log_received_in_search("stop");
+  LOG = 0;
+  log_received("skipped");
+  log_received_in_search("skipped");
+  log_ponderhit(123456, 7000);  // not gated by LOG
+  EXPECT_EQ(records(),
+            "\nmivo: e2e4>>> RECEIVED FROM GUI >>> position startpos moves e2e4\n"
+            ">>> RECEIVED FROM GUI >>> stop\n\nPONDERHIT: search_time: 123456, bkup_time: 7000\n");
+}
+
+TEST_F(LogTest, PositionRecord) {
+  board_data p{};
+  ASSERT_EQ(fen_setup(&p, "setboard rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"), "");
+  open(dir.file("Mivo.log"));
+  log_position(&p);
+  const std::string board =
+      "\n\n8   {r}{n}{b}{q}{k}{b}{n}{r}\n\n7   {p}{p}{p}{p} . {p}{p}{p}\n\n6    .  .  .  .  .  .  .  . "
+      "\n\n5    .  .  .  . {p} .  .  . \n\n4    .  .  .  . [P] .  .  . \n\n3    .  .  .  .  . [N] .  . "
+      "\n\n2   [P][P][P][P] . [P][P][P]\n\n1   [R][N][B][Q][K][B] . [R]\n\n     a  b  c  d  e  f  g  h \n\n";
+  EXPECT_EQ(records(), board + "\nfen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2\n");
+  LOG = 0;
+  log_position(&p);
+  EXPECT_EQ(records(), board + "\nfen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2\n");
+}
+
+void set_line(int score) {
+  alpha_value = score;
+  hash_hit = 0;
+  inc_totalmoves = 5000;
+  null_move_calls = 7;
+  null_move_cutoffs = 3;
+  start_search = now_ms();
+  pv_length[0] = 2;
+  pv[0][0] = move_entry{E2, E4, 0, 0, 0};
+  pv[0][1] = move_entry{E7, E8, 0, 0, KIND_BLACK_PROMOTE_KNIGHT};
+}
+
+TEST_F(LogTest, IterationRecord) {
+  struct score_case {
+    int score;
+    const char* text;
+  };
+  // Centipawns are followed directly by " time"; a mate score leaves two blanks.
+  const score_case scores[] = {
+      {35, "score cp 35 time"},
+      {-120, "score cp -120 time"},
+      {MATE_BOUND, "score cp 9999935 time"},
+      {MATE_VALUE - 1, "score mate 1  time"},
+      {MATE_VALUE - 5, "score mate 3  time"},
+      {2 - MATE_VALUE, "score mate -1  time"},
+  };
+  for (const score_case& c : scores) {
+    if (fz1 != nullptr) std::fclose(fz1);
+    open(dir.file("Mivo.log"));
+    set_line(c.score);
+    log_iteration(5);
+    const std::regex expected(std::string("<<< SENT TO GUI <<< depth 5  hash-hits 0 nps [0-9]+ \ninfos\nalpha: ") +
+                              std::to_string(c.score) +
+                              "\nnull-move-calls: 7\nnull-move-cutoffs: 3\n" + c.text + " [0-9]+ pv e2e4 e7e8n \n");
+    const std::string got = records();
+    EXPECT_TRUE(std::regex_match(got, expected)) << got;
+  }
+  // Gated by LOGGING, not by LOG.
+  LOG = 0;
+  const std::size_t before = records().size();
+  log_iteration(6);
+  EXPECT_GT(records().size(), before);
+  const std::size_t after = records().size();
+  LOGGING = 0;
+  log_iteration(7);
+  EXPECT_EQ(records().size(), after);
+}
+
+TEST_F(LogTest, EndOfSearchBlock) {
+  inc_totalmoves = 123456;
+  inc_qnodes = 7890;
+  null_move_calls = 11;
+  null_move_cutoffs = 4;
+  beta_one = 3;
+  beta_not_one = 1;
+  const std::string stats =
+      "\n{additional infos} search nodes 123456\nQS-nodes: 7890\nnull move calls: 11\nnull move cut-off: 4\n"
+      "first moves beta nodes: 3\nother beta-cutoffs: 1\n";
+  open(dir.file("Mivo.log"));
+  log_end_of_search(4, move_entry{E7, E8, 0, 0, KIND_WHITE_PROMOTE_QUEEN});
+  EXPECT_EQ(records(), stats + "cut-off ratio 0.750000\n<<< SENT TO GUI <<< bestmove e7e8q\n");
+
+  // No iteration ran: no ratio. After a ponder search ended by "stop", or with LOG off: nothing.
+  std::fclose(fz1);
+  open(dir.file("Mivo.log"));
+  log_end_of_search(1, move_entry{G1, F3, 0, 0, 0});
+  PONDER_STOP = 1;
+  log_end_of_search(3, move_entry{G1, F3, 0, 0, 0});
+  PONDER_STOP = 0;
+  LOG = 0;
+  log_end_of_search(3, move_entry{G1, F3, 0, 0, 0});
+  EXPECT_EQ(records(), stats + "<<< SENT TO GUI <<< bestmove g1f3\n");
+}
+
+}  // namespace
