@@ -41,13 +41,14 @@ FILE* create_log(const std::string& name) {
 
 bool log_open() { return fz1 != nullptr; }
 
-double elapsed_ms() { return static_cast<double>(now_ms() - start_search); }
-
-// Nodes per second; before the first whole millisecond has passed the nodes count as searched in one.
-double node_rate() {
-  const double ms = elapsed_ms();
-  return static_cast<double>(inc_totalmoves) * 1000.0 / (ms > 0.0 ? ms : 1.0);
+// Milliseconds since the search started (0 if the clock reads earlier), as the info lines count them.
+double search_ms() {
+  const uint64_t now = now_ms();
+  return now > start_search ? static_cast<double>(now - start_search) : 0.0;
 }
+
+// Nodes per second, as on the info line: 0 while no whole millisecond has passed.
+double node_rate(double ms) { return ms > 0.0 ? static_cast<double>(inc_totalmoves) * 1000.0 / ms : 0.0; }
 
 // A move in coordinate notation, with the promotion letter for promotions.
 void write_move(const move_entry& m) {
@@ -138,10 +139,11 @@ void log_stack(const board_data* p) {
 
 void log_iteration(int depth) {
   if (LOGGING != 1 || !log_open()) return;
+  const double ms = search_ms();
   std::fprintf(fz1, "<<< SENT TO GUI <<< ");
   std::fprintf(fz1, "depth %d ", depth);
   std::fprintf(fz1, " hash-hits %d ", hash_hit);
-  std::fprintf(fz1, "nps %.0f ", node_rate());
+  std::fprintf(fz1, "nps %.0f ", node_rate(ms));
   std::fprintf(fz1, "\ninfos");
   std::fprintf(fz1, "\nalpha: %d", alpha_value);
   std::fprintf(fz1, "\nnull-move-calls: %d", null_move_calls);
@@ -151,7 +153,7 @@ void log_iteration(int depth) {
     std::fprintf(fz1, "score cp %d", alpha_value);
   else
     std::fprintf(fz1, alpha_value > 0 ? "score mate %d " : "score mate -%d ", (MATE_VALUE - magnitude + 1) / 2);
-  std::fprintf(fz1, " time %0.f", elapsed_ms());
+  std::fprintf(fz1, " time %0.f", ms);
   std::fprintf(fz1, " pv ");
   for (int i = 0; i < pv_length[0] && i < MAX_PLY; ++i) {
     write_move(pv[0][i]);
