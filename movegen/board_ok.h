@@ -1,0 +1,12 @@
+// A from-scratch consistency check of a position record, for tests and checked builds.
+#pragma once
+
+#include "core/board.h"
+
+// Recomputes the board border, piece list (slot/field), piece counts, king squares and key and compares them with
+// the record. `material` is compared only when `check_material` is set, since it is valid only after state() and
+// make/unmake keep it with the engine's own conventions (see board_ok.cpp). Returns true when all agree.
+bool board_ok(const board_data* p, bool check_material = false);
+
+// The material balance state() would compute for the record, without switching any table.
+int material_from_scratch(const board_data* p);

@@ -1,0 +1,298 @@
+// Making and taking back moves.
+//
+// Every change is incremental: board, piece list (slot/field), piece counts, king squares, castling flags,
+// en-passant square, fifty-move counter, side to move, move counters, material and key. What cannot be
+// recomputed on the way back goes into the history record of the move.
+#include "movegen/makemove.h"
+
+#include <array>
+
+#include "movegen/hash.h"
+
+namespace {
+
+// Fixed destinations of castling, by kind - KIND_WHITE_SHORT_CASTLE (standard chess and Chess960 alike).
+constexpr int castle_king_to[4] = {G1, C1, G8, C8};
+constexpr int castle_rook_to[4] = {F1, D1, F8, D8};
+constexpr int castle_rook_index[4] = {ROOK_WHITE_SHORT, ROOK_WHITE_LONG, ROOK_BLACK_SHORT, ROOK_BLACK_LONG};
+
+// The piece a promotion kind creates.
+constexpr std::array<int, KIND_COUNT> promotion_piece = [] {
+  std::array<int, KIND_COUNT> t{};
+  t[KIND_WHITE_PROMOTE_QUEEN] = QUEEN;
+  t[KIND_WHITE_PROMOTE_ROOK] = ROOK;
+  t[KIND_WHITE_PROMOTE_BISHOP] = BISHOP;
+  t[KIND_WHITE_PROMOTE_KNIGHT] = KNIGHT;
+  t[KIND_BLACK_PROMOTE_QUEEN] = -QUEEN;
+  t[KIND_BLACK_PROMOTE_ROOK] = -ROOK;
+  t[KIND_BLACK_PROMOTE_BISHOP] = -BISHOP;
+  t[KIND_BLACK_PROMOTE_KNIGHT] = -KNIGHT;
+  return t;
+}();
+
+// Zobrist number of a piece code on a square.
+inline uint64_t piece_key(int code, int sq) {
+  return code > 0 ? hashkeys[1][code - 1][sq] : hashkeys[0][-code - 1][sq];
+}
+
+inline int16_t pack_moved(const board_data* p) {
+  int bits = 0;
+  for (int i = 0; i < 6; ++i) bits |= (p->moved[i] != 0) << i;
+  return static_cast<int16_t>(bits);
+}
+
+inline void unpack_moved(board_data* p, int bits) {
+  for (int i = 0; i < 6; ++i) p->moved[i] = (bits >> i) & 1;
+}
+
+// Moves the piece number standing on `from` to `to` (kings carry number 0; field[0] is kept at 0).
+inline void move_number(board_data* p, int from, int to) {
+  const int n = p->slot[from];
+  p->slot[from] = 0;
+  p->slot[to] = n;
+  p->field[n] = to;
+  p->field[0] = 0;
+}
+
+// Takes the piece number on `sq` out of the piece list and returns it.
+inline int lift_number(board_data* p, int sq) {
+  const int n = p->slot[sq];
+  p->slot[sq] = 0;
+  p->field[n] = 0;
+  return n;
+}
+
+// Puts piece number n back on `sq` (n = 0 for nothing).
+inline void place_number(board_data* p, int n, int sq) {
+  p->slot[sq] = n;
+  p->field[n] = sq;
+  p->field[0] = 0;
+}
+
+template <int Us>
+inline void make(move_entry m, board_data* p) {
+  constexpr int Them = -Us;
+  constexpr int own_king = Us == WHITE ? 0 : 1;
+  constexpr int king_flag = Us == WHITE ? MOVED_WHITE_KING : MOVED_BLACK_KING;
+  constexpr int short_flag = Us == WHITE ? MOVED_WHITE_SHORT_ROOK : MOVED_BLACK_SHORT_ROOK;
+  constexpr int long_flag = Us == WHITE ? MOVED_WHITE_LONG_ROOK : MOVED_BLACK_LONG_ROOK;
+  constexpr int short_rook = Us == WHITE ? ROOK_WHITE_SHORT : ROOK_BLACK_SHORT;
+  constexpr int long_rook = Us == WHITE ? ROOK_WHITE_LONG : ROOK_BLACK_LONG;
+  constexpr int their_short_flag = Us == WHITE ? MOVED_BLACK_SHORT_ROOK : MOVED_WHITE_SHORT_ROOK;
+  constexpr int their_long_flag = Us == WHITE ? MOVED_BLACK_LONG_ROOK : MOVED_WHITE_LONG_ROOK;
+  constexpr int their_short_rook = Us == WHITE ? ROOK_BLACK_SHORT : ROOK_WHITE_SHORT;
+  constexpr int their_long_rook = Us == WHITE ? ROOK_BLACK_LONG : ROOK_WHITE_LONG;
+  // Rights-change codes: king first move with both rooks unmoved, short rook (or king with only the short right
+  // left), long rook (or king with only the long right left).
+  constexpr int code_both = Us == WHITE ? -1 : -4;
+  constexpr int code_short = Us == WHITE ? -2 : -5;
+  constexpr int code_long = Us == WHITE ? -3 : -6;
+
+  const int from = m.from, to = m.to, kind = m.kind, captured = m.captured;
+  int* b = p->board;
+  const int piece = b[from];
+
+  // 1-4: history record, counters, side to move.
+  history_entry* h = &movestack[p->ply + 1];
+  stack = h;
+  if (p->ply == 0) movestack[0].hash_key = p->hash_key;
+  ++p->ply;
+  ++p->halfmove_nr;
+  ++::ply;
+  p->color = Them;
+  h->material = p->material;
+  h->fifty = p->fifty;
+  h->ep_field = static_cast<int16_t>(p->ep_field);
+  h->moved_bits = pack_moved(p);
+  h->captured_slot = 0;
+  h->undo_code = 0;
+
+  uint64_t key = p->hash_key ^ hash_side;
+  if (p->ep_field != 0) {
+    key ^= ephashkey[p->ep_field];
+    p->ep_field = 0;
+  }
+
+  // 5: count of the captured piece (the pawn for en passant; 0 for castling).
+  if (captured != 0) --p->piece_count[captured + 5];
+
+  const bool castling = is_castling(kind);
+  const int king_to = castling ? castle_king_to[kind - KIND_WHITE_SHORT_CASTLE] : to;
+
+  // 6-7: material. The mover's piece-square entry moves to its destination (the king's for castling); a piece
+  // on `to` (never for castling or en passant) leaves the balance with its value.
+  const int* psq = square_value[piece + 7];
+  p->material += Us * (psq[king_to] - psq[from]);
+  const int on_to = b[to];
+  if (!castling && on_to != EMPTY) p->material -= value_piece[on_to + 7];
+
+  // 8: fifty-move counter.
+  ++p->fifty;
+  if ((!castling && on_to != EMPTY) || piece == Us * PAWN) p->fifty = 0;
+
+  // 10: king moves lose both rights of the side.
+  if (piece == Us * KING) {
+    if (p->moved[king_flag] == 0) {
+      p->moved[king_flag] = 1;
+      if (p->moved[short_flag] == 0 && p->moved[long_flag] == 0)
+        h->undo_code = code_both;
+      else if (p->moved[short_flag] == 0)
+        h->undo_code = code_short;
+      else if (p->moved[long_flag] == 0)
+        h->undo_code = code_long;
+    }
+    p->king_square[own_king] = king_to;
+  } else if (piece == Us * ROOK) {
+    // 11: a castling rook leaving its start square loses its right.
+    if (from == rooks[long_rook] && p->moved[long_flag] == 0 && p->moved[king_flag] == 0) {
+      p->moved[long_flag] = 1;
+      h->undo_code = code_long;
+    } else if (from == rooks[short_rook] && p->moved[short_flag] == 0 && p->moved[king_flag] == 0) {
+      p->moved[short_flag] = 1;
+      h->undo_code = code_short;
+    }
+  }
+  // A capture on a castling rook's start square takes the right away: the rook standing there is that rook,
+  // and another rook reaching the square later must not castle.
+  if (!castling && on_to != EMPTY) {
+    if (to == rooks[their_short_rook]) p->moved[their_short_flag] = 1;
+    if (to == rooks[their_long_rook]) p->moved[their_long_flag] = 1;
+  }
+
+  // 12: double push.
+  if (piece == Us * PAWN && to == from - 20 * Us) {
+    p->ep_field = from - 10 * Us;
+    key ^= ephashkey[p->ep_field];
+  }
+
+  // 13-14: board, piece list and key, by kind.
+  h->from = static_cast<int16_t>(from);
+  if (kind == KIND_NORMAL) {
+    h->to = static_cast<int16_t>(to);
+    h->captured = static_cast<int16_t>(on_to);
+    if (on_to != EMPTY) {
+      h->captured_slot = static_cast<int16_t>(lift_number(p, to));
+      key ^= piece_key(on_to, to);
+    }
+    move_number(p, from, to);
+    b[to] = piece;
+    b[from] = EMPTY;
+    key ^= piece_key(piece, from) ^ piece_key(piece, to);
+  } else if (kind == KIND_EN_PASSANT) {
+    const int victim = to + 10 * Us;
+    p->material -= value_piece[b[victim] + 7];
+    h->captured_slot = static_cast<int16_t>(lift_number(p, victim));
+    key ^= piece_key(b[victim], victim) ^ piece_key(piece, from) ^ piece_key(piece, to);
+    b[to] = piece;
+    b[from] = EMPTY;
+    b[victim] = EMPTY;
+    move_number(p, from, to);
+    h->to = static_cast<int16_t>(to);
+    h->captured = static_cast<int16_t>(Them * PAWN);
+    h->undo_code = KIND_EN_PASSANT;
+  } else if (castling) {
+    const int i = kind - KIND_WHITE_SHORT_CASTLE;
+    const int rook_from = rooks[castle_rook_index[i]];
+    const int rook_to = castle_rook_to[i];
+    if (rook_from != rook_to) move_number(p, rook_from, rook_to);
+    // Both start squares are emptied before either piece lands: in Chess960 king and rook may swap squares.
+    b[from] = EMPTY;
+    b[rook_from] = EMPTY;
+    b[king_to] = Us * KING;
+    b[rook_to] = Us * ROOK;
+    key ^= piece_key(Us * KING, from) ^ piece_key(Us * KING, king_to) ^ piece_key(Us * ROOK, rook_from) ^
+           piece_key(Us * ROOK, rook_to);
+    h->to = static_cast<int16_t>(king_to);
+    h->captured = 0;
+    h->undo_code = static_cast<int16_t>(kind);
+  } else {  // promotion
+    const int promoted = promotion_piece[kind];
+    h->to = static_cast<int16_t>(to);
+    h->captured = static_cast<int16_t>(on_to);
+    if (on_to != EMPTY) {
+      h->captured_slot = static_cast<int16_t>(lift_number(p, to));
+      key ^= piece_key(on_to, to);
+    }
+    move_number(p, from, to);
+    b[from] = EMPTY;
+    b[to] = promoted;
+    key ^= piece_key(piece, from) ^ piece_key(promoted, to);
+    p->material += value_piece[promoted + 7] - value_piece[piece + 7];
+    --p->piece_count[piece + 5];
+    ++p->piece_count[promoted + 5];
+    h->undo_code = static_cast<int16_t>(kind);
+  }
+  p->hash_key = key;
+  h->hash_key = key;
+}
+
+template <int Us>
+inline void unmake(board_data* p) {
+  constexpr int own_king = Us == WHITE ? 0 : 1;
+  int* b = p->board;
+
+  const history_entry* h = &movestack[p->ply];
+  stack = &movestack[p->ply];
+  --p->ply;
+  p->hash_key = movestack[p->ply].hash_key;
+  --p->halfmove_nr;
+  --::ply;
+  p->color = Us;
+  p->fifty = h->fifty;
+  p->material = h->material;
+  p->ep_field = h->ep_field;
+  unpack_moved(p, h->moved_bits);
+
+  const int from = h->from, to = h->to, captured = h->captured, code = h->undo_code;
+  if (captured != 0) ++p->piece_count[captured + 5];
+  if (b[to] == Us * KING) p->king_square[own_king] = from;
+
+  if (code == KIND_EN_PASSANT) {
+    const int victim = to + 10 * Us;
+    move_number(p, to, from);
+    b[from] = Us * PAWN;
+    b[to] = EMPTY;
+    b[victim] = -Us * PAWN;
+    place_number(p, h->captured_slot, victim);
+  } else if (is_castling(code)) {
+    const int i = code - KIND_WHITE_SHORT_CASTLE;
+    const int rook_from = rooks[castle_rook_index[i]];
+    const int rook_to = castle_rook_to[i];
+    if (rook_from != rook_to) move_number(p, rook_to, rook_from);
+    b[to] = EMPTY;
+    b[rook_to] = EMPTY;
+    b[from] = Us * KING;
+    b[rook_from] = Us * ROOK;
+    p->king_square[own_king] = from;
+  } else if (is_promotion(code)) {
+    const int promoted = b[to];
+    move_number(p, to, from);
+    place_number(p, h->captured_slot, to);
+    b[from] = Us * PAWN;
+    b[to] = captured;
+    --p->piece_count[promoted + 5];
+    ++p->piece_count[Us * PAWN + 5];
+  } else {
+    move_number(p, to, from);
+    place_number(p, h->captured_slot, to);
+    b[from] = b[to];
+    b[to] = captured;
+  }
+}
+
+}  // namespace
+
+void domove(move_entry m, board_data* p) {
+  if (p->color == WHITE)
+    make<WHITE>(m, p);
+  else
+    make<BLACK>(m, p);
+}
+
+void undomove(board_data* p) {
+  // The side that made the last move is the one not to move now.
+  if (p->color == WHITE)
+    unmake<BLACK>(p);
+  else
+    unmake<WHITE>(p);
+}

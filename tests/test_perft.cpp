@@ -1,0 +1,161 @@
+// Perft against the published suites (limited depths), the counting functions of the perft commands, and the
+// exact console texts of perft, perft2, divide, divide2 and testmovegen.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/perft.h"
+#include "movegen/movegen.h"
+#include "test_perft_suite.h"
+#include "test_play_session.h"
+
+namespace {
+
+using mivo_perft::read_suite;
+using mivo_perft::setup;
+using mivo_perft::suite_path;
+
+// Deepest test depth per line: the last depth whose count stays within this many leaves (sanitizer builds run
+// these tests too).
+constexpr uint64_t LEAF_BUDGET = 200000;
+
+// N(d) by plain recursion, leaves counted with count_legal_moves.
+uint64_t leaves(board_data* p, int d) {
+  if (d == 1) return static_cast<uint64_t>(count_legal_moves(p));
+  move_list list;
+  const int n = makemovelist(p, list);
+  uint64_t total = 0;
+  for (int i = 0; i < n; ++i) {
+    domove(list[i], p);
+    total += leaves(p, d - 1);
+    undomove(p);
+  }
+  return total;
+}
+
+void run_suite(const char* name, bool chess960) {
+  mivo_perft::chess960_guard guard;
+  const auto suite = read_suite(suite_path(name));
+  ASSERT_GT(suite.size(), 0u) << "no positions read from " << suite_path(name);
+  int tested = 0;
+  for (const auto& pos : suite) {
+    int depth = 1;
+    while (depth < pos.deepest && pos.counts[depth + 1] != 0 && pos.counts[depth + 1] <= LEAF_BUDGET) ++depth;
+    board_data b = setup(pos.fen, chess960);
+    EXPECT_EQ(leaves(&b, depth), pos.counts[depth]) << pos.fen << " depth " << depth;
+    ++tested;
+  }
+  EXPECT_EQ(tested, static_cast<int>(suite.size()));
+}
+
+TEST(PerftSuite, Standard) { run_suite("standard.epd", false); }
+TEST(PerftSuite, Chess960) { run_suite("chess960.epd", true); }
+
+// bench(d): upper = N(1) + ... + N(d + 1), lower = N(1) + ... + N(d); perft returns N(1).
+TEST(PerftCounters, BenchTotals) {
+  board_data b = setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  nodes = upper = lower = 0;
+  EXPECT_EQ(bench(&b, 3), 20u);
+  EXPECT_EQ(upper, 20u + 400u + 8902u + 197281u);
+  EXPECT_EQ(lower, 20u + 400u + 8902u);
+  EXPECT_EQ(perft_total(&b, 1), 20u);
+  nodes = 0;
+  EXPECT_EQ(perft(&b, 0), 20u);
+  EXPECT_EQ(nodes, 0u);
+}
+
+// ---- Console texts ----
+
+using mivo_test::run_script;
+using mivo_test::scratch_dir;
+
+const std::string kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+TEST(PerftConsole, PerftAndPerft2Texts) {
+  scratch_dir dir;
+  const std::string out = run_script(dir.path(), "perft 1\nperft 3\nperft2 3\nperft2 1\nquit\n");
+  EXPECT_NE(out.find("\nPerft (1): 20 nodes, Time: "), std::string::npos) << out;
+  EXPECT_NE(out.find("\nPerft (3): 8902, Time: "), std::string::npos) << out;
+  EXPECT_NE(out.find("\nPerft (2): 3 total nodes: 9322, Time: "), std::string::npos) << out;
+  EXPECT_EQ(mivo_test::count_of(out, "\nPerft (1): 20 nodes, Time: "), 2) << out;
+}
+
+TEST(PerftConsole, WrongInputs) {
+  scratch_dir dir;
+  const std::string out =
+      run_script(dir.path(), "perft 0\nperft\nperft2 -1\ndivide 0\ndivide x\ndivide2 0\nquit\n");
+  EXPECT_EQ(mivo_test::count_of(out, "\nwrong input for perft\n"), 2) << out;
+  EXPECT_EQ(mivo_test::count_of(out, "\nwrong input for perft2\n"), 1) << out;
+  EXPECT_EQ(mivo_test::count_of(out, "\nwrong input for divide\n"), 2) << out;
+  // divide2 with 0 prints one line feed only, right before the next prompt.
+  EXPECT_NE(out.find("divide\n\nmivo: \n\nmivo: "), std::string::npos) << out;
+}
+
+TEST(PerftConsole, DivideTwoListsEveryMoveWithItsReplies) {
+  scratch_dir dir;
+  const std::string out = run_script(dir.path(), "divide 2\nquit\n");
+  std::string expected = "\n";
+  for (const char* m : {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4", "f2f3",
+                        "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1c3", "b1a3", "g1h3", "g1f3"})
+    expected += std::string(m) + " 20\n";
+  expected += "Moves: 20\nNodes: 400\n";
+  EXPECT_NE(out.find(expected), std::string::npos) << out;
+}
+
+TEST(PerftConsole, DivideThreeSplitsTheDepthThreeCount) {
+  scratch_dir dir;
+  const std::string out = run_script(dir.path(), "divide 3\nquit\n");
+  EXPECT_NE(out.find("\nMoves: 20\nNodes: 8902"), std::string::npos) << out;
+  EXPECT_NE(out.find("\na2a3 380\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\ne2e4 600\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\ng1f3 440\n"), std::string::npos) << out;
+}
+
+TEST(PerftConsole, DivideOfKiwipete) {
+  scratch_dir dir;
+  const std::string out = run_script(dir.path(), "setboard " + kiwipete + "\ndivide 1\ndivide2 2\nquit\n");
+  // Depth 1: every legal move once, castling included, then the move count.
+  EXPECT_NE(out.find("\ne1g1 1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\ne1c1 1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Moves: 48\n"), std::string::npos) << out;
+  // divide2 2: each root move with its reply count, then 48 + 2039.
+  EXPECT_NE(out.find("\ne1g1 43\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Nodes: 2087\n"), std::string::npos) << out;
+}
+
+TEST(PerftConsole, TestmovegenSuite) {
+  scratch_dir dir;
+  dir.write("mini.epd",
+            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ;D1 20 ;D2 400 ;D3 8902\n"
+            "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1 ;D1 14 ;D2 190\n"
+            "8/8/8/8/8/8/8/8 w - - 0 1 ;D1 1 ;D2 2\n"
+            "4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D3 1 ;D1 5\n");
+  const std::string out = run_script(dir.path(), "testmovegen mini.epd\nquit\n");
+  EXPECT_NE(out.find("\n\nfen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0"
+                     "\nPerft (1): 20 nodes, Time: "),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(", [20], OK\nPerft (2): 400 nodes, Time "), std::string::npos) << out;
+  EXPECT_NE(out.find(", [8902], OK"), std::string::npos) << out;
+  EXPECT_NE(out.find(", [190], FALSE"), std::string::npos) << out;  // the true count is 191
+  EXPECT_EQ(out.find("Perft (1): 5 nodes"), std::string::npos) << out;  // last entry depth 1: not tested
+  EXPECT_NE(out.find("\nlog written to log_epd.txt\n\nsummary:\n"
+                     "tested 4 different position(s) and made 4 perft call(s)\n1 position(s) failed\n"),
+            std::string::npos)
+      << out;
+  const std::string log = dir.read("log_epd.txt");
+  EXPECT_NE(log.find("\n\nfen: 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1 ;D1 14 ;D2 190\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find(", [8902], OK"), std::string::npos) << log;
+  EXPECT_NE(log.find("\n\ntested 4 different position(s) and made 4 perft call(s)\n1 position(s) failed"),
+            std::string::npos)
+      << log;
+}
+
+TEST(PerftConsole, TestmovegenWithoutSuiteFile) {
+  scratch_dir dir;
+  const std::string out = run_script(dir.path(), "testmovegen\nquit\n");
+  EXPECT_NE(out.find("\nerror opening file\n"), std::string::npos) << out;
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Perft suite reading and position set-up for the move-generator tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "core/fen.h"
+#include "movegen/attack.h"
+#include "movegen/hash.h"
+#include "movegen/makemove.h"
+
+namespace mivo_perft {
+
+// One suite line: the FEN and the published counts by depth (0 where the line gives none).
+struct suite_position {
+  std::string fen;
+  uint64_t counts[10] = {};
+  int deepest = 0;
+};
+
+// Reads a suite in the ";D<depth> <nodes>" format. Lines without any entry are skipped.
+inline std::vector<suite_position> read_suite(const std::string& path) {
+  std::vector<suite_position> out;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t first = line.find(';');
+    if (first == std::string::npos) continue;
+    suite_position pos;
+    pos.fen = line.substr(0, first);
+    for (std::size_t i = first; i != std::string::npos; i = line.find(';', i + 1)) {
+      if (i + 3 >= line.size() || line[i + 1] != 'D') continue;
+      const int depth = line[i + 2] - '0';
+      if (depth < 1 || depth > 9) continue;
+      pos.counts[depth] = std::stoull(line.substr(i + 4));
+      if (depth > pos.deepest) pos.deepest = depth;
+    }
+    if (pos.deepest > 0) out.push_back(pos);
+  }
+  return out;
+}
+
+inline std::string suite_path(const char* name) { return std::string(MIVO_PERFT_DIR) + "/" + name; }
+
+// Line table and Zobrist numbers, once per process.
+inline void startup() {
+  static bool done = false;
+  if (done) return;
+  init_d_table();
+  init_hash();
+  done = true;
+}
+
+// Sets up `fen` in the given mode through the checked reader; a refusal fails the test.
+inline board_data setup(const std::string& fen, bool chess960 = false) {
+  startup();
+  UCI_Chess960 = chess960 ? 1 : 0;
+  board_data b{};
+  init(&b);
+  const std::string refusal = fen_setup(&b, fen);
+  EXPECT_EQ(refusal, "") << fen;
+  state(&b);
+  stack = movestack;
+  ply = 0;
+  return b;
+}
+
+// Resets the Chess960 switch when a test ends, whatever it set.
+struct chess960_guard {
+  ~chess960_guard() { UCI_Chess960 = 0; }
+};
+
+}  // namespace mivo_perft
