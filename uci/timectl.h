@@ -1,6 +1,7 @@
 // Time allocation, the input poll of a running search, pondering, and the move-text reader.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,12 +14,50 @@ inline uint64_t calctime = 15000;  // budget of this move in ms
 inline uint64_t bkup_time = 0;     // 70 per cent of the budget, granted again at "ponderhit"
 inline int ponder_mode = 0;
 inline int PONDER_STOP = 0;
-inline int quit_requested = 0;     // "quit" (or the end of input) arrived during a search
+inline int quit_requested = 0;     // "quit" arrived during a search: answer, then end the program
 inline move_entry list2[MAX_MOVES];   // scan_input's move list
 inline move_entry list22[MAX_MOVES];  // the console's move list
 
-// Polls standard input without blocking; returns 1 when the search must stop now.
+// Set by the front end before a search; the poll clears them.
+// hold_answer: the search must not answer on its own ("go infinite", "go ponder"): a search that finishes
+// early waits for "stop", "ponderhit" or "quit" before its best move is printed.
+inline int hold_answer = 0;
+// pondering: a "go ponder" search that has not seen "ponderhit" yet.
+inline int pondering = 0;
+// stop_at_end_of_input: only a command would end this search (infinite, ponder, mate, console analysis), so
+// the end of input stops it as "stop" would. Other searches run to their limit when the input ends.
+inline int stop_at_end_of_input = 0;
+
+// Longest input line taken in one piece: room for a move list as long as the longest game the history holds.
+constexpr std::size_t INPUT_LINE_LIMIT = 1 << 18;
+// The clock budget is never set below this many ms, and keeps at least max(TIME_RESERVE_MS, 5 %) of the
+// remaining time in hand for the poll interval, the unwinding of the search and the process overhead.
+constexpr int MIN_BUDGET_MS = 5;
+constexpr int TIME_RESERVE_MS = 50;
+
+// Polls standard input without blocking; returns 1 when the search must stop now. Under UCI "isready" is
+// answered at once; other lines are kept (defer_line) and handled in order after the search.
 int check_input();
 // Index of the move `text` (coordinate notation, at most five characters read) in the legal move list of the
-// position (left in list2), or -1.
+// position (left in list2), or -1. A promotion letter picks that promotion; after a move that is not a
+// promotion it makes the text illegal.
 int scan_input(std::string_view text, board_data position);
+
+// The budget (ms) for a side with `time` ms on its clock and `inc` ms increment: inc + time / 40 with an
+// increment, time / 30 without, capped so that the move arrives inside the remaining time.
+int clock_budget(int time, int inc);
+// Reads the clock words (wtime, btime, winc, binc; movestogo is passed over) anywhere in a "go" line into
+// w_time, b_time, w_inc and b_inc.
+void read_clock_words(std::string_view line);
+// Turns the clock figures into budgets, lets the budget of the side to move replace calctime, and sets
+// bkup_time, start_search and the deadline search_time.
+void allot_time(const board_data* p);
+// Blocks until a held answer may be given ("stop", "ponderhit", "quit" or the end of input).
+void wait_for_release();
+
+// Word splitting shared by the front ends: words are separated by any run of blanks, tabs or carriage returns.
+// Returns the next word of `rest` and removes it (and the separators before it) from `rest`; empty at the end.
+std::string_view next_word(std::string_view& rest);
+// A decimal integer with an optional sign; reading stops at the first non-digit (no digits read as 0) and
+// values beyond the int range are clamped.
+int parse_int(std::string_view text);

@@ -1,0 +1,155 @@
+#include "uci/output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <limits>
+
+#include "core/board.h"
+#include "core/clock.h"
+#include "search/search.h"
+
+namespace {
+
+// A line is assembled in a fixed buffer and written with one call, so that a reply printed by the poll in the
+// middle of a search ("readyok") never lands inside an info line. The longest line (a 64-move main line with
+// its header) needs well under half of it; snprintf cuts anything longer instead of overrunning.
+struct line_buffer {
+  char text[1024];
+  std::size_t length = 0;
+
+  [[gnu::format(printf, 2, 3)]] void add(const char* format, ...) {
+    if (length >= sizeof text - 1) return;
+    va_list args;
+    va_start(args, format);
+    const int n = vsnprintf(text + length, sizeof text - length, format, args);
+    va_end(args);
+    if (n > 0) length = std::min(length + static_cast<std::size_t>(n), sizeof text - 1);
+  }
+  void add_move(move_entry m, bool upper_white) {
+    char move[8];
+    move_text(m, upper_white, move, sizeof move);
+    add("%s", move);
+  }
+};
+
+// Node rate; 0 while no whole millisecond has passed.
+double node_rate(double elapsed) {
+  return elapsed > 0 ? static_cast<double>(inc_totalmoves) * 1000.0 / elapsed : 0.0;
+}
+
+// The time field of showtime: seconds with two decimals below 59 s, else minutes and seconds.
+void format_time(line_buffer& out, double seconds) {
+  if (seconds < 59.0) {
+    out.add("%7.2f", seconds);
+    return;
+  }
+  // Not below 59 s (or not a number): whole seconds, kept inside the int range.
+  const int t = std::isnan(seconds) ? 0
+                : seconds >= static_cast<double>(std::numeric_limits<int>::max())
+                    ? std::numeric_limits<int>::max()
+                    : static_cast<int>(seconds);
+  if (t % 60 > 9)
+    out.add("%4d:%2d", t / 60, t % 60);
+  else
+    out.add("%4d:0%1d", t / 60, t % 60);
+}
+
+// Score field of the iteration line: centipawns, or moves to mate.
+void add_score(line_buffer& out, int v) {
+  if (v > MATE_BOUND) {
+    out.add("score mate %d ", (MATE_VALUE - v + 1) / 2);
+  } else if (v < -MATE_BOUND) {
+    out.add("score mate -%d ", (MATE_VALUE + v + 1) / 2);
+  } else {
+    out.add("score cp %d ", v);
+  }
+}
+
+}  // namespace
+
+int move_text(move_entry m, bool upper_white, char* out, std::size_t size) {
+  char text[8];
+  int n = 0;
+  for (const int square : {static_cast<int>(m.from), static_cast<int>(m.to)}) {
+    if (square < 0 || square >= BOARD_SIZE) continue;
+    const int file = square % 10;
+    const int rank = 10 - square / 10;
+    if (file >= 1 && file <= 8) text[n++] = file_coord[file - 1];
+    if (rank >= 1 && rank <= 8) text[n++] = static_cast<char>('0' + rank);
+  }
+  if (is_promotion(m.kind)) {
+    const bool white = m.kind <= KIND_WHITE_PROMOTE_KNIGHT;
+    const int piece = m.kind - (white ? KIND_WHITE_PROMOTE_QUEEN : KIND_BLACK_PROMOTE_QUEEN);
+    text[n++] = (upper_white && white ? "QRBN" : "qrbn")[piece];
+  }
+  text[n] = '\0';
+  if (size == 0) return 0;
+  const std::size_t length = std::min(static_cast<std::size_t>(n), size - 1);
+  std::copy(text, text + length, out);
+  out[length] = '\0';
+  return static_cast<int>(length);
+}
+
+double elapsed_ms() {
+  const uint64_t now = now_ms();
+  return now > start_search ? static_cast<double>(now - start_search) : 0.0;
+}
+
+void uci_output() {
+  line_buffer out;
+  out.add("info depth %d ", search_depth);
+  out.add("nodes %lld ", static_cast<long long>(inc_totalmoves));
+  out.add("score cp %d ", alpha_value);
+  out.add("nps %.0f ", node_rate(elapsed_ms()));
+  out.add("currmove ");
+  out.add_move(current_move_show, false);
+  out.add(" currmovenumber %d\n", currmove_number);
+  fputs(out.text, stdout);
+  fflush(stdout);
+}
+
+void depth_output(int depth) {
+  const double elapsed = elapsed_ms();
+  line_buffer out;
+  out.add("info depth %d ", depth);
+  out.add("seldepth %d ", sel_depth);
+  out.add("nodes %lld ", static_cast<long long>(inc_totalmoves));
+  out.add("nps %.0f ", node_rate(elapsed));
+  add_score(out, alpha_value);
+  out.add("time %0.f pv ", elapsed);
+  const int n = std::clamp(pv_length[0], 0, MAX_PLY);
+  for (int i = 0; i < n; ++i) {
+    out.add_move(pv[0][i], false);
+    out.add(" ");
+  }
+  out.add("\n");
+  fputs(out.text, stdout);
+  fflush(stdout);
+}
+
+void console_output() {
+  line_buffer out;
+  out.add(">%2d", search_depth);
+  format_time(out, elapsed_ms() / 1000.0);
+  out.add("%8.2f", ALPHA_VAL / 100.0);
+  out.add("   ");
+  out.add_move(pv[0][0], true);
+  // Blanks then backspaces wipe what a longer earlier move text left behind on the terminal line.
+  if (search_depth > 3) out.add("          \b\b\b\b\b\b\b\b\b\b [%d/%d]", currmove_number, legal_moves);
+  out.add("\r");
+  fputs(out.text, stdout);
+  fflush(stdout);
+}
+
+void showtime(double seconds) {
+  line_buffer out;
+  format_time(out, seconds);
+  fputs(out.text, stdout);
+}
+
+void progress_output() {
+  if (UCI_mode) uci_output();
+  if (CONSOLE) console_output();
+}

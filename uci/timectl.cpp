@@ -1,0 +1,191 @@
+#include "uci/timectl.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "core/clock.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+#include "uci/input.h"
+#include "uci/log.h"
+#include "uci/output.h"
+
+namespace {
+
+// The line buffer of the poll keeps its capacity from poll to poll, so a poll allocates nothing once it has
+// seen a line of that length.
+std::string poll_buffer;
+
+constexpr bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Acts on one line read while a search runs (or while a held answer waits). Returns 1 when it stops the search.
+int take_search_line(const std::string& line) {
+  std::string_view rest = line;
+  const std::string_view word = next_word(rest);
+  if (word == "stop" || word == "top") {
+    if (LOG && fz1) log_received_in_search(line);
+    if (ponder_mode == 1) PONDER_STOP = 1;
+    search_time = 0;
+    hold_answer = 0;
+    pondering = 0;
+    return 1;
+  }
+  if (word == "quit") {
+    if (LOG && fz1) log_received_in_search(line);
+    search_time = 0;
+    quit_requested = 1;
+    hold_answer = 0;
+    pondering = 0;
+    return 1;
+  }
+  if (word == "ponderhit") {
+    if (LOG && fz1) log_received_in_search(line);
+    search_time = now_ms() + bkup_time;
+    if (fz1) log_ponderhit(search_time, bkup_time);
+    checknodes = 256;
+    hold_answer = 0;
+    if (pondering) {
+      // From here on it is an ordinary timed search: the end of input no longer cuts it short.
+      pondering = 0;
+      stop_at_end_of_input = 0;
+    }
+    return 0;
+  }
+  if (UCI_mode && word == "isready") {
+    // Interfaces wait for this reply before they go on, so it cannot wait for the end of the search.
+    if (LOG && fz1) log_received_in_search(line);
+    printf("readyok\n");
+    return 0;
+  }
+  // Everything else is handled, in order, once the search is over (and logged then).
+  if (!word.empty()) defer_line(line);
+  return 0;
+}
+
+}  // namespace
+
+std::string_view next_word(std::string_view& rest) {
+  std::size_t i = 0;
+  while (i < rest.size() && is_separator(rest[i])) ++i;
+  std::size_t j = i;
+  while (j < rest.size() && !is_separator(rest[j])) ++j;
+  const std::string_view word = rest.substr(i, j - i);
+  rest.remove_prefix(j);
+  return word;
+}
+
+int parse_int(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int64_t v = 0;
+  constexpr int64_t limit = static_cast<int64_t>(std::numeric_limits<int>::max()) + 1;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    v = v * 10 + (text[i] - '0');
+    if (v > limit) v = limit;
+  }
+  if (negative) v = -v;
+  return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+int check_input() {
+  // Once a stop has been taken the tree is unwinding: leave the following lines for after the search.
+  if (search_time == 0) return 1;
+  while (poll_line(poll_buffer, INPUT_LINE_LIMIT)) {
+    if (take_search_line(poll_buffer)) return 1;
+  }
+  if (stop_at_end_of_input && input_exhausted()) {
+    // Nobody is left to send "stop": end the search as "stop" would.
+    search_time = 0;
+    hold_answer = 0;
+    pondering = 0;
+    return 1;
+  }
+  return 0;
+}
+
+void wait_for_release() {
+  while (hold_answer) {
+    check_input();
+    if (!hold_answer) break;
+    if (input_exhausted()) {
+      hold_answer = 0;
+      break;
+    }
+    // Sleep until more input arrives; the timeout only bounds the wait should the reader hold a partial line.
+    pollfd in{0, POLLIN, 0};
+    poll(&in, 1, 10);
+  }
+}
+
+int scan_input(std::string_view text, board_data position) {
+  const int n = makemovelist(&position, list2);
+  if (n <= 0) return -1;
+  if (text.size() < 4) return -1;
+  const auto file_ok = [](char c) { return c >= 'a' && c <= 'h'; };
+  const auto rank_ok = [](char c) { return c >= '1' && c <= '8'; };
+  if (!file_ok(text[0]) || !rank_ok(text[1]) || !file_ok(text[2]) || !rank_ok(text[3])) return -1;
+  const int from = 21 + (text[0] - 'a') + 10 * ('8' - text[1]);
+  const int to = 21 + (text[2] - 'a') + 10 * ('8' - text[3]);
+  // The fifth character chooses the promotion piece: 0 queen (also for no letter), 1 rook, 2 bishop, 3 knight.
+  int piece = 0;
+  bool letter = false;
+  if (text.size() >= 5) {
+    switch (text[4]) {
+      case 'Q': case 'q': letter = true; break;
+      case 'R': case 'r': piece = 1; letter = true; break;
+      case 'B': case 'b': piece = 2; letter = true; break;
+      case 'N': case 'n': piece = 3; letter = true; break;
+      default: break;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    const move_entry& m = list2[i];
+    if (m.from != from || m.to != to) continue;
+    if (!is_promotion(m.kind)) return letter ? -1 : i;
+    const int wanted = (m.kind >= KIND_BLACK_PROMOTE_QUEEN ? KIND_BLACK_PROMOTE_QUEEN : KIND_WHITE_PROMOTE_QUEEN) + piece;
+    if (m.kind == wanted) return i;
+  }
+  return -1;
+}
+
+int clock_budget(int time, int inc) {
+  const int64_t t = time;
+  const int64_t budget = inc != 0 ? inc + t / 40 : t / 30;
+  // The move must arrive inside the remaining time, with room for the poll interval and the overhead.
+  const int64_t cap = t - std::max<int64_t>(TIME_RESERVE_MS, t / 20);
+  const int64_t capped = std::max<int64_t>(std::min(budget, cap), MIN_BUDGET_MS);
+  return static_cast<int>(std::min<int64_t>(capped, std::numeric_limits<int>::max()));
+}
+
+void read_clock_words(std::string_view line) {
+  std::string_view rest = line;
+  for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
+    int* target = nullptr;
+    if (word == "wtime") target = &w_time;
+    else if (word == "btime") target = &b_time;
+    else if (word == "winc") target = &w_inc;
+    else if (word == "binc") target = &b_inc;
+    else if (word == "movestogo") {
+      next_word(rest);  // its number does not enter the budget
+      continue;
+    }
+    if (target != nullptr) *target = parse_int(next_word(rest).substr(0, 31));
+  }
+}
+
+void allot_time(const board_data* p) {
+  if (w_time != 0) w_time = clock_budget(w_time, w_inc);
+  if (b_time != 0) b_time = clock_budget(b_time, b_inc);
+  if (p->color == WHITE && w_time != 0) calctime = static_cast<uint64_t>(w_time);
+  if (p->color == BLACK && b_time != 0) calctime = static_cast<uint64_t>(b_time);
+  bkup_time = calctime * 7 / 10;
+  start_search = now_ms();
+  search_time = start_search + calctime;
+}

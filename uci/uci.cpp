@@ -1,0 +1,349 @@
+#include "uci/uci.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "console/console.h"
+#include "core/fen.h"
+#include "core/notation.h"
+#include "movegen/hash.h"
+#include "movegen/makemove.h"
+#include "movegen/movegen.h"
+#include "search/iterate.h"
+#include "search/search.h"
+#include "uci/config.h"
+#include "uci/input.h"
+#include "uci/log.h"
+#include "uci/output.h"
+#include "uci/timectl.h"
+
+namespace {
+
+constexpr std::size_t ARGUMENT_WORD_LIMIT = 31;   // the part of a "go" or "setoption" word that is used
+constexpr std::size_t COMMAND_WORD_LIMIT = 1024;  // the part of a command word that is used
+constexpr std::size_t MOVE_TOKEN_LIMIT = 5;       // the part of a move token that is used
+constexpr uint64_t NO_TIME_LIMIT = 99999999;      // ms: "infinite", "depth" and "mate" searches
+
+// Last depth completed by the running "go" (0 before the first).
+int last_completed_depth = 0;
+
+std::string_view argument_word(std::string_view& rest) { return next_word(rest).substr(0, ARGUMENT_WORD_LIMIT); }
+
+void start_position() {
+  fenread(&p2, START_FEN);
+  stack = movestack;
+}
+
+// Square name for the debugging dump; nothing for a value that is not a playing square.
+const char* square_name(int square, char* out) {
+  if (!on_board(square)) {
+    out[0] = '\0';
+    return out;
+  }
+  out[0] = file_coord[file_of(square) - 1];
+  out[1] = static_cast<char>('0' + rank_of(square));
+  out[2] = '\0';
+  return out;
+}
+
+// Plays the move tokens of a "position" line on p2; an illegal token is reported and skipped.
+void apply_moves(std::string_view rest) {
+  for (std::string_view token = next_word(rest); !token.empty(); token = next_word(rest)) {
+    const std::string_view used = token.substr(0, MOVE_TOKEN_LIMIT);
+    const int i = scan_input(used, p2);
+    if (i < 0) {
+      printf("\nIllegal move: %.*s\n", static_cast<int>(used.size()), used.data());
+      continue;
+    }
+    if (!history_has_room(&p2)) {
+      printf("info string move history full after %d moves: the rest of the move list is ignored\n", p2.ply);
+      return;
+    }
+    domove(list2[i], &p2);
+  }
+}
+
+void cmd_position(std::string_view rest) {
+  const std::string_view form = next_word(rest);
+  if (form == "fen") {
+    // The FEN fields run up to the word "moves" (or the end of the line).
+    std::string fen;
+    std::string_view moves;
+    bool has_moves = false;
+    for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
+      if (word == "moves") {
+        moves = rest;
+        has_moves = true;
+        break;
+      }
+      if (!fen.empty()) fen += ' ';
+      fen += word;
+    }
+    const std::string refused = fen_setup(&p2, fen);
+    if (!refused.empty()) {
+      // The previous position stays, and so do the moves that led to it.
+      printf("info string position refused: %s\n", refused.c_str());
+      return;
+    }
+    stack = movestack;
+    if (has_moves) apply_moves(moves);
+    return;
+  }
+  if (form != "startpos") return;
+  start_position();
+  if (next_word(rest) != "moves") return;
+  apply_moves(rest);
+  if (LOG && fz1) log_position(&p2);
+}
+
+void report_iteration(const board_data*, int depth, int score) {
+  alpha_value = score;
+  last_completed_depth = depth;
+  depth_output(depth);
+  if (LOGGING && fz1) log_iteration(depth);
+}
+
+// Returns false when "quit" arrived during the search.
+bool cmd_go(std::string_view rest) {
+  // 1. Defaults.
+  calctime = 6000;
+  w_time = b_time = w_inc = b_inc = 0;
+  S_DEPTH = MAX_PLY;
+  M_DEPTH = 1;
+  PONDER_STOP = 0;
+  exit_search = 0;
+  checknodes = 256;
+  update_output = 16384;
+  quit_requested = 0;
+  hold_answer = 0;
+  pondering = 0;
+  stop_at_end_of_input = 0;
+  last_completed_depth = 0;
+  // 2. - 5. A fresh search on p2.
+  state(&p2);
+  inc_totalmoves = 0;
+  inc_qnodes = 0;
+  beta_one = beta_not_one = null_move_calls = null_move_cutoffs = 0;
+  pv[0][0].from = pv[0][0].to = 0;
+  std::fill(std::begin(p2.null_cut), std::end(p2.null_cut), 0);
+  clear_killers();
+  bkup.from = bkup.to = 0;
+  sethash(&p2);
+  hash_hit = 0;
+
+  // 6. Only the first word sets a limit.
+  const std::string_view line = rest;
+  const std::string_view first = argument_word(rest);
+  const int number = parse_int(argument_word(rest));
+  bool play_move = true;
+  if (first == "infinite") {
+    calctime = NO_TIME_LIMIT;
+    play_move = false;
+    hold_answer = 1;
+    stop_at_end_of_input = 1;
+  } else if (first == "movetime") {
+    if (number > 0) calctime = static_cast<uint64_t>(number);
+  } else if (first == "depth") {
+    if (number > 0) {
+      S_DEPTH = std::min(number, MAX_PLY);
+      calctime = NO_TIME_LIMIT;
+    }
+  } else if (first == "mate") {
+    if (number > 0) {
+      M_DEPTH = std::min(number, MAX_PLY / 2) * 2 - 1;
+      calctime = NO_TIME_LIMIT;
+      play_move = false;
+      stop_at_end_of_input = 1;
+    }
+  } else if (first == "ponder") {
+    hold_answer = 1;
+    pondering = 1;
+    stop_at_end_of_input = 1;
+  }
+
+  // 7. Clock words, budget and deadline.
+  read_clock_words(line);
+  allot_time(&p2);
+
+  // 8., 9. Iterative deepening; a stopped iteration falls back to the last completed one.
+  const move_entry best = iterative_deepening(&p2, M_DEPTH, S_DEPTH, true, report_iteration);
+  // An "infinite" or ponder search answers only when told to.
+  if (hold_answer) wait_for_release();
+
+  // 10., 11. The driver's position follows the engine's move; then the answer.
+  const bool has_move = best.from != 0;
+  if (play_move && has_move) {
+    if (history_has_room(&p2))
+      domove(best, &p2);
+    else
+      printf("info string move history full: the engine's move is not played on its own position\n");
+  }
+  if (has_move) {
+    char text[8];
+    move_text(best, false, text, sizeof text);
+    printf("bestmove %s\n", text);
+  } else {
+    printf("bestmove (none)\n");
+  }
+
+  // 12. The log's end-of-search block. The depth counter of the loop ends one above the last depth started.
+  if (!PONDER_STOP && LOG && fz1) {
+    int depth_counter = M_DEPTH;
+    if (has_move) depth_counter = exit_search ? std::max(last_completed_depth, M_DEPTH - 1) + 2 : S_DEPTH + 1;
+    log_end_of_search(depth_counter, best);
+  }
+  return quit_requested == 0;
+}
+
+void cmd_setoption(std::string_view rest) {
+  next_word(rest);  // "name"
+  std::string_view arg[5];
+  for (auto& a : arg) a = argument_word(rest);
+  for (int i = 0; i < 5; ++i)
+    printf("\narg%d: %.*s%s", i + 1, static_cast<int>(arg[i].size()), arg[i].data(), i == 4 ? "\n" : "");
+  // The value is the word after "value": word 3 for one-word names, word 4 for two-word names.
+  if (arg[0] == "UCI_Chess960") {
+    printf("Chess 960\n");
+    if (arg[2] == "true") {
+      UCI_Chess960 = 1;
+      printf("ok 960\n");
+    }
+  }
+  if (arg[0] == "Logging") {
+    LOG = 1;
+    printf("ok logging\n");
+  }
+  if (arg[0] == "Research") {
+    const int v = parse_int(arg[3]);
+    RESEARCH_VALUE = v >= 0 && v <= 150 ? v : 50;
+    printf("\nk: %d\n", v);
+  }
+  if (arg[0] == "NullMove") {
+    const int v = parse_int(arg[3]);
+    Null_move = v >= 0 && v <= 5 ? v : 2;
+    printf("\nk: %d\n", v);
+  }
+  if (arg[0] == "Quiescent") QS_SEARCH = arg[3] == "false" ? 0 : 1;
+  if (arg[0] == "OwnBook") own_book = arg[2] == "true" ? 1 : 0;
+  if (arg[0] == "Ponder") ponder_mode = arg[2] == "true" ? 1 : 0;
+}
+
+void cmd_stack() {
+  printf("fuer Debug-Zwecke\n");
+  // The history records beyond the array (a FEN may carry any move number) are not there to be shown.
+  const int last = std::min(p2.halfmove_nr, MAX_HISTORY - 1);
+  for (int i = 0; i <= last; ++i) {
+    char from[3], to[3];
+    printf("\nvon: %d nach: %d", movestack[i].from, movestack[i].to);
+    printf(" [%d", i + 1);
+    printf(" %s-", square_name(movestack[i].from, from));
+    printf("%s]", square_name(movestack[i].to, to));
+    printf("\nzug_nr: %d", p2.halfmove_nr);
+  }
+  if (LOG && fz1) log_stack(&p2);
+  printf("\n");  // the next reply starts on a line of its own
+}
+
+void cmd_val() {
+  for (int k = 1; k <= 13; ++k) {
+    printf("\nk: %d", k);
+    for (int rank = 8; rank >= 1; --rank) {
+      printf("\n\n%d   ", rank);
+      for (int file = 1; file <= 8; ++file) printf("%3d", square_value[k][square_index(file, rank)]);
+    }
+  }
+  printf("\n\n    ");
+  for (const char c : {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}) printf("%2c ", c);
+  printf("\n\n    ");
+  printf("\n");  // the next reply starts on a line of its own
+}
+
+void cmd_moves() {
+  board_data copy = p2;
+  move_entry list[MAX_MOVES];
+  const int n = makemovelist(&copy, list);
+  printf("\n%d legal moves:\n", n);
+  for (int i = 0; i < n; ++i) {
+    translate(list[i].from);
+    translate(list[i].to);
+    printf("\n");
+  }
+}
+
+}  // namespace
+
+bool uci_command(const std::string& line) {
+  std::string_view rest = line;
+  const std::string_view word = next_word(rest);
+  if (word.empty()) return true;
+  if (word == "quit") return false;
+  if (word == "new") {
+    start_position();
+  } else if (word == "isready") {
+    printf("readyok\n");
+  } else if (word == "debug") {
+  } else if (word == "ucinewgame") {
+    start_position();
+  } else if (word == "go") {
+    return cmd_go(rest);
+  } else if (word == "setoption") {
+    cmd_setoption(rest);
+  } else if (word == "stack") {
+    cmd_stack();
+  } else if (word == "disp") {
+    printf("\n");
+    output_board(&p2);
+    printf("\n");
+  } else if (word == "val") {
+    cmd_val();
+  } else if (word == "moves") {
+    cmd_moves();
+  } else if (word == "position") {
+    cmd_position(rest);
+  } else {
+    // A move typed as a command is recognised but not played.
+    const std::string_view used = word.substr(0, COMMAND_WORD_LIMIT);
+    if (scan_input(used, p2) < 0)
+      printf("\nIllegal move: %.*s\n", static_cast<int>(used.size()), used.data());
+    else
+      printf("\not yet implemented\n");
+  }
+  return true;
+}
+
+void uci() {
+  init(&p2);
+  p2.color = WHITE;
+  LOG = 1;
+  UCI_mode = 1;
+  UCI_Chess960 = 0;
+  CONSOLE = 0;
+  ponder_mode = 1;
+  // Every reply must leave at once. Standard input is read through the shared reader only, never through a
+  // stream buffer.
+  fflush(stdout);
+  setvbuf(stdout, nullptr, _IONBF, 0);
+
+  printf("\nMIVO-Zentrik");
+  printf("\nMivo chess engine by Tobrin Velsker");
+  printf("\nhave fun\n");
+  printf("id name Mivo %s\n", MIVO_VERSION);
+  printf("id author Tobrin Velsker\n");
+  printf("option name useInternalOpeningBook type check default false\n");
+  printf("option name ponder type check default true\n");
+  printf("option name Quiescent Search type check default true\n");
+  printf("option name Logging type check default true\n");
+  printf("option name NullMove Reduction type spin default 2 min 0 max 4\n");
+  printf("option name Research Value type spin default 50 min 0 max 150\n");
+  printf("option name UCI_Chess960 type check default false\n");
+  start_position();
+  printf("uciok\n");
+
+  std::string line;
+  while (read_line(line, INPUT_LINE_LIMIT)) {
+    if (line.empty()) continue;
+    if (LOG && fz1) log_received(line);
+    if (!uci_command(line)) return;
+  }
+}
