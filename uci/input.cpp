@@ -96,12 +96,12 @@ bool read_line(std::string& line, std::size_t max_len) {
 }
 
 bool poll_line(std::string& line, std::size_t max_len) {
-  if (take_line(line, max_len)) return true;
-  if (!at_end && ready_now()) {
+  // Read whatever is there at once, until a line is complete or nothing more is ready (or the end is seen).
+  for (;;) {
+    if (take_line(line, max_len)) return true;
+    if (at_end || !ready_now()) return false;
     fill_buffer();
-    return take_line(line, max_len);
   }
-  return false;
 }
 
 void defer_line(const std::string& line) { deferred.push_back(line); }
