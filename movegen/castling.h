@@ -53,8 +53,8 @@ inline bool castle_standard_ok(board_data* p) {
 }
 
 // Chess960: with king and rook both lifted, every square the king or the rook passes over or lands on is empty,
-// and no square the king passes over or lands on is attacked. Lifting the rook matters: with the king on c1 and
-// the rook on b1, an enemy rook on a1 attacks c1 once the castling rook has gone to d1.
+// and no square from the king's start to its destination is attacked. Lifting the rook matters: with the king on
+// c1 and the rook on b1, an enemy rook on a1 attacks c1 once the castling rook has gone to d1.
 template <int Us, bool Short>
 inline bool castle_960_ok(board_data* p) {
   constexpr int king_to = castle_king_to<Us, Short>();
@@ -70,9 +70,10 @@ inline bool castle_960_ok(board_data* p) {
   for (int s = lo; s <= hi && ok; ++s) ok = b[s] == EMPTY;
   const int rlo = r < rook_to ? r : rook_to, rhi = r < rook_to ? rook_to : r;
   for (int s = rlo; s <= rhi && ok; ++s) ok = b[s] == EMPTY;
-  if (ok && k != king_to) {
+  // The king's own square is tested again: with the rook lifted it may be attacked (king c1, rook b1).
+  if (ok) {
     const int step = k < king_to ? 1 : -1;
-    for (int s = k + step;; s += step) {
+    for (int s = k;; s += step) {
       if (Us == WHITE ? attack_w(p, s) : attack_b(p, s)) {
         ok = false;
         break;
