@@ -1,1 +1,65 @@
-int main() { return 0; }
+// The program's entry: global defaults, the console position, the tables, banner, configuration and log, then
+// the console command loop (which hands over to the UCI driver on "uci").
+#include <cstdio>
+#include <ctime>
+
+#include "console/console.h"
+#include "console/play.h"
+#include "core/board.h"
+#include "core/fen.h"
+#include "movegen/attack.h"
+#include "movegen/hash.h"
+#include "search/search.h"
+#include "uci/config.h"
+#include "uci/log.h"
+#include "uci/output.h"
+#include "uci/timectl.h"
+
+int main() {
+  // 1. Global defaults.
+  UCI_Chess960 = 0;
+  Null_move = 1;
+  CONSOLE = 1;
+  QS_SEARCH = 1;
+  calctime = 15000;
+  a_depth = 64;
+
+  // 2. The console position, set up before the keys exist (its key is recomputed below).
+  board_data position;
+  init(&position);
+  fenread(&position, START_FEN);
+
+  // 3. Line table and Zobrist keys.
+  init_d_table();
+  init_hash();
+  sethash(&position);
+
+  // 4. Banner.
+  std::printf("Mivo ");
+  std::printf("version: ");
+  std::printf("%s", MIVO_VERSION);
+  std::printf(" - Zentrik\n");
+  std::printf("a chess engine for standard chess and Chess960, by the Mivo authors\n");
+
+  // 5. Log defaults and piece values, before the configuration file may change them.
+  log_file = "Mivo.log";
+  LOGGING = 1;
+  value_piece = default_value_piece;
+
+  // 6. Configuration file.
+  config();
+
+  // 7. Protocol log, stamped with the start-up time in UTC.
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::printf("\n");
+  if (LOGGING == 1) open_log(utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+
+  // 8. Every character written reaches the other side at once. (Standard input is never read through stdio:
+  // one buffered reader of the descriptor serves the loops and the search's poll alike.)
+  std::fflush(stdout);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+
+  return console_loop(&position);
+}

@@ -1,0 +1,246 @@
+// The console command loop: prompt, line, command word, dispatch.
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "console/console.h"
+#include "console/perft.h"
+#include "console/play.h"
+#include "core/fen.h"
+#include "core/notation.h"
+#include "movegen/makemove.h"
+#include "uci/config.h"
+#include "uci/input.h"
+#include "uci/log.h"
+#include "uci/uci.h"
+
+namespace {
+
+// A console line is read with at most 249 characters; the rest of a longer line arrives as the next line.
+constexpr std::size_t CONSOLE_LINE_LIMIT = 249;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The first blank-delimited word of a line (empty when the line holds none).
+std::string first_word(const std::string& line) {
+  std::size_t i = 0;
+  while (i < line.size() && is_blank(line[i])) ++i;
+  std::size_t end = i;
+  while (end < line.size() && !is_blank(line[end])) ++end;
+  return line.substr(i, end - i);
+}
+
+// ---- Handlers of the position commands ----
+
+void cmd_quit(board_data*, const std::string&) {}
+
+// The UCI driver keeps its own position; the program ends when it returns.
+void cmd_uci(board_data*, const std::string&) { uci(); }
+
+void cmd_date(board_data*, const std::string&) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::printf("format: d.m.y, h:m.s (UTC): %lu.%lu.%lu, %lu:%lu.%lu\n", static_cast<unsigned long>(utc.tm_mday),
+              static_cast<unsigned long>(utc.tm_mon + 1), static_cast<unsigned long>(utc.tm_year + 1900),
+              static_cast<unsigned long>(utc.tm_hour), static_cast<unsigned long>(utc.tm_min),
+              static_cast<unsigned long>(utc.tm_sec));
+}
+
+// The whole line goes to the reader, which passes over the word "setboard". A position that cannot be played
+// soundly is refused with one line, and the console position stays as it was.
+void cmd_setboard(board_data* p, const std::string& line) {
+  const std::string refusal = fen_setup(p, line);
+  if (!refusal.empty()) std::printf("\n%s", refusal.c_str());
+}
+
+// Clears the terminal (home the cursor, erase the screen).
+void cmd_clear(board_data*, const std::string&) { std::printf("\033[H\033[2J"); }
+
+void cmd_ver(board_data*, const std::string&) { std::printf("Version: %s", MIVO_VERSION); }
+
+void cmd_disp(board_data* p, const std::string&) { output_board(p); }
+
+void cmd_info(board_data* p, const std::string&) {
+  std::printf("info board-data:");
+  std::printf("\nply: %d", p->ply);
+  std::printf("\nfifty: %d", p->fifty);
+  std::printf("\ncolor: %d", p->color);
+  std::printf("\nmoved: [K:%d,k:%d,RL:%d,RR:%d,rL:%d,rR:%d]", p->moved[0], p->moved[1], p->moved[2], p->moved[3],
+              p->moved[4], p->moved[5]);
+  std::printf("\npos. kings: w-k:%d, b-k:%d", p->king_square[0], p->king_square[1]);
+  std::printf("\nmaterial: %d", p->material);
+  std::printf("\nep-field: %d, ", p->ep_field);
+  std::printf("\nhash-key: %llu", static_cast<unsigned long long>(p->hash_key));
+  std::printf("\n\npiece count: ");
+  const int* count = p->piece_count;
+  std::printf("w-p: %d, b-p: %d\n", count[PAWN + 5], count[-PAWN + 5]);
+  std::printf("w-n: %d, b-n: %d\n", count[KNIGHT + 5], count[-KNIGHT + 5]);
+  std::printf("w-b: %d, b-b: %d\n", count[BISHOP + 5], count[-BISHOP + 5]);
+  std::printf("w-r: %d, b-r: %d\n", count[ROOK + 5], count[-ROOK + 5]);
+  std::printf("w-q: %d, b-q: %d\n", count[QUEEN + 5], count[-QUEEN + 5]);
+  std::printf("\nwhite pieces: ");
+  for (int n = FIRST_WHITE_NUMBER; n <= LAST_WHITE_NUMBER; ++n) std::printf("%4d", n);
+  std::printf("\n");
+  for (int n = FIRST_WHITE_NUMBER; n <= LAST_WHITE_NUMBER; ++n) std::printf("-%2d-", p->field[n]);
+  std::printf("\nblack pieces: ");
+  for (int n = FIRST_BLACK_NUMBER; n <= LAST_BLACK_NUMBER; ++n) std::printf("%4d", n);
+  std::printf("\n");
+  for (int n = FIRST_BLACK_NUMBER; n <= LAST_BLACK_NUMBER; ++n) std::printf("-%2d-", p->field[n]);
+  std::printf("\n\nslot-adress:");
+  for (int rank = 8; rank >= 1; --rank) {
+    std::printf("\n %d  ", rank);
+    for (int file = 1; file <= 8; ++file) std::printf("%3d", p->slot[square_index(file, rank)]);
+  }
+  std::printf("\n\n     A  B  C  D  E  F  G  H");
+}
+
+void cmd_new(board_data* p, const std::string&) {
+  init(p);
+  fenread(p, START_FEN);
+}
+
+// The FEN's four fields, then the fifty-move counter and a move number counted from the last set-up.
+void cmd_fen(board_data* p, const std::string&) {
+  std::printf("\nfen: %s", fenwrite(p).c_str());
+  std::printf("%d", p->fifty);
+  std::printf(" %d\n", p->color == WHITE ? (p->ply + 2) / 2 : (p->ply + 1) / 2);
+}
+
+void cmd_undo(board_data* p, const std::string&) {
+  if (p->ply > 0) undomove(p);
+  output_board(p);
+}
+
+void cmd_help(board_data*, const std::string&) { help_info(); }
+
+// ---- The dispatch table ----
+
+// A handler gets the console position and the whole command line.
+using command_handler = void (*)(board_data* p, const std::string& line);
+
+struct console_command {
+  const char* word;
+  command_handler handler;
+  bool ends_loop;  // the program ends after the handler
+};
+
+// Tested in this order; the first whole, case-sensitive match runs. A word that matches nothing is a move.
+constexpr console_command commands[] = {
+    {"quit", cmd_quit, true},
+    {"uci", cmd_uci, true},
+    {"date", cmd_date, false},
+    {"setboard", cmd_setboard, false},
+    {"divide", cmd_divide, false},
+    {"divide2", cmd_divide2, false},
+    {"perft", cmd_perft, false},
+    {"perft2", cmd_perft2, false},
+    {"clear", cmd_clear, false},
+    {"st", cmd_st, false},
+    {"sd", cmd_sd, false},
+    {"testmovegen", cmd_testmovegen, false},
+    {"eval", cmd_eval, false},
+    {"values", cmd_values, false},
+    {"analyze", cmd_analyze, false},
+    {"ver", cmd_ver, false},
+    {"disp", cmd_disp, false},
+    {"value", cmd_value, false},
+    {"pv", cmd_pv, false},
+    {"d", cmd_disp, false},
+    {"show", cmd_show, false},
+    {"cap", cmd_cap, false},
+    {"se", cmd_se, false},
+    {"info", cmd_info, false},
+    {"stack", cmd_stack, false},
+    {"piece", cmd_piece, false},
+    {"hash", cmd_hash, false},
+    {"new", cmd_new, false},
+    {"fen", cmd_fen, false},
+    {"undo", cmd_undo, false},
+    {"showPiece", cmd_showPiece, false},
+    {"sort", cmd_sort, false},
+    {"testsort", cmd_testsort, false},
+    {"help", cmd_help, false},
+};
+
+}  // namespace
+
+bool read_number_argument(const std::string& line, int* number) {
+  std::size_t i = 0;
+  while (i < line.size() && is_blank(line[i])) ++i;
+  if (i == line.size()) return false;  // no word to skip
+  while (i < line.size() && !is_blank(line[i])) ++i;
+  while (i < line.size() && is_blank(line[i])) ++i;
+  bool negative = false;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+  if (i >= line.size() || !is_digit(line[i])) return false;
+  long long n = 0;
+  for (; i < line.size() && is_digit(line[i]); ++i) {
+    n = n * 10 + (line[i] - '0');
+    if (n > static_cast<long long>(INT_MAX) + 1) n = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) n = -n;
+  if (n > INT_MAX) n = INT_MAX;
+  *number = static_cast<int>(n);
+  return true;
+}
+
+void help_info() {
+  static constexpr const char* lines[] = {
+      "quit............terminates the program",
+      "uci.............switch to uci-mode",
+      "e2e4............moves piece",
+      "e7e8Q...........promotion move resulting in Queen [Q,R,B,N]",
+      "st #............sets search time per move (1-300s)",
+      "sd #............sets search depth (1-9)",
+      "undo............takes back last move",
+      "new.............resets board to initial state",
+      "clear...........redraws the console",
+      "disp............shows the board",
+      "divide #........outputs the numbers of child moves",
+      "divide2 #.......outputs the total numbers of child moves",
+      "perft #.........counts nodes at given depth",
+      "perft2 #........counts all nodes to given depth",
+      "setboard <FEN>..reads a fen-string",
+      "fen.............outputs FEN of board position",
+      "info............outputs data-structure",
+      "eval............evaluates position",
+      "analyze.........infinite analysis",
+      "testmovegen.....runs a testsuite file (perft for different positions)",
+      "stack...........shows move-stack",
+      "sort............gives sorted move-list for Alpha-Beta",
+      "show............gives valid moves for current pos.",
+  };
+  std::printf("Mivo %s - Zentrik", MIVO_VERSION);
+  for (const char* l : lines) std::printf("\n%s", l);
+  std::printf("\n");
+}
+
+int console_loop(board_data* p) {
+  std::string line;
+  for (;;) {
+    std::printf("\nmivo: ");
+    if (!read_line(line, CONSOLE_LINE_LIMIT)) return 0;  // end of input: as "quit"
+    // The line is text: a NUL byte ends it.
+    if (const std::size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
+    const std::string word = first_word(line);
+    if (LOGGING == 1) log_console_command(word);
+    if (word.empty()) continue;
+
+    const console_command* found = nullptr;
+    for (const console_command& c : commands) {
+      if (word == c.word) {
+        found = &c;
+        break;
+      }
+    }
+    if (found == nullptr) {
+      cmd_move(p, word);
+      continue;
+    }
+    found->handler(p, line);
+    if (found->ends_loop) return 0;
+  }
+}

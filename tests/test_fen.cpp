@@ -1,0 +1,341 @@
+// FEN reader and writer, and the checked set-up that refuses unsound positions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "core/fen.h"
+#include "movegen/board_ok.h"
+#include "movegen/hash.h"
+
+namespace {
+
+struct fen_test : ::testing::Test {
+  static void SetUpTestSuite() { init_hash(); }
+  void SetUp() override { UCI_Chess960 = 0; }
+  void TearDown() override { UCI_Chess960 = 0; }
+
+  static board_data read(const std::string& text) {
+    board_data p{};
+    init(&p);
+    fenread(&p, text.c_str());
+    return p;
+  }
+};
+
+// The FEN lines of a perft suite file: the text before the first ';'.
+std::vector<std::string> suite_fens(const std::string& name) {
+  std::ifstream in(std::string(MIVO_PERFT_DIR) + "/" + name);
+  std::vector<std::string> fens;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string fen = line.substr(0, line.find(';'));
+    if (fen.find('/') != std::string::npos) fens.push_back(fen);
+  }
+  return fens;
+}
+
+// The first `n` blank-separated fields of a FEN, each followed by one blank (fenwrite's form for n = 4).
+std::string fields(const std::string& fen, int n) {
+  std::istringstream in(fen);
+  std::string out, f;
+  for (int i = 0; i < n && in >> f; ++i) out += f + " ";
+  return out;
+}
+
+TEST_F(fen_test, StartPosition) {
+  const board_data p = read(START_FEN);
+  EXPECT_EQ(p.color, WHITE);
+  for (int m : p.moved) EXPECT_EQ(m, 0);
+  EXPECT_EQ(rooks[0], A1);
+  EXPECT_EQ(rooks[1], H1);
+  EXPECT_EQ(rooks[2], A8);
+  EXPECT_EQ(rooks[3], H8);
+  EXPECT_EQ(kings[0], E1);
+  EXPECT_EQ(kings[1], E8);
+  EXPECT_EQ(p.halfmove_nr, 1);
+  EXPECT_EQ(p.fifty, 0);
+  EXPECT_EQ(p.ply, 0);
+  EXPECT_EQ(p.ep_field, 0);
+  EXPECT_EQ(p.king_square[0], E1);
+  EXPECT_EQ(p.king_square[1], E8);
+  const int white_officers[7] = {A1, B1, C1, D1, F1, G1, H1};
+  const int black_officers[7] = {A8, B8, C8, D8, F8, G8, H8};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(p.field[1 + i], A2 + i);
+    EXPECT_EQ(p.field[16 + i], A7 + i);
+  }
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(p.field[9 + i], white_officers[i]);
+    EXPECT_EQ(p.field[24 + i], black_officers[i]);
+  }
+  EXPECT_EQ(p.slot[E1], 0);
+  EXPECT_EQ(p.slot[E8], 0);
+  EXPECT_EQ(p.piece_count[PAWN + 5], 8);
+  EXPECT_EQ(p.piece_count[-KNIGHT + 5], 2);
+  EXPECT_EQ(p.piece_count[QUEEN + 5], 1);
+  EXPECT_EQ(p.piece_count[5], 0);
+  EXPECT_TRUE(board_ok(&p));
+  EXPECT_EQ(fenwrite(&p), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ");
+}
+
+TEST_F(fen_test, PrefixAndSlashesAreOptional) {
+  const board_data with_prefix = read(START_FEN);
+  const board_data without_prefix = read("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  const board_data without_slashes = read("rnbqkbnrpppppppp8888PPPPPPPPRNBQKBNR w KQkq - 0 1");
+  EXPECT_EQ(std::memcmp(&with_prefix, &without_prefix, sizeof with_prefix), 0);
+  EXPECT_EQ(std::memcmp(&with_prefix, &without_slashes, sizeof with_prefix), 0);
+}
+
+TEST_F(fen_test, SideEnPassantClockAndMoveNumber) {
+  struct fields_case {
+    const char* fen;
+    int color, ep_field, fifty, halfmove_nr;
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", BLACK, E3, 0, 2},
+      // A lone file letter names rank 6 with white to move.
+      {"4k3/8/8/4p3/8/8/8/4K3 w - e 5 20", WHITE, E6, 5, 39},
+      {"4k3/8/8/8/4P3/8/8/4K3 b - e 0 3", BLACK, E3, 0, 6},
+      // Move number 0, or no clock and move number at all.
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", WHITE, 0, 0, 1},
+      {"4k3/8/8/8/8/8/8/4K3 b - - 0 0", BLACK, 0, 0, 2},
+      {"4k3/8/8/8/8/8/8/4K3 w", WHITE, 0, 0, 1},
+      {"4k3/8/8/8/8/8/8/4K3 b - -", BLACK, 0, 0, 2},
+      {"4k3/8/8/8/8/8/8/4K3 b - - 12 40", BLACK, 0, 12, 80},
+      // Numbers too large for an int are clamped, the move number so that 2n still fits.
+      {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 99999999999999999999", WHITE, 0, 1000000000, 1999999999},
+      // An e.p. field that is neither a square on rank 3 or 6 nor a lone letter: none, and no clock is read.
+      {"4k3/8/8/4p3/8/8/8/4K3 w - e5 7 9", WHITE, 0, 0, 1},
+  };
+  for (const fields_case& c : cases) {
+    const board_data p = read(c.fen);
+    EXPECT_EQ(p.color, c.color) << c.fen;
+    EXPECT_EQ(p.ep_field, c.ep_field) << c.fen;
+    EXPECT_EQ(p.fifty, c.fifty) << c.fen;
+    EXPECT_EQ(p.halfmove_nr, c.halfmove_nr) << c.fen;
+    EXPECT_TRUE(board_ok(&p)) << c.fen;
+  }
+}
+
+TEST_F(fen_test, CastlingLettersAreReadInOrderAndMustMatchTheBoard) {
+  struct castling_case {
+    const char* fen;
+    int moved[6];
+    const char* written;  // fenwrite's castling field
+  } cases[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {0, 0, 0, 0, 0, 0}, "KQkq"},
+      // Out of order: only q is read (the others come after it), and the clock is not read either.
+      {"r3k2r/8/8/8/8/8/8/R3K2R w qkQK - 0 1", {1, 0, 1, 1, 1, 0}, "q"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", {0, 0, 0, 1, 1, 0}, "Kq"},
+      // A right whose king or rook is not on its start square is dropped.
+      {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", {1, 0, 1, 1, 0, 0}, "kq"},
+      {"r3k3/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {0, 0, 0, 0, 1, 0}, "KQq"},
+      {"r3k2r/8/8/8/8/8/8/n3K2R w KQkq - 0 1", {0, 0, 0, 1, 0, 0}, "Kkq"},
+      {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", {1, 1, 1, 1, 1, 1}, "-"},
+  };
+  for (const castling_case& c : cases) {
+    const board_data p = read(c.fen);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(p.moved[i], c.moved[i]) << c.fen << " flag " << i;
+    std::istringstream written(fenwrite(&p));
+    std::string placement, side, castling;
+    written >> placement >> side >> castling;
+    EXPECT_EQ(castling, c.written) << c.fen;
+  }
+}
+
+TEST_F(fen_test, EnPassantSquareMustBeBackedByADoubleStep) {
+  struct ep_case {
+    const char* fen;
+    int ep_field;
+  } cases[] = {
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", D6},
+      {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", D3},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d3 0 1", 0},  // wrong rank for the side to move
+      {"4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1", 0},   // no black pawn in front
+      {"4k3/3p4/8/3pP3/8/8/8/4K3 w - d6 0 1", 0},  // the pawn's start square is occupied
+      {"4k3/8/3n4/3pP3/8/8/8/4K3 w - d6 0 1", 0},  // the skipped square is occupied
+  };
+  for (const ep_case& c : cases) {
+    const board_data p = read(c.fen);
+    EXPECT_EQ(p.ep_field, c.ep_field) << c.fen;
+    EXPECT_TRUE(board_ok(&p)) << c.fen;
+  }
+}
+
+TEST_F(fen_test, Chess960CastlingLetters) {
+  UCI_Chess960 = 1;
+  struct letters_case {
+    const char* fen;
+    int rooks[4];  // white long, white short, black long, black short
+    int moved[6];
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", {A1, H1, A8, H8}, {0, 0, 0, 0, 0, 0}},
+      {"rkbnnrqb/pppppppp/8/8/8/8/PPPPPPPP/RKBNNRQB w FAfa - 0 1", {A1, F1, A8, F8}, {0, 0, 0, 0, 0, 0}},
+      {"bnrknbqr/pppppppp/8/8/8/8/PPPPPPPP/BNRKNBQR w HChc - 0 1", {C1, H1, C8, H8}, {0, 0, 0, 0, 0, 0}},
+      {"nrbbkrnq/pppppppp/8/8/8/8/PPPPPPPP/NRBBKRNQ w FBfb - 0 1", {B1, F1, B8, F8}, {0, 0, 0, 0, 0, 0}},
+      // A middle-file rook left of the king is the queen-side rook.
+      {"4k3/8/8/8/8/8/8/4RK2 w E - 0 1", {E1, 0, 0, 0}, {0, 1, 1, 0, 1, 1}},
+      {"4k3/8/8/8/8/8/8/3KR3 w E - 0 1", {0, E1, 0, 0}, {0, 1, 0, 1, 1, 1}},
+      // K, Q, k, q name no rook square in this mode, so they give no right.
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}},
+      // A letter whose file holds no rook gives no right.
+      {"4k3/8/8/8/8/8/8/4K3 w H - 0 1", {0, H1, 0, 0}, {1, 1, 1, 1, 1, 1}},
+  };
+  for (const letters_case& c : cases) {
+    const board_data p = read(c.fen);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rooks[i], c.rooks[i]) << c.fen << " rook " << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(p.moved[i], c.moved[i]) << c.fen << " flag " << i;
+  }
+  read("4k3/8/8/8/8/8/8/4RK2 w E - 0 1");
+  EXPECT_EQ(kings[0], F1);
+}
+
+TEST_F(fen_test, Chess960SuiteRightsAllStandOnTheirSquares) {
+  UCI_Chess960 = 1;
+  const std::vector<std::string> fens = suite_fens("chess960.epd");
+  ASSERT_GE(fens.size(), 100u);
+  for (const std::string& fen : fens) {
+    board_data p{};
+    init(&p);
+    ASSERT_EQ(fen_setup(&p, fen), "") << fen;
+    std::istringstream in(fen);
+    std::string placement, side, castling;
+    in >> placement >> side >> castling;
+    int named = 0;
+    for (char letter : castling) {
+      if (letter == '-') continue;
+      ++named;
+      const bool white = letter >= 'A' && letter <= 'H';
+      const int rook_sq = white ? A1 + (letter - 'A') : A8 + (letter - 'a');
+      const int* first = white ? &rooks[0] : &rooks[2];
+      EXPECT_TRUE(first[0] == rook_sq || first[1] == rook_sq) << fen << " letter " << letter;
+      EXPECT_EQ(p.board[rook_sq], white ? ROOK : -ROOK) << fen;
+    }
+    int rights = 0;
+    for (int i = 2; i < 6; ++i) rights += p.moved[i] == 0;
+    EXPECT_EQ(rights, named) << fen;
+    EXPECT_TRUE(board_ok(&p)) << fen;
+  }
+}
+
+TEST_F(fen_test, StandardSuiteRoundTrips) {
+  const std::vector<std::string> fens = suite_fens("standard.epd");
+  ASSERT_GE(fens.size(), 150u);
+  board_data p{};
+  init(&p);
+  for (const std::string& fen : fens) {
+    ASSERT_EQ(fen_setup(&p, "setboard " + fen), "") << fen;
+    EXPECT_EQ(fenwrite(&p), fields(fen, 4)) << fen;
+    EXPECT_TRUE(board_ok(&p)) << fen;
+  }
+}
+
+TEST_F(fen_test, WriterCastlingFieldFollowsFlags) {
+  board_data p = read(START_FEN);
+  p.moved[MOVED_WHITE_SHORT_ROOK] = 1;
+  EXPECT_EQ(fenwrite(&p), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w Qkq - ");
+  for (int& m : p.moved) m = 1;
+  EXPECT_EQ(fenwrite(&p), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - ");
+}
+
+TEST_F(fen_test, ExtraPiecesTakeFreeNumbers) {
+  struct numbering_case {
+    const char* fen;
+    std::vector<std::pair<int, int>> numbers;  // square, number
+  } cases[] = {
+      // Nine white officers: the two beyond seven take the free pawn numbers 7 and 8.
+      {"QQ6/8/8/7k/8/8/PPPPPP2/QQQRRBNK b - - 0 1",
+       {{A8, 9}, {B8, 10}, {A1, 11}, {E1, 15}, {F1, 7}, {G1, 8}, {A2, 1}, {F2, 6}}},
+      // Nine black pawns and six officers: the ninth pawn takes the free officer number 30.
+      {"rnbqkbn1/pppppppp/p7/8/8/8/8/4K3 w - - 0 1", {{A7, 16}, {H7, 23}, {A6, 30}, {A8, 24}, {G8, 29}}},
+  };
+  for (const numbering_case& c : cases) {
+    board_data p{};
+    init(&p);
+    ASSERT_EQ(fen_setup(&p, c.fen), "") << c.fen;
+    for (const auto& [square, number] : c.numbers) {
+      EXPECT_EQ(p.slot[square], number) << c.fen << " square " << square;
+      EXPECT_EQ(p.field[number], square) << c.fen << " number " << number;
+    }
+    EXPECT_TRUE(board_ok(&p)) << c.fen;
+  }
+}
+
+// Every hostile or malformed text is either refused, with the position and the globals exactly as before, or
+// read into a consistent record.
+TEST_F(fen_test, HostileTextsAreRefusedOrReadSoundly) {
+  struct hostile_case {
+    std::string text;
+    bool refused;
+  } cases[] = {
+      {"", true},  // no kings
+      {"s", true},
+      {"setboard", true},
+      {"setboard ", true},
+      {"8/8/8/8/8/8/8/8 w - - 0 1", true},
+      {"4k3/8/8/8/8/8/8/8 w - - 0 1", true},                       // no white king
+      {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", true},                    // two white kings
+      {"4k2k/8/8/8/8/8/8/4K3 w - - 0 1", true},                    // two black kings
+      {"Kk6/8/8/8/8/8/8/8 w - - 0 1", true},                       // kings side by side
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", false},
+      {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", false},
+      {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", true},                   // the side not to move is in check
+      {"4k3/4R3/8/8/8/8/8/4K3 b - - 0 1", false},                  // the side to move may be in check
+      {"4k2P/8/8/8/8/8/8/4K3 w - - 0 1", true},                    // pawn on rank 8
+      {"4k3/8/8/8/8/8/8/p3K3 b - - 0 1", true},                    // pawn on rank 1
+      {"QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/4K2k b - - 0 1", true},        // sixteen white pieces besides the king
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1", true},  // short rank: "K" lands on h1
+      {"setboard " + std::string(5000, '9'), true},
+      {"setboard " + std::string(5000, '/'), true},
+      {std::string("4k3/8/8/8/8/8/8/4K3 b - - 0 1") + std::string(3000, 'x'), false},
+      {std::string("4k3/8/8/8/8/8/8/4K3 \xff\xfe\x80 KQkq e3 1 2"), false},
+      {std::string("4k3/8/8/8/8/8/8/4K3\0 b KQkq", 28), false},   // the text ends at the NUL byte
+      {std::string("\xe4\xf6\xfc/\xff\xff\xff/8/8/8/8/8/4K2k w"), false},
+      {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", false},                   // e.p. square without a pawn: dropped
+  };
+  for (const hostile_case& c : cases) {
+    board_data p{};
+    init(&p);
+    fenread(&p, START_FEN);
+    p.null_cut[3] = 1;  // the search's per-ply flags are not the reader's business
+    const board_data before = p;
+    rooks[0] = 11, rooks[1] = 12, rooks[2] = 13, rooks[3] = 14;
+    kings[0] = 15, kings[1] = 16;
+    ply = 17;
+    hash_hit = 18;
+    const std::string message = fen_setup(&p, c.text);
+    EXPECT_EQ(!message.empty(), c.refused) << c.text.substr(0, 80);
+    if (message.empty()) {
+      EXPECT_TRUE(board_ok(&p)) << c.text.substr(0, 80);
+      EXPECT_EQ(p.null_cut[3], 1);
+      EXPECT_EQ(p.ep_field, 0) << c.text.substr(0, 80);
+    } else {
+      EXPECT_EQ(message.find('\n'), std::string::npos);
+      EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0) << c.text.substr(0, 80);
+      EXPECT_EQ(rooks[0], 11);
+      EXPECT_EQ(rooks[1], 12);
+      EXPECT_EQ(rooks[2], 13);
+      EXPECT_EQ(rooks[3], 14);
+      EXPECT_EQ(kings[0], 15);
+      EXPECT_EQ(kings[1], 16);
+      EXPECT_EQ(ply, 17);
+      EXPECT_EQ(hash_hit, 18);
+    }
+  }
+}
+
+TEST_F(fen_test, RefusalNamesTheReason) {
+  board_data p{};
+  init(&p);
+  EXPECT_EQ(fen_setup(&p, "4k3/8/8/8/8/8/8/8 w - - 0 1"), "Illegal position: white must have exactly one king");
+  EXPECT_EQ(fen_setup(&p, "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1"), "Illegal position: the side not to move is in check");
+  EXPECT_EQ(fen_setup(&p, "4k2P/8/8/8/8/8/8/4K3 w - - 0 1"), "Illegal position: a pawn stands on rank 1 or 8");
+  EXPECT_EQ(fen_setup(&p, "QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/4K2k b - - 0 1"),
+            "Illegal position: white has more than 15 pieces besides its king");
+}
+
+}  // namespace
