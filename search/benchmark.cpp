@@ -1,0 +1,108 @@
+// `mivo bench`: fixed positions searched to fixed depths with the standard settings. The total node count is
+// the engine's signature: a change that should not alter play must leave it unchanged.
+#include "search/benchmark.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+
+#include "core/board.h"
+#include "core/clock.h"
+#include "core/fen.h"
+#include "movegen/makemove.h"
+#include "search/iterate.h"
+#include "search/search.h"
+#include "search/tunables.h"
+#include "uci/output.h"
+
+namespace {
+
+struct bench_position {
+  const char* fen;
+  int depth;
+  int chess960;
+};
+
+constexpr bench_position bench_positions[] = {
+    // Openings.
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 8, 0},
+    {"r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3", 6, 0},
+    {"rnbqkb1r/pp2pppp/3p1n2/8/3NP3/8/PPP2PPP/RNBQKB1R w KQkq - 1 5", 6, 0},
+    // Middlegames.
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 6, 0},
+    {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 6, 0},
+    {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 6, 0},
+    {"r2q1rk1/pp2bppp/2n1pn2/3p4/3P4/2NBPN2/PP3PPP/R2QK2R w KQ - 0 9", 5, 0},
+    // Endgames.
+    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 8, 0},
+    {"8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - - 0 1", 14, 0},
+    {"6k1/5pp1/4p2p/8/3r4/8/5PPP/2R3K1 w - - 0 30", 7, 0},
+    {"8/8/4k3/8/2p5/8/1P3K2/8 b - - 0 50", 10, 0},
+    // Chess960.
+    {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", 6, 1},
+};
+
+}  // namespace
+
+int run_bench() {
+  // The signature must not depend on the configuration: standard settings, silent, deaf to standard input.
+  const int saved_console = CONSOLE, saved_uci = UCI_mode, saved_960 = UCI_Chess960;
+  const int saved_null = Null_move, saved_qs = QS_SEARCH, saved_reads = search_reads_input;
+  const auto saved_values = value_piece;
+  CONSOLE = 0;
+  UCI_mode = 0;
+  Null_move = 1;
+  QS_SEARCH = 1;
+  search_reads_input = 0;
+  value_piece = default_value_piece;
+
+  uint64_t total_nodes = 0;
+  const uint64_t start = now_ms();
+  int number = 0;
+  for (const bench_position& bp : bench_positions) {
+    ++number;
+    UCI_Chess960 = bp.chess960;
+    board_data b{};
+    init(&b);
+    stack = movestack;
+    const std::string refusal = fen_setup(&b, bp.fen);
+    if (!refusal.empty()) {
+      std::printf("Position %d: %s\n", number, refusal.c_str());
+      continue;
+    }
+    state(&b);
+    inc_totalmoves = 0;
+    inc_qnodes = 0;
+    exit_search = 0;
+    start_search = now_ms();
+    search_time = UINT64_MAX;  // no deadline
+    checknodes = POLL_INTERVAL;
+    checknodes_qs = POLL_INTERVAL;
+    update_output = PROGRESS_INTERVAL;
+    null_move_calls = null_move_cutoffs = beta_one = beta_not_one = 0;
+    clear_killers();
+    std::fill(std::begin(b.null_cut), std::end(b.null_cut), 0);
+    pv[0][0] = move_entry{};
+    pv_length[0] = 0;
+
+    iterative_deepening(&b, 1, bp.depth, true, nullptr);
+    total_nodes += inc_totalmoves;
+    std::printf("Position %2d (depth %2d): %12" PRIu64 " nodes, score %d\n", number, bp.depth, inc_totalmoves,
+                alpha_value);
+  }
+  const uint64_t elapsed = now_ms() - start;
+
+  CONSOLE = saved_console;
+  UCI_mode = saved_uci;
+  UCI_Chess960 = saved_960;
+  Null_move = saved_null;
+  QS_SEARCH = saved_qs;
+  search_reads_input = saved_reads;
+  value_piece = saved_values;
+
+  std::printf("\nNodes searched: %" PRIu64 "\n", total_nodes);
+  std::printf("Nodes/second: %" PRIu64 "\n", elapsed > 0 ? total_nodes * 1000 / elapsed : total_nodes * 1000);
+  std::fflush(stdout);
+  return 0;
+}
