@@ -78,7 +78,8 @@ struct tree_stats {
   uint64_t failures = 0;
 };
 
-// At every node: count_legal_moves equals the list length and leaves the record untouched; every capture the
+// At every node: count_legal_moves equals the list length and leaves the record untouched; no listed move leaves
+// its own king attacked (the perft counts show that none is missing); every capture the
 // legal list holds is among the pseudo-legal captures, and every pseudo-legal capture that is not legal leaves
 // its king attacked. After every make: key equals the key from scratch and the history's key, board_ok holds,
 // and material equals the from-scratch sum while only quiet moves were made (the running sum moves just the
@@ -130,7 +131,9 @@ void walk(board_data* p, int depth, bool material_exact, tree_stats* st, const s
     const bool exact = material_exact && list[i].kind == KIND_NORMAL && list[i].captured == 0;
     domove(list[i], p);
     ++st->moves;
-    const bool ok = p->hash_key == compute_hash(p) && movestack[p->ply].hash_key == p->hash_key &&
+    const int mover = -p->color;
+    const bool legal = mover == WHITE ? !attack_w(p, p->king_square[0]) : !attack_b(p, p->king_square[1]);
+    const bool ok = legal && p->hash_key == compute_hash(p) && movestack[p->ply].hash_key == p->hash_key &&
                     board_ok(p, exact);
     if (!ok) {
       ADD_FAILURE() << fen << ": inconsistent after " << text_of(list[i]) << " at ply " << p->ply;

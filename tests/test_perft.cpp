@@ -94,7 +94,7 @@ TEST(PerftConsole, WrongInputs) {
 TEST(PerftConsole, DivideTwoListsEveryMoveWithItsReplies) {
   scratch_dir dir;
   const std::string out = run_script(dir.path(), "divide 2\nquit\n");
-  std::string expected = "\n";
+  std::string expected = "mivo: ";  // no line feed of its own: the first move follows the prompt
   for (const char* m : {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4", "f2f3",
                         "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1c3", "b1a3", "g1h3", "g1f3"})
     expected += std::string(m) + " 20\n";
