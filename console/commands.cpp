@@ -13,6 +13,7 @@
 #include "uci/config.h"
 #include "uci/input.h"
 #include "uci/log.h"
+#include "uci/timectl.h"
 #include "uci/uci.h"
 
 namespace {
@@ -238,9 +239,10 @@ int console_loop(board_data* p) {
     }
     if (found == nullptr) {
       cmd_move(p, word);
+      if (quit_requested) return 0;  // "quit" typed during the engine's search
       continue;
     }
     found->handler(p, line);
-    if (found->ends_loop) return 0;
+    if (found->ends_loop || quit_requested) return 0;
   }
 }

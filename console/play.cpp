@@ -168,9 +168,21 @@ int code_of_number(const board_data* p, int n) {
   return sq >= 0 && sq < BOARD_SIZE ? p->board[sq] : BORDER;
 }
 
+
+// The console's searches answer by themselves; only the analysis waits for a command, so for it alone the end
+// of input counts as "stop".
+void prepare_poll(int stop_when_input_ends) {
+  quit_requested = 0;
+  hold_answer = 0;
+  pondering = 0;
+  PONDER_STOP = 0;
+  stop_at_end_of_input = stop_when_input_ends;
+}
+
 }  // namespace
 
 void engine_answer(board_data* p) {
+  prepare_poll(0);
   exit_search = 0;
   start_search = now_ms();
   checknodes = ANSWER_FIRST_POLL;
@@ -258,6 +270,7 @@ void cmd_eval(board_data* p, const std::string&) {
 void cmd_values(board_data*, const std::string&) { print_piece_values(); }
 
 void cmd_analyze(board_data* p, const std::string&) {
+  prepare_poll(1);
   state(p);
   for (int& flag : p->null_cut) flag = 0;
   clear_killers();
@@ -274,6 +287,7 @@ void cmd_analyze(board_data* p, const std::string&) {
   search_time = start_search + calctime;
   if (n > 0) iterative_deepening(p, 1, ANALYSIS_LAST_DEPTH, false, analysis_iteration);
   calctime = saved_calctime;
+  stop_at_end_of_input = 0;
 }
 
 void cmd_value(board_data*, const std::string&) {

@@ -108,6 +108,22 @@ class session {
     return true;
   }
 
+  // Reads until `needle` has appeared `count` times in the output (see wait_for).
+  bool wait_for_count(const std::string& needle, int count, double seconds = 120) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (occurrences(needle) < count) {
+      if (eof_ || std::chrono::steady_clock::now() > end) return false;
+      read_some(100);
+    }
+    return true;
+  }
+
+  int occurrences(const std::string& needle) const {
+    int n = 0;
+    for (std::size_t i = output_.find(needle); i != std::string::npos; i = output_.find(needle, i + 1)) ++n;
+    return n;
+  }
+
   // Closes standard input and reads everything up to the program's end. Returns its exit status (-1 when it did
   // not end within `seconds` or ended by a signal).
   int finish(double seconds = 120) {

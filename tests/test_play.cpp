@@ -1,0 +1,368 @@
+// Console play and analysis, run as a person would: scripted sessions of the built program over pipes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/test_play_session.h"
+
+namespace {
+
+using mivo_test::count_of;
+using mivo_test::run_script;
+using mivo_test::scratch_dir;
+using mivo_test::session;
+
+const std::string header = "\n D.   Time    Score  Best line\n";
+const std::string prompt = "\nmivo: ";
+
+// The program's answers between prompts: element 0 is the start-up text, element i the answer to line i.
+std::vector<std::string> answers(const std::string& output) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at = output.find(prompt); at != std::string::npos; at = output.find(prompt, start)) {
+    parts.push_back(output.substr(start, at - start));
+    start = at + prompt.size();
+  }
+  parts.push_back(output.substr(start));
+  return parts;
+}
+
+// Sends the lines one at a time, as a person types them: each after the prompt that ends the answer to the one
+// before. A group of lines given as one entry ("e2e4\nstop") is sent at once, typed ahead. Returns the answers;
+// the last line should end the program.
+std::vector<std::string> run_lines(const std::vector<std::string>& lines) {
+  scratch_dir dir;
+  session s(dir.path());
+  int prompts = 1;
+  EXPECT_TRUE(s.wait_for_count(prompt, prompts));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    s.send(lines[i] + "\n");
+    // Every line but a "stop" taken by the search gets its prompt.
+    prompts += 1 + count_of(lines[i], "\n") - count_of(lines[i], "\nstop");
+    if (i + 1 < lines.size()) {
+      EXPECT_TRUE(s.wait_for_count(prompt, prompts)) << lines[i] << s.output();
+    }
+  }
+  EXPECT_EQ(s.wait_exit(), 0) << s.output();
+  return answers(s.output());
+}
+
+// The iteration lines of an answer: "%3d", time, score, three blanks, main line.
+std::vector<std::string> iteration_lines(const std::string& answer) {
+  std::vector<std::string> lines;
+  const std::size_t h = answer.find(header);
+  if (h == std::string::npos) return lines;
+  std::istringstream in(answer.substr(h + header.size()));
+  std::string line;
+  // The score field may touch the time field: "   0.0099999.98".
+  static const std::regex iteration(
+      R"(^ {0,2}[0-9]{1,2} +[0-9]+(\.[0-9]{2}|:[0-9]{2})( *-?[0-9]+\.[0-9]{2}| +[-+]M0?[0-9]+)   .*)");
+  while (std::getline(in, line)) {
+    if (const std::size_t cr = line.rfind('\r'); cr != std::string::npos) line = line.substr(cr + 1);
+    if (std::regex_match(line, iteration)) lines.push_back(line);
+  }
+  return lines;
+}
+
+int depth_of(const std::string& line) { return std::stoi(line.substr(0, 3)); }
+
+// The engine's move after "Mivo moves: ", or "" when there is none.
+std::string engine_move(const std::string& answer) {
+  static const std::regex played(R"(\nMivo moves: ([a-h][1-8][a-h][1-8][QRBNqrbn]?)\n)");
+  std::smatch m;
+  return std::regex_search(answer, m, played) ? m[1].str() : "";
+}
+
+// The coordinate moves listed by "sort".
+std::set<std::string> sorted_moves(const std::string& answer) {
+  std::set<std::string> moves;
+  static const std::regex entry(R"(\n([a-h][1-8][a-h][1-8](=[QRBNqrbn])?) value: +-?[0-9]+)");
+  for (std::sregex_iterator it(answer.begin(), answer.end(), entry), end; it != end; ++it) {
+    std::string m = (*it)[1].str();
+    if (m.size() == 6) m = m.substr(0, 4) + m.substr(5);
+    moves.insert(m);
+  }
+  return moves;
+}
+
+const std::set<std::string> start_moves = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3",
+                                           "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4",
+                                           "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
+
+TEST(Play, GameAnswerAndUndo) {
+  const auto a = run_lines({"sd 3", "e2e4", "undo", "fen", "quit"});
+  ASSERT_EQ(a.size(), 6u);
+  const std::string& answer = a[2];
+  // The user's move on the board, then the header, one line per completed depth, the reply and the board.
+  const std::size_t h = answer.find(header);
+  ASSERT_NE(h, std::string::npos) << answer;
+  EXPECT_NE(answer.substr(0, h).find("move: 1, turn: black"), std::string::npos) << answer;
+  const auto lines = iteration_lines(answer);
+  ASSERT_EQ(lines.size(), 2u) << answer;
+  EXPECT_EQ(depth_of(lines[0]), 1);
+  EXPECT_EQ(depth_of(lines[1]), 2);
+  // Black to move: the main line starts with "...  " and is written as e7-e5, Ng8-f6 and so on.
+  static const std::regex black_line(R"(.*   \.\.\.  [NBRQK]?[a-h][1-8][-x][a-h][1-8].*)");
+  EXPECT_TRUE(std::regex_match(lines[1], black_line)) << lines[1];
+  const std::string reply = engine_move(answer);
+  ASSERT_EQ(reply.size(), 4u) << answer;
+  EXPECT_TRUE(std::regex_match(reply, std::regex("[a-h][78][a-h][56]"))) << reply;
+  // The reply is the first move of the last completed depth's line.
+  EXPECT_NE(lines[1].find(reply.substr(0, 2) + "-" + reply.substr(2, 2)), std::string::npos) << lines[1];
+  EXPECT_NE(answer.find("move: 2, turn: white", answer.find("Mivo moves: ")), std::string::npos) << answer;
+  // "undo" takes back the engine's reply only.
+  EXPECT_NE(a[3].find("move: 1, turn: black"), std::string::npos) << a[3];
+  EXPECT_EQ(a[4].rfind("\nfen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq ", 0), 0u) << a[4];
+  EXPECT_TRUE(a[4].ends_with(" 0 1\n")) << a[4];
+}
+
+TEST(Play, DepthTwoAnswersAtOnceAndRefusedLimitsKeepIt) {
+  const auto a = run_lines({"sd 2", "st 301", "sd 64", "e2e4", "quit"});
+  ASSERT_EQ(a.size(), 6u);
+  EXPECT_EQ(a[1], "\nsd 2\nset search depth to 2s\n");
+  const auto lines = iteration_lines(a[4]);
+  ASSERT_EQ(lines.size(), 1u) << a[4];
+  EXPECT_EQ(depth_of(lines[0]), 1);
+  EXPECT_EQ(engine_move(a[4]).size(), 4u) << a[4];
+}
+
+TEST(Play, LimitMessages) {
+  struct limit_case {
+    const char* line;
+    const char* answer;
+  };
+  const limit_case cases[] = {
+      {"st 301", "\nsearch time out of bounds, valid values: 1-300s"},
+      {"st 0", "\nsearch time out of bounds, valid values: 1-300s"},
+      {"st", "\nsearch time out of bounds, valid values: 1-300s"},
+      {"st x", "\nsearch time out of bounds, valid values: 1-300s"},
+      {"st 99999999999999999999", "\nsearch time out of bounds, valid values: 1-300s"},
+      {"st 300", "\nset search time per move to 300s\n"},
+      {"st 1", "\nset search time per move to 1s\n"},
+      {"sd 64", "\nsd 64\nsearch depth out of bounds, valid depths: 1-64"},
+      {"sd 1", "\nsd 1\nsearch depth out of bounds, valid depths: 1-64"},
+      {"sd -3", "\nsd -3\nsearch depth out of bounds, valid depths: 1-64"},
+      {"sd", "\nsearch depth out of bounds, valid depths: 1-64"},
+      {"sd 63", "\nsd 63\nset search depth to 63s\n"},
+      {"sd 2", "\nsd 2\nset search depth to 2s\n"},
+  };
+  std::vector<std::string> lines;
+  for (const limit_case& c : cases) lines.push_back(c.line);
+  lines.push_back("quit");
+  const auto a = run_lines(lines);
+  ASSERT_EQ(a.size(), lines.size() + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(a[i + 1], cases[i].answer) << cases[i].line;
+}
+
+// A user move that ends the game: the result line, and the board is not shown again.
+TEST(Play, UserMoveEndsTheGame) {
+  struct end_case {
+    const char* fen;
+    const char* move;
+    const char* result;
+    const char* after;  // "fen" afterwards: only the user's move was made
+  };
+  const end_case cases[] = {
+      {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2", "d8h4", "\n0-1 {Black mates}",
+       "\nfen: rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 1\n"},
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "h5f7", "\n1-0 {White mates}",
+       "\nfen: r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 1\n"},
+      {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", "c1c7", "\n1/2-1/2 {Stalemate}", "\nfen: k7/2Q5/1K6/8/8/8/8/8 b - - 1 1\n"},
+  };
+  for (const end_case& c : cases) {
+    const auto a = run_lines({std::string("setboard ") + c.fen, "sd 3", c.move, "fen", "quit"});
+    ASSERT_EQ(a.size(), 6u) << c.move;
+    EXPECT_TRUE(a[3].ends_with(header + c.result)) << c.move << a[3];
+    EXPECT_EQ(count_of(a[3], "turn: "), 1) << a[3];
+    EXPECT_EQ(a[3].find("Mivo moves"), std::string::npos) << a[3];
+    EXPECT_EQ(a[4], c.after);
+  }
+}
+
+TEST(Play, MateInOneInTheAnswer) {
+  const auto a = run_lines({"setboard 6k1/5ppp/8/p7/8/8/5PPP/3R2K1 b - - 0 1", "sd 4", "a5a4", "quit"});
+  ASSERT_EQ(a.size(), 5u);
+  const auto lines = iteration_lines(a[3]);
+  ASSERT_EQ(lines.size(), 3u) << a[3];
+  for (const std::string& l : lines) {
+    EXPECT_NE(l.find("    +M1   Rd1-d8# "), std::string::npos) << l;
+  }
+  EXPECT_EQ(engine_move(a[3]), "d1d8");
+}
+
+// "analyze" searches until "stop" and plays nothing; its own score display.
+TEST(Play, AnalyzeUntilStop) {
+  struct analysis_case {
+    const char* fen;
+    const char* shown;  // in the first iteration line
+    const char* after;  // "fen" afterwards
+  };
+  const analysis_case cases[] = {
+      // White mates in one, white to move: mate notation with a leading zero.
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "    +M01   Rd1-d8# ",
+       "\nfen: 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\n"},
+      // Black mates in one, black to move: the score from white's view decides, so a plain large number.
+      {"3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", "99999.98   ...  rd8-d1# ",
+       "\nfen: 3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 0\n"},
+  };
+  for (const analysis_case& c : cases) {
+    scratch_dir dir;
+    session s(dir.path());
+    ASSERT_TRUE(s.started());
+    s.send(std::string("setboard ") + c.fen + "\nanalyze\n");
+    ASSERT_TRUE(s.wait_for(c.shown)) << s.output();
+    // Let it deepen a little, then stop it.
+    ASSERT_TRUE(s.wait_for("  3 ", s.output().find(c.shown))) << s.output();
+    s.send("stop\nfen\nquit\n");
+    EXPECT_EQ(s.wait_exit(), 0);
+    // "stop" is taken by the search: answers to setboard, analyze, fen.
+    const auto a = answers(s.output());
+    ASSERT_EQ(a.size(), 5u) << s.output();
+    const auto lines = iteration_lines(a[2]);
+    ASSERT_GE(lines.size(), 3u) << a[2];
+    EXPECT_NE(lines[0].find(c.shown), std::string::npos) << lines[0];
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(depth_of(lines[i]), static_cast<int>(i) + 1);
+    EXPECT_EQ(a[2].find("Mivo moves"), std::string::npos);
+    // Nothing was played.
+    EXPECT_EQ(a[3], c.after);
+  }
+}
+
+TEST(Play, InspectionCommands) {
+  const auto a = run_lines({"se", "show", "sort", "eval", "setboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
+                            "se", "setboard 3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "cap",
+                            "setboard k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", "show", "quit"});
+  ASSERT_EQ(a.size(), 12u);
+  EXPECT_EQ(a[1], "\nsee(e4): 1\n");
+
+  // "show": the twenty moves of the start position, none marked.
+  ASSERT_EQ(a[2].rfind("\n20 legal moves: \n", 0), 0u) << a[2];
+  std::set<std::string> shown;
+  std::istringstream words(a[2].substr(18));
+  for (std::string w; words >> w;) shown.insert(w);
+  const std::set<std::string> expected_shown = {"a3", "a4", "b3", "b4", "c3",  "c4",  "d3",  "d4",  "e3",  "e4",
+                                                "f3", "f4", "g3", "g4", "h3",  "h4",  "Na3", "Nc3", "Nf3", "Nh3"};
+  EXPECT_EQ(shown, expected_shown) << a[2];
+  EXPECT_TRUE(a[2].ends_with(" \n")) << a[2];
+
+  // "sort": the same moves, best first.
+  ASSERT_EQ(a[3].rfind("\nMoves sorted for Alpha-Beta\n20 legal moves\n", 0), 0u) << a[3];
+  EXPECT_EQ(sorted_moves(a[3]), start_moves) << a[3];
+  std::vector<int> ratings;
+  static const std::regex rating(R"( value: +(-?[0-9]+))");
+  for (std::sregex_iterator it(a[3].begin(), a[3].end(), rating), end; it != end; ++it)
+    ratings.push_back(std::stoi((*it)[1].str()));
+  ASSERT_EQ(ratings.size(), 20u);
+  EXPECT_TRUE(std::is_sorted(ratings.rbegin(), ratings.rend())) << a[3];
+
+  // The start position is symmetric: 0 for the side to move.
+  EXPECT_EQ(a[4], "\nevalnega: 0.00");
+
+  EXPECT_EQ(a[6], "\nsee(e4): 0\n");
+
+  // "cap": the capture with promotion and the queen promotion, with their check marks.
+  ASSERT_EQ(a[8].rfind("\n2 pseudo legal moves: \n", 0), 0u) << a[8];
+  std::set<std::string> caps;
+  std::istringstream cap_words(a[8].substr(23));
+  for (std::string w; cap_words >> w;) caps.insert(w);
+  EXPECT_EQ(caps, (std::set<std::string>{"e7xQd8+", "Q+"})) << a[8];
+
+  // "show" marks a stalemate with S, a mate with #, a check with +.
+  EXPECT_NE(a[10].find(" Qc7S "), std::string::npos) << a[10];
+  EXPECT_NE(a[10].find(" Qc8# "), std::string::npos) << a[10];
+  EXPECT_NE(a[10].find(" Qa1+ "), std::string::npos) << a[10];
+}
+
+TEST(Play, EvalTurnsWithTheSideToMove) {
+  const auto a = run_lines({"setboard 4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", "eval",
+                            "setboard 4k3/8/8/8/8/8/8/Q3K3 b - - 0 1", "eval", "quit"});
+  ASSERT_EQ(a.size(), 6u);
+  static const std::regex eval_text(R"(\nevalnega: (-?[0-9]+)\.00)");
+  std::smatch w, b;
+  ASSERT_TRUE(std::regex_match(a[2], w, eval_text)) << a[2];
+  ASSERT_TRUE(std::regex_match(a[4], b, eval_text)) << a[4];
+  EXPECT_GT(std::stoi(w[1].str()), 800);
+  EXPECT_EQ(std::stoi(b[1].str()), -std::stoi(w[1].str()));
+}
+
+TEST(Play, ValuesShowsTheDefaults) {
+  const auto a = run_lines({"values", "quit"});
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a[1],
+            "\nPiece values:\nwhite pawn: 100\nwhite knight: 300\nwhite bishop: 325\nwhite rook: 500\n"
+            "white queen: 900\nblack queen: 900\nblack rook: 500\nblack bishop: 325\nblack knight: 300\n"
+            "black pawn: 100");
+}
+
+// Stopped at once, the engine still plays a legal move of this position, never a move left by an earlier search
+// (here the search stops inside its first iteration, in the quiescence search of a tactical position).
+TEST(Play, StoppedSearchPlaysALegalMove) {
+  const auto a = run_lines({"sd 3", "e2e4",
+                            "setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                            "st 300", "a2a3\nstop", "undo", "sort", "quit"});
+  ASSERT_EQ(a.size(), 9u);
+  const std::string reply = engine_move(a[5]);
+  ASSERT_FALSE(reply.empty()) << a[5];
+  const std::set<std::string> legal = sorted_moves(a[7]);
+  ASSERT_FALSE(legal.empty()) << a[7];
+  EXPECT_TRUE(legal.count(reply)) << reply << a[7];
+}
+
+// A line typed during the engine's search is handled after it.
+TEST(Play, LineTypedDuringTheSearchIsKept) {
+  const auto a = run_lines({"sd 5", "e2e4\nfen", "quit"});
+  ASSERT_EQ(a.size(), 5u);
+  ASSERT_FALSE(engine_move(a[2]).empty()) << a[2];
+  EXPECT_EQ(a[3].rfind("\nfen: ", 0), 0u) << a[3];
+  EXPECT_TRUE(a[3].ends_with(" 2\n")) << a[3];
+  EXPECT_NE(a[3].find(" w KQkq "), std::string::npos) << a[3];
+}
+
+// "quit" during the engine's search ends the search and then the program, with the input still open.
+TEST(Play, QuitDuringTheSearch) {
+  scratch_dir dir;
+  session s(dir.path());
+  s.send("sd 40\n");
+  ASSERT_TRUE(s.wait_for_count(prompt, 2));
+  s.send("e2e4\nquit\n");
+  EXPECT_EQ(s.wait_exit(), 0) << s.output();
+  EXPECT_EQ(count_of(s.output(), header), 1);
+}
+
+// Nothing typed at the prompt stops the program.
+TEST(Play, HostileInput) {
+  const std::vector<std::string> lines = {
+      std::string(100000, 'e'),
+      "e2e5e2e4",
+      "i2i4",
+      "e9e4",
+      "e7e8q",
+      "a1a1",
+      std::string("\x01\x02\xff\xfe e2e4", 9),
+      std::string("se\0tboard", 9),
+      "setboard",
+      "setboard 8/8/8/8/8/8/8/8 w - - 0 1",
+      "setboard " + std::string(5000, 'K'),
+      "st -2147483649",
+      "sd 99999999999999999999999",
+      "\t \t",
+      "fen",
+      "quit"};
+  scratch_dir dir;
+  std::string input;
+  for (const std::string& l : lines) input += l + "\n";
+  int status = -1;
+  const std::string out = run_script(dir.path(), input, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("\ninput correct ?: e2e5e2e4"), std::string::npos);
+  EXPECT_NE(out.find("\ninput correct ?: i2i4"), std::string::npos);
+  EXPECT_NE(out.find("\ninput correct ?: e7e8q"), std::string::npos);
+  EXPECT_NE(out.find("\nfen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"), std::string::npos) << out;
+}
+
+}  // namespace
