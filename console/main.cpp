@@ -1,6 +1,7 @@
 // The program's entry: global defaults, the console position, the tables, banner, configuration and log, then
 // the console command loop (which hands over to the UCI driver on "uci").
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "console/console.h"
@@ -9,13 +10,17 @@
 #include "core/fen.h"
 #include "movegen/attack.h"
 #include "movegen/hash.h"
+#include "search/benchmark.h"
 #include "search/search.h"
 #include "uci/config.h"
 #include "uci/log.h"
 #include "uci/output.h"
 #include "uci/timectl.h"
 
-int main() {
+// Arguments are not used, except the single argument "bench": the fixed benchmark search, then the end.
+int main(int argc, char** argv) {
+  const bool bench = argc == 2 && std::strcmp(argv[1], "bench") == 0;
+
   // 1. Global defaults.
   UCI_Chess960 = 0;
   Null_move = 1;
@@ -25,7 +30,7 @@ int main() {
   a_depth = 64;
 
   // 2. The console position, set up before the keys exist (its key is recomputed below).
-  board_data position;
+  board_data position{};  // zeroed: the per-ply search flags start clear
   init(&position);
   fenread(&position, START_FEN);
 
@@ -33,6 +38,7 @@ int main() {
   init_d_table();
   init_hash();
   sethash(&position);
+  if (bench) return run_bench();
 
   // 4. Banner.
   std::printf("Mivo ");

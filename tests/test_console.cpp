@@ -4,10 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,10 +163,17 @@ TEST(Console, StandardSuiteRoundTripsThroughSetboardAndFen) {
   }
   ASSERT_GE(expected.size(), 150u);
   const run_result r = run_console(input + "quit\n");
-  const std::regex fen_line("\nfen: ([^\n]* )[0-9]+ [0-9]+\n");
+  // Each answer is "\nfen: " and the four fields, then the clock and the move number.
   std::vector<std::string> written;
-  for (std::sregex_iterator it(r.out.begin(), r.out.end(), fen_line), end; it != end; ++it)
-    written.push_back((*it)[1]);
+  const std::string head = "\nfen: ";
+  for (std::size_t at = r.out.find(head); at != std::string::npos; at = r.out.find(head, at + 1)) {
+    const std::size_t begin = at + head.size(), end = r.out.find('\n', begin);
+    ASSERT_NE(end, std::string::npos);
+    const std::string answer = r.out.substr(begin, end - begin);
+    const std::size_t last_blank = answer.rfind(' ');
+    ASSERT_NE(last_blank, std::string::npos);
+    written.push_back(answer.substr(0, answer.rfind(' ', last_blank - 1) + 1));
+  }
   EXPECT_EQ(written, expected);
 }
 
@@ -198,10 +205,15 @@ TEST(Console, Info) {
       "\n 1    9 10 11 12  0 13 14 15"
       "\n\n     A  B  C  D  E  F  G  H";
   // The key depends on the generator's numbers; it must be a nonzero decimal.
-  const std::regex key("hash-key: ([1-9][0-9]*)");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.out, m, key));
-  EXPECT_EQ(r.out, session_text({std::regex_replace(expected_info, std::regex("HASH"), m[1].str()), ""}));
+  const std::size_t key_at = r.out.find("hash-key: ");
+  ASSERT_NE(key_at, std::string::npos);
+  const std::size_t digits = key_at + 10;
+  const std::string key = r.out.substr(digits, r.out.find_first_not_of("0123456789", digits) - digits);
+  ASSERT_FALSE(key.empty());
+  EXPECT_NE(key, "0");
+  std::string expected = expected_info;
+  expected.replace(expected.find("HASH"), 4, key);
+  EXPECT_EQ(r.out, session_text({expected, ""}));
 }
 
 TEST(Console, Help) {
@@ -237,19 +249,23 @@ TEST(Console, Help) {
 
 TEST(Console, Date) {
   const run_result r = run_console("date\nquit\n");
-  const std::regex date(
-      "\nmivo: format: d\\.m\\.y, h:m\\.s \\(UTC\\): ([0-9]+)\\.([0-9]+)\\.(20[0-9][0-9]), ([0-9]+):([0-9]+)\\.([0-9]+)\n"
-      "\nmivo: $");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.out, m, date)) << r.out;
-  EXPECT_LE(std::stoi(m[1]), 31);
-  EXPECT_LE(std::stoi(m[2]), 12);
-  EXPECT_LE(std::stoi(m[4]), 23);
+  const std::string head = PROMPT + "format: d.m.y, h:m.s (UTC): ";
+  const std::size_t at = r.out.find(head);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  unsigned long day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
+  int used = 0;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + at + head.size(), "%lu.%lu.%lu, %lu:%lu.%lu%n", &day, &month, &year, &hour,
+                        &minute, &second, &used),
+            6);
+  EXPECT_EQ(r.out.substr(at + head.size() + used), "\n" + PROMPT);
+  EXPECT_TRUE(day >= 1 && day <= 31 && month >= 1 && month <= 12 && year >= 2024 && hour <= 23 && minute <= 59 &&
+              second <= 60);
 }
 
 TEST(Console, UndoTakesBackOneHalfMove) {
-  // A short search answers the move; "undo" then takes back the engine's reply only.
-  const run_result r = run_console("sd 2\ne2e4\nundo\nfen\nquit\n");
+  // A short search answers the move; "undo" then takes back the engine's reply only. (The input ends without
+  // "quit": a "quit" read during the search would end the program after the answer.)
+  const run_result r = run_console("sd 2\ne2e4\nundo\nfen\n");
   EXPECT_NE(r.out.find("\nMivo moves: "), std::string::npos) << r.out;
   const std::string tail = "\nmove: 1, turn: black\ncastling: KQkq, ep-file: e3\n" + PROMPT +
                            "\nfen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n" + PROMPT;
