@@ -50,6 +50,18 @@ double search_ms() {
 // Nodes per second, as on the info line: 0 while no whole millisecond has passed.
 double node_rate(double ms) { return ms > 0.0 ? static_cast<double>(inc_totalmoves) * 1000.0 / ms : 0.0; }
 
+// The name of a square ("e4"); empty for a square off the board, as the driver's own dump shows it.
+const char* square_name(int square, char* out) {
+  if (!on_board(square)) {
+    out[0] = '\0';
+    return out;
+  }
+  out[0] = file_coord[file_of(square) - 1];
+  out[1] = static_cast<char>('0' + rank_of(square));
+  out[2] = '\0';
+  return out;
+}
+
 // A move in coordinate notation, with the promotion letter for promotions.
 void write_move(const move_entry& m) {
   translate_file(m.from, fz1);
@@ -128,10 +140,11 @@ void log_stack(const board_data* p) {
   const int last = std::min(p->halfmove_nr, MAX_HISTORY - 1);
   for (int i = 0; i <= last; ++i) {
     const history_entry& h = movestack[i];
+    char from[3], to[3];
     std::fprintf(fz1, "\nvon: %d nach: %d", h.from, h.to);
     std::fprintf(fz1, " [%d", i + 1);
-    std::fprintf(fz1, " %s-", translate2(h.from));
-    std::fprintf(fz1, "%s]", translate2(h.to));
+    std::fprintf(fz1, " %s-", square_name(h.from, from));
+    std::fprintf(fz1, "%s]", square_name(h.to, to));
     std::fprintf(fz1, "\nzug_nr: %d", p->halfmove_nr);
   }
   std::fflush(fz1);

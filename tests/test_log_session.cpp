@@ -1,0 +1,148 @@
+// A recorded UCI session: the protocol log holds exactly the records of the conversation, in order, and they
+// agree with what the engine sent.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/test_play_session.h"
+
+namespace {
+
+using mivo_test::scratch_dir;
+using mivo_test::session;
+
+// Consumes a record matching `pattern` at the front of `log`; the sub-matches go to `groups`.
+bool take(std::string& log, const std::string& pattern, std::vector<std::string>* groups = nullptr) {
+  std::smatch m;
+  if (!std::regex_search(log, m, std::regex("^" + pattern), std::regex_constants::match_continuous)) return false;
+  if (groups != nullptr) {
+    groups->clear();
+    for (std::size_t i = 1; i < m.size(); ++i) groups->push_back(m[i].str());
+  }
+  log = m.suffix().str();
+  return true;
+}
+
+std::string literal(const std::string& text) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(text, special, R"(\$&)");
+}
+
+std::string received(const std::string& line) { return literal(">>> RECEIVED FROM GUI >>> " + line + "\n"); }
+
+const std::string iteration_record =
+    R"(<<< SENT TO GUI <<< depth ([0-9]+)  hash-hits 0 nps [0-9]+ \ninfos\nalpha: (-?[0-9]+)\n)"
+    R"(null-move-calls: [0-9]+\nnull-move-cutoffs: [0-9]+\nscore (cp -?[0-9]+|mate -?[0-9]+ ) time [0-9]+ pv )"
+    R"(((?:[a-h][1-8][a-h][1-8][qrbn]? )+)\n)";
+
+// The info line of a completed depth on standard output: depth, score field, main line.
+struct info_line {
+  std::string depth, score, pv;
+};
+
+std::vector<info_line> info_lines(const std::string& out, std::size_t from, std::size_t to) {
+  std::vector<info_line> lines;
+  static const std::regex info(
+      R"(info depth ([0-9]+) seldepth [0-9]+ nodes [0-9]+ nps [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+) time [0-9]+ pv ((?:[a-h][1-8][a-h][1-8][qrbn]? )+)\n)");
+  const std::string part = out.substr(from, to - from);
+  for (std::sregex_iterator it(part.begin(), part.end(), info), end; it != end; ++it)
+    lines.push_back({(*it)[1].str(), (*it)[2].str(), (*it)[3].str()});
+  return lines;
+}
+
+TEST(LogSession, RecordedUciSession) {
+  scratch_dir dir;
+  session s(dir.path());
+  ASSERT_TRUE(s.started());
+  s.send("uci\n");
+  ASSERT_TRUE(s.wait_for("uciok\n"));
+  s.send("isready\n");
+  ASSERT_TRUE(s.wait_for("readyok\n"));
+  s.send("position startpos moves e2e4 e7e5\n");
+  const std::size_t go1 = s.output().size();
+  s.send("go depth 3\n");
+  ASSERT_TRUE(s.wait_for("bestmove ", go1)) << s.output();
+  ASSERT_TRUE(s.wait_for("\n", s.output().find("bestmove ", go1)));
+  s.send("setoption name NullMove Reduction value 3\n");
+  ASSERT_TRUE(s.wait_for("k: 3\n"));
+  const std::size_t stack_at = s.output().size();
+  s.send("stack\nisready\n");
+  ASSERT_TRUE(s.wait_for("readyok\n", stack_at)) << s.output();
+  const std::size_t go2 = s.output().size();
+  s.send("go ponder wtime 300000 btime 300000\n");
+  ASSERT_TRUE(s.wait_for("info depth 2 ", go2)) << s.output();
+  s.send("stop\n");
+  ASSERT_TRUE(s.wait_for("bestmove ", go2)) << s.output();
+  s.send("quit\n");
+  ASSERT_EQ(s.wait_exit(), 0);
+  const std::string out = s.output();
+
+  std::string log = dir.read("Mivo.log");
+  std::vector<std::string> g;
+  // The header, then the console command that switched to UCI.
+  ASSERT_TRUE(take(log, R"(date: [0-9]+\.[0-9]+\.[0-9]{4}, [0-9]+:[0-9]+\.[0-9]+\nmivo-zentrik\nversion: 0\.0380)"
+                        R"(\nvalues read from file: Mivo\.cfg\nnullmove set to depth: 1\nhashsize: 0 \[not yet implemented\])"
+                        R"(\nown book: 0 \[not yet implemented\]\nuse book to depth: 0 \[not yet implemented\])"
+                        R"(\npiece values: \nwhite pawn: 100\nwhite knight: 300\nwhite bishop: 325\nwhite rook: 500)"
+                        R"(\nwhite queen: 900\nblack queen: 900\nblack rook: 500\nblack bishop: 325)"
+                        R"(\nblack knight: 300\nblack pawn: 100)"))
+      << log;
+  ASSERT_TRUE(take(log, literal("\nmivo: uci"))) << log;
+  ASSERT_TRUE(take(log, received("isready"))) << log;
+
+  // The position: its board picture and FEN.
+  ASSERT_TRUE(take(log, received("position startpos moves e2e4 e7e5"))) << log;
+  const std::string board =
+      "\n\n8   {r}{n}{b}{q}{k}{b}{n}{r}\n\n7   {p}{p}{p}{p} . {p}{p}{p}\n\n6    .  .  .  .  .  .  .  . "
+      "\n\n5    .  .  .  . {p} .  .  . \n\n4    .  .  .  . [P] .  .  . \n\n3    .  .  .  .  .  .  .  . "
+      "\n\n2   [P][P][P][P] . [P][P][P]\n\n1   [R][N][B][Q][K][B][N][R]\n\n     a  b  c  d  e  f  g  h \n\n";
+  ASSERT_TRUE(take(log, literal(board) + R"(\nfen: rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq (e6|-) 0 2\n)"))
+      << log;
+
+  // "go depth 3": three iteration records, each the copy of its info line, then the end-of-search block.
+  ASSERT_TRUE(take(log, received("go depth 3"))) << log;
+  const std::size_t end1 = out.find("bestmove ", go1);
+  const auto infos = info_lines(out, go1, end1);
+  ASSERT_EQ(infos.size(), 3u) << out.substr(go1, end1 - go1);
+  for (int d = 1; d <= 3; ++d) {
+    ASSERT_TRUE(take(log, iteration_record, &g)) << log;
+    EXPECT_EQ(g[0], std::to_string(d));
+    EXPECT_EQ(g[2], infos[d - 1].score);
+    EXPECT_EQ(g[3], infos[d - 1].pv);
+  }
+  const std::string best1 = out.substr(end1 + 9, out.find('\n', end1) - end1 - 9);
+  ASSERT_TRUE(take(log, R"(\n\{additional infos\} search nodes [0-9]+\nQS-nodes: [0-9]+\nnull move calls: [0-9]+\n)"
+                        R"(null move cut-off: [0-9]+\nfirst moves beta nodes: [0-9]+\nother beta-cutoffs: [0-9]+\n)"
+                        R"(cut-off ratio [0-9]\.[0-9]{6}\n<<< SENT TO GUI <<< bestmove )" +
+                            literal(best1) + "\n"))
+      << log;
+  EXPECT_EQ(infos[2].pv.substr(0, best1.size()), best1);
+
+  ASSERT_TRUE(take(log, received("setoption name NullMove Reduction value 3"))) << log;
+
+  // "stack": the same entries as on standard output, after the word "stack".
+  ASSERT_TRUE(take(log, received("stack"))) << log;
+  const std::size_t dump = out.find("fuer Debug-Zwecke\n", stack_at);
+  ASSERT_NE(dump, std::string::npos);
+  const std::size_t dump_end = out.find("\nreadyok", dump);
+  const std::string entries = out.substr(dump + 18, dump_end - dump - 18);
+  // After e2e4 e7e5 and the engine's move, halfmove_nr is 4: entries 0 to 4.
+  EXPECT_EQ(mivo_test::count_of(entries, "\nvon: "), 5) << entries;
+  EXPECT_NE(entries.find("\nvon: 85 nach: 65 [2 e2-e4]\nzug_nr: 4"), std::string::npos) << entries;
+  EXPECT_NE(entries.find("\nvon: 35 nach: 55 [3 e7-e5]\nzug_nr: 4"), std::string::npos) << entries;
+  ASSERT_TRUE(take(log, literal("stack" + entries))) << log;
+  ASSERT_TRUE(take(log, received("isready"))) << log;
+
+  // The ponder search ended by "stop": its iteration records and the stop, but no end-of-search block.
+  ASSERT_TRUE(take(log, received("go ponder wtime 300000 btime 300000"))) << log;
+  int depth = 0;
+  while (take(log, iteration_record, &g)) EXPECT_EQ(g[0], std::to_string(++depth));
+  EXPECT_GE(depth, 2);
+  ASSERT_TRUE(take(log, received("stop"))) << log;
+  ASSERT_TRUE(take(log, received("quit"))) << log;
+  EXPECT_EQ(log, "");
+}
+
+}  // namespace
