@@ -1,7 +1,7 @@
 // Move ordering: base ratings from piece-square gain, capture table and move kind; killer bonuses for the
 // alpha-beta search; the Shell sort that orders a list ascending by rating.
+#include <algorithm>
 #include <cstdint>
-#include <utility>
 
 #include "search/ordering.h"
 #include "search/search.h"
@@ -56,9 +56,25 @@ void rate_moves_qs(const board_data* p, move_entry* list, int n, [[maybe_unused]
 }
 
 void shellsort(move_entry* list, int n) {
+  if (n < 2) return;
+  // The swaps depend on the ratings alone, so they run on 32-bit keys (rating in the upper half, the entry's
+  // index in the lower half) and the ten-byte entries are moved once at the end, in the order the keys took.
+  int32_t keys[MAX_MOVES];
+  n = std::min(n, MAX_MOVES);
+  for (int i = 0; i < n; ++i) keys[i] = static_cast<int32_t>(static_cast<uint32_t>(list[i].rating) << 16 | i);
+  // For each gap g and each i, the entry at i + g is swapped backwards by steps of g while the entry before it
+  // rates strictly higher: a gapped insertion, done here by shifting the higher entries up instead of swapping.
   for (int gap = n / 2; gap > 0; gap /= 2)
-    for (int i = 0; i < n - gap; ++i)
-      for (int j = i; j >= 0 && list[j].rating > list[j + gap].rating; j -= gap) std::swap(list[j], list[j + gap]);
+    for (int i = gap; i < n; ++i) {
+      const int32_t key = keys[i];
+      const int rating = key >> 16;
+      int j = i;
+      for (; j >= gap && (keys[j - gap] >> 16) > rating; j -= gap) keys[j] = keys[j - gap];
+      keys[j] = key;
+    }
+  move_entry sorted[MAX_MOVES];
+  for (int i = 0; i < n; ++i) sorted[i] = list[keys[i] & 0xffff];
+  std::copy(sorted, sorted + n, list);
 }
 
 void clear_killers() {
