@@ -62,6 +62,16 @@ int take_search_line(const std::string& line) {
   }
   // Everything else is handled, in order, once the search is over (and logged then).
   if (!word.empty()) defer_line(line);
+  if (UCI_mode && word == "go") {
+    go_deferred = 1;
+    // A search that only a command ends would keep the new one waiting for ever: the new "go" ends it.
+    if (stop_at_end_of_input) {
+      search_time = 0;
+      hold_answer = 0;
+      pondering = 0;
+      return 1;
+    }
+  }
   return 0;
 }
 
@@ -97,8 +107,11 @@ int parse_int(std::string_view text) {
 int check_input() {
   // Once a stop has been taken the tree is unwinding: leave the following lines for after the search.
   if (search_time == 0) return 1;
+  // The lines after a postponed "go" belong to that later search: they stay in the reader until it runs.
+  if (go_deferred) return 0;
   while (poll_line(poll_buffer, INPUT_LINE_LIMIT)) {
     if (take_search_line(poll_buffer)) return 1;
+    if (go_deferred) return 0;
   }
   if (stop_at_end_of_input && input_exhausted()) {
     // Nobody is left to send "stop": end the search as "stop" would.

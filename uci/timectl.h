@@ -28,6 +28,12 @@ inline int pondering = 0;
 // the end of input stops it as "stop" would. Other searches run to their limit when the input ends.
 inline int stop_at_end_of_input = 0;
 
+// go_deferred: a "go" read during this search was put back for later. The lines after it ("stop", "quit",
+// "isready" included) belong to that later search, so the poll reads no further until it runs. A "go" that
+// arrives during a search only a command would end (infinite, ponder, mate) ends it as "stop" would.
+// Cleared by every "go".
+inline int go_deferred = 0;
+
 // Longest input line taken in one piece: room for a move list as long as the longest game the history holds.
 constexpr std::size_t INPUT_LINE_LIMIT = 1 << 18;
 // The clock budget is never set below this many ms, and keeps at least max(TIME_RESERVE_MS, 5 %) of the

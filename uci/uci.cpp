@@ -119,6 +119,7 @@ bool cmd_go(std::string_view rest) {
   hold_answer = 0;
   pondering = 0;
   stop_at_end_of_input = 0;
+  go_deferred = 0;
   last_completed_depth = 0;
   // 2. - 5. A fresh search on p2.
   state(&p2);

@@ -1,0 +1,586 @@
+// Scripted UCI sessions over pipes against the built program: every reply is read and checked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "test_uci_pipe.h"
+
+namespace {
+
+using uci_test::engine;
+using uci_test::starts_with;
+
+const std::string KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+const std::string MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";      // black is checkmated
+const std::string STALEMATED = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";    // black is stalemated
+
+// An iteration line: depth, seldepth, nodes, rate, score, time and a main line of coordinate moves, each
+// followed by a blank.
+const std::regex ITERATION_LINE(
+    R"(info depth (\d+) seldepth \d+ nodes \d+ nps \d+ score (cp -?\d+|mate -?\d+) time \d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+ )");
+// The periodic line naming the root move under search.
+const std::regex CURRMOVE_LINE(
+    R"(info depth \d+ nodes \d+ score cp -?\d+ nps \d+ currmove [a-h][1-8][a-h][1-8][qrbn]? currmovenumber \d+)");
+const std::regex BESTMOVE_LINE(R"(bestmove ([a-h][1-8][a-h][1-8][qrbn]?|\(none\)))");
+
+// The legal moves of the driver's position, from the "moves" command (promotions without their letter).
+std::vector<std::string> legal_moves(engine& e) {
+  e.send("moves\n");
+  std::vector<std::string> lines;
+  std::vector<std::string> moves;
+  if (!e.read_until([](const std::string& l) { return l.find(" legal moves:") != std::string::npos; }, &lines))
+    return moves;
+  const int n = std::stoi(lines.back());
+  std::string line;
+  for (int i = 0; i < n && e.next_line(&line); ++i) moves.push_back(line);
+  return moves;
+}
+
+// Reads one search's output up to its best-move line; checks the form of every line on the way.
+struct search_result {
+  std::vector<std::string> iterations;  // the iteration lines, in order
+  std::string best;                     // the move of the best-move line, "(none)" or empty on a hang
+  std::vector<std::string> other;       // any other line (replies handled during the search)
+};
+search_result read_search(engine& e) {
+  search_result r;
+  std::string line;
+  while (e.next_line(&line)) {
+    std::smatch m;
+    if (std::regex_match(line, m, BESTMOVE_LINE)) {
+      r.best = m[1];
+      return r;
+    }
+    if (std::regex_match(line, ITERATION_LINE))
+      r.iterations.push_back(line);
+    else if (!std::regex_match(line, CURRMOVE_LINE))
+      r.other.push_back(line);
+  }
+  return r;
+}
+
+int depth_of(const std::string& iteration_line) {
+  std::smatch m;
+  return std::regex_match(iteration_line, m, ITERATION_LINE) ? std::stoi(m[1]) : -1;
+}
+
+std::string first_pv_move(const std::string& iteration_line) {
+  const auto at = iteration_line.find(" pv ");
+  if (at == std::string::npos) return "";
+  const auto end = iteration_line.find(' ', at + 4);
+  return iteration_line.substr(at + 4, end - at - 4);
+}
+
+// The legal moves after 1. e4 e5 (outside count: 29).
+const std::set<std::string> AFTER_E4_E5 = {
+    "a2a3", "b2b3", "c2c3", "d2d3", "f2f3", "g2g3", "h2h3", "a2a4", "b2b4", "c2c4", "d2d4", "f2f4", "g2g4", "h2h4", "b1a3",
+    "b1c3", "g1e2", "g1f3", "g1h3", "f1e2", "f1d3", "f1c4", "f1b5", "f1a6", "d1e2", "d1f3", "d1g4", "d1h5", "e1e2"};
+
+bool any_bestmove(const std::vector<std::string>& lines) {
+  return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return starts_with(l, "bestmove"); });
+}
+
+bool contains(const std::vector<std::string>& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+// The side to move of the driver's position, from the "disp" picture.
+std::string side_to_move(engine& e) {
+  e.send("disp\nisready\n");
+  std::vector<std::string> lines;
+  if (!e.expect_line("readyok", &lines)) return "";
+  for (const auto& l : lines)
+    if (starts_with(l, "move: ") && l.find("turn: ") != std::string::npos) return l.substr(l.find("turn: ") + 6);
+  return "";
+}
+
+TEST(UciSession, HandshakeLinesAndReadiness) {
+  engine e;
+  ASSERT_TRUE(e.started());
+  std::vector<std::string> lines;
+  ASSERT_TRUE(e.handshake(&lines));
+  const std::vector<std::string> expected = {
+      "MIVO-Zentrik",
+      "Mivo chess engine by Tobrin Velsker",
+      "have fun",
+      "id name Mivo 0.0380",
+      "id author Tobrin Velsker",
+      "option name useInternalOpeningBook type check default false",
+      "option name ponder type check default true",
+      "option name Quiescent Search type check default true",
+      "option name Logging type check default true",
+      "option name NullMove Reduction type spin default 2 min 0 max 4",
+      "option name Research Value type spin default 50 min 0 max 150",
+      "option name UCI_Chess960 type check default false",
+      "uciok"};
+  EXPECT_EQ(lines, expected);
+  e.send("isready\n");
+  std::string line;
+  ASSERT_TRUE(e.next_line(&line));
+  EXPECT_EQ(line, "readyok");
+  e.send("quit\n");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// "position" in its forms; the resulting position is checked by its number of legal moves (outside counts),
+// and every message the command prints is checked as a whole line.
+TEST(UciSession, PositionForms) {
+  struct position_case {
+    std::string commands;
+    std::vector<std::string> messages;  // non-empty lines printed before the move list
+    int legal;
+  };
+  const std::vector<position_case> cases = {
+      {"position startpos\n", {}, 20},
+      {"position startpos moves e2e4 e7e5\n", {}, 29},
+      {"position startpos moves e2e4 e2e5 e7e5\n", {"Illegal move: e2e5"}, 29},
+      {"position startpos moves e2e4 zz9 e7e5\n", {"Illegal move: zz9"}, 29},
+      {"position\tstartpos   moves \t e2e4\t\te7e5  \n", {}, 29},
+      {"position startpos moves e2e4q\n", {"Illegal move: e2e4q"}, 20},
+      {"position fen " + KIWIPETE + " moves e1g1\n", {}, 43},
+      {"position  fen\t" + KIWIPETE + "\n", {}, 48},
+      {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8n\n", {}, 5},
+      {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8\n", {}, 3},
+      {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8Q\n", {}, 3},
+      // A refused FEN keeps the position before it (here the start position after 1. e4).
+      {"position startpos moves e2e4\nposition fen 8/8/8/8 w - - 0 1 moves e7e5\n",
+       {"info string position refused: Illegal position: white must have exactly one king"}, 20},
+      {"position startpos moves e2e4 e7e5\nposition fen\n", {"info string position refused"}, 29},
+  };
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commands);
+    e.send(c.commands);
+    e.send("moves\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.read_until([](const std::string& l) { return l.find(" legal moves:") != std::string::npos; },
+                             &lines));
+    EXPECT_EQ(lines.back(), std::to_string(c.legal) + " legal moves:");
+    lines.pop_back();
+    std::vector<std::string> messages;
+    for (const auto& l : lines)
+      if (!l.empty()) messages.push_back(l);
+    ASSERT_EQ(messages.size(), c.messages.size());
+    for (std::size_t i = 0; i < messages.size(); ++i) EXPECT_TRUE(starts_with(messages[i], c.messages[i])) << messages[i];
+    std::string move;
+    for (int i = 0; i < c.legal; ++i) ASSERT_TRUE(e.next_line(&move));
+  }
+}
+
+TEST(UciSession, MoveListAndBoard) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  e.send("position startpos moves e2e4 e7e5\n");
+  const std::vector<std::string> moves = legal_moves(e);
+  EXPECT_EQ(moves.size(), AFTER_E4_E5.size());
+  EXPECT_EQ(std::set<std::string>(moves.begin(), moves.end()), AFTER_E4_E5);
+
+  e.send("disp\nisready\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(e.expect_line("readyok", &lines));
+  const std::vector<std::string> board = {"",
+                                          "",
+                                          " 8   r  n  b  q  k  b  n  r ",
+                                          " 7   p  p  p  p  .  p  p  p ",
+                                          " 6   .  .  .  .  .  .  .  . ",
+                                          " 5   .  .  .  .  p  .  .  . ",
+                                          " 4   .  .  .  .  P  .  .  . ",
+                                          " 3   .  .  .  .  .  .  .  . ",
+                                          " 2   P  P  P  P  .  P  P  P ",
+                                          " 1   R  N  B  Q  K  B  N  R ",
+                                          "",
+                                          "     A  B  C  D  E  F  G  H",
+                                          "move: 2, turn: white",
+                                          "castling: KQkq, ep-file: e6",
+                                          ""};
+  EXPECT_EQ(lines, board);
+}
+
+TEST(UciSession, GoDepthReportsEveryDepthAndPlaysTheMove) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  e.send("position startpos\n");
+  const std::vector<std::string> legal = legal_moves(e);
+  e.send("go depth 3\n");
+  const search_result r = read_search(e);
+  ASSERT_EQ(r.iterations.size(), 3u);
+  for (int d = 1; d <= 3; ++d) EXPECT_EQ(depth_of(r.iterations[d - 1]), d);
+  EXPECT_TRUE(r.other.empty());
+  EXPECT_TRUE(contains(legal, r.best)) << r.best;
+  EXPECT_EQ(first_pv_move(r.iterations.back()), r.best);
+  // After a depth search the driver's position carries the engine's move.
+  EXPECT_EQ(side_to_move(e), "black");
+}
+
+TEST(UciSession, MovetimeAndClockWordsAnswerWithALegalMove) {
+  const std::vector<std::string> gos = {"go movetime 200", "go wtime 1000 btime 1000",
+                                        "go wtime 600 btime 600 winc 10 binc 10 movestogo 20",
+                                        "go depth 3 wtime 600 btime 600", "go  movetime\t150"};
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  for (const auto& go : gos) {
+    SCOPED_TRACE(go);
+    e.send("position fen " + KIWIPETE + "\n");
+    const std::vector<std::string> legal = legal_moves(e);
+    e.send(go + "\n");
+    const search_result r = read_search(e);
+    EXPECT_TRUE(contains(legal, r.best.substr(0, 4))) << r.best;
+    EXPECT_TRUE(r.other.empty());
+  }
+}
+
+TEST(UciSession, InfiniteAnswersOnlyAfterStopAndLeavesThePosition) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  e.send("position startpos moves e2e4\n");
+  const std::vector<std::string> legal = legal_moves(e);
+  e.send("go infinite\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(e.read_until_prefix("info depth 2 ", &lines));
+  // "isready" is answered while the search goes on: after "readyok" the search still reports, and no move.
+  e.send("isready\n");
+  lines.clear();
+  ASSERT_TRUE(e.expect_line("readyok", &lines));
+  for (const auto& l : lines) EXPECT_TRUE(starts_with(l, "info ")) << l;
+  lines.clear();
+  ASSERT_TRUE(e.read_until_prefix("info ", &lines));
+  EXPECT_EQ(lines.size(), 1u) << lines.front();
+  e.send("stop\n");
+  const search_result r = read_search(e);
+  EXPECT_TRUE(contains(legal, r.best)) << r.best;
+  EXPECT_TRUE(r.other.empty());
+  // The move of an infinite search is not played on the driver's position.
+  EXPECT_EQ(side_to_move(e), "black");
+}
+
+// A search that ends at once (no legal move) must still wait for "stop" or "ponderhit" under infinite and ponder.
+TEST(UciSession, HeldAnswerWaitsForStopOrPonderhit) {
+  struct hold_case {
+    std::string fen, go, release, best;
+  };
+  const std::vector<hold_case> cases = {
+      {MATED, "go infinite", "stop", "(none)"},
+      {STALEMATED, "go ponder wtime 1000 btime 1000", "ponderhit", "(none)"},
+      {STALEMATED, "go infinite", "quit", "(none)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.go + " / " + c.release);
+    engine e;
+    ASSERT_TRUE(e.handshake());
+    e.send("position fen " + c.fen + "\n" + c.go + "\nisready\n");
+    std::string line;
+    ASSERT_TRUE(e.next_line(&line));
+    EXPECT_EQ(line, "readyok");
+    EXPECT_TRUE(e.lines_for(0.3).empty());
+    e.send(c.release + "\n");
+    ASSERT_TRUE(e.next_line(&line));
+    EXPECT_EQ(line, "bestmove " + c.best);
+    if (c.release == "quit") {
+      EXPECT_EQ(e.wait_exit(), 0);
+    }
+  }
+}
+
+// A ponder search that has used up its time holds its move; "ponderhit" then gets it at once.
+TEST(UciSession, PonderSearchHoldsItsMoveUntilPonderhit) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  e.send("position startpos moves e2e4\n");
+  const std::vector<std::string> legal = legal_moves(e);
+  // A 5 ms budget: the search itself is over long before "ponderhit" comes.
+  e.send("go ponder wtime 100 btime 100\nisready\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(e.expect_line("readyok", &lines));
+  EXPECT_FALSE(any_bestmove(lines));
+  EXPECT_FALSE(any_bestmove(e.lines_for(0.5)));
+  e.send("ponderhit\n");
+  const search_result r = read_search(e);
+  EXPECT_TRUE(contains(legal, r.best)) << r.best;
+}
+
+TEST(UciSession, LinesSentInOneWriteDuringASearchAreHandledInOrder) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  e.send("position startpos moves e2e4\n");
+  const std::vector<std::string> black = legal_moves(e);
+  e.send("position startpos\n");
+  const std::vector<std::string> white = legal_moves(e);
+  e.send("go infinite\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(e.read_until_prefix("info depth 1 ", &lines));
+  e.send("stop\nisready\nposition startpos moves e2e4\ngo depth 2\n");
+  const search_result first = read_search(e);
+  EXPECT_TRUE(contains(white, first.best)) << first.best;
+  std::string line;
+  ASSERT_TRUE(e.next_line(&line));
+  EXPECT_EQ(line, "readyok");
+  const search_result second = read_search(e);
+  EXPECT_EQ(second.iterations.size(), 2u);
+  EXPECT_TRUE(contains(black, second.best)) << second.best;
+}
+
+// Commands that arrive during a search are kept and run after it, in order; a "setoption" echo and a second
+// search follow the first answer.
+TEST(UciSession, CommandsReadDuringASearchRunAfterIt) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  e.send("position startpos moves e2e4\n");
+  const std::vector<std::string> black = legal_moves(e);
+  e.send("position startpos\ngo movetime 300\nsetoption name Research Value value 70\nposition startpos moves e2e4\n"
+         "go depth 2\nisready\n");
+  const search_result first = read_search(e);
+  EXPECT_TRUE(first.other.empty());
+  std::vector<std::string> lines;
+  ASSERT_TRUE(e.expect_line("k: 70", &lines));
+  const search_result second = read_search(e);
+  EXPECT_EQ(second.iterations.size(), 2u);
+  EXPECT_TRUE(contains(black, second.best)) << second.best;
+  std::string line;
+  ASSERT_TRUE(e.next_line(&line));
+  EXPECT_EQ(line, "readyok");
+}
+
+// A "go" read during a search starts the next search after it; the lines behind that "go" belong to the next
+// search. A search that only a command would end is ended by the new "go".
+TEST(UciSession, GoDuringASearchRunsNext) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  e.send("position startpos moves e2e4\n");
+  const std::vector<std::string> black = legal_moves(e);
+  e.send("position startpos\n");
+  const std::vector<std::string> white = legal_moves(e);
+
+  e.send("go movetime 300\nposition startpos moves e2e4\ngo infinite\nisready\nstop\n");
+  const search_result first = read_search(e);
+  EXPECT_TRUE(first.other.empty());
+  EXPECT_TRUE(contains(white, first.best)) << first.best;
+  const search_result second = read_search(e);
+  EXPECT_EQ(second.other, std::vector<std::string>{"readyok"});
+  EXPECT_TRUE(contains(black, second.best)) << second.best;
+
+  e.send("position startpos\ngo infinite\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(e.read_until_prefix("info depth 2 ", &lines));
+  e.send("position startpos moves e2e4\ngo depth 2\n");
+  const search_result third = read_search(e);
+  EXPECT_TRUE(contains(white, third.best)) << third.best;
+  const search_result fourth = read_search(e);
+  EXPECT_EQ(fourth.iterations.size(), 2u);
+  EXPECT_TRUE(contains(black, fourth.best)) << fourth.best;
+}
+
+TEST(UciSession, QuitDuringASearchAnswersAndEnds) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  e.send("position startpos\n");
+  const std::vector<std::string> legal = legal_moves(e);
+  e.send("go infinite\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(e.read_until_prefix("info depth 2 ", &lines));
+  e.send("quit\n");
+  const search_result r = read_search(e);
+  EXPECT_TRUE(contains(legal, r.best)) << r.best;
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// End of input: a search with a limit of its own finishes and answers; one that only a command would end is
+// stopped; lines read before the end still run; then the program ends.
+TEST(UciSession, EndOfInputDuringASearch) {
+  struct eof_case {
+    std::string script;
+    std::vector<std::size_t> iterations;  // iteration lines expected per search (npos: any number)
+  };
+  constexpr std::size_t ANY = std::string::npos;
+  const std::vector<eof_case> cases = {
+      {"position startpos\ngo depth 4\n", {4}},
+      {"position startpos\ngo infinite\n", {ANY}},
+      {"position startpos\ngo ponder wtime 100000 btime 100000\n", {ANY}},
+      {"position startpos\ngo mate 3\n", {ANY}},
+      {"position startpos\ngo depth 3\nposition startpos moves e2e4\ngo depth 2\n", {3, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    engine e;
+    ASSERT_TRUE(e.handshake());
+    e.send(c.script);
+    e.close_input();
+    for (const std::size_t n : c.iterations) {
+      const search_result r = read_search(e);
+      ASSERT_FALSE(r.best.empty());
+      EXPECT_NE(r.best, "(none)");
+      if (n != ANY) {
+        EXPECT_EQ(r.iterations.size(), n);
+      }
+    }
+    EXPECT_EQ(e.wait_exit(), 0);
+    EXPECT_EQ(e.pending(), "");
+  }
+}
+
+// A whole session in one write, "quit" included: every command runs, in order.
+TEST(UciSession, WholeSessionInOneWrite) {
+  engine e;
+  ASSERT_TRUE(e.started());
+  e.send("uci\nisready\nucinewgame\nposition startpos moves e2e4 e7e5\ngo depth 3\n"
+         "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo depth 2\nsetoption name Ponder value false\n"
+         "isready\nquit\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(e.expect_line("uciok", &lines));
+  std::string line;
+  ASSERT_TRUE(e.next_line(&line));
+  EXPECT_EQ(line, "readyok");
+  const search_result first = read_search(e);
+  EXPECT_EQ(first.iterations.size(), 3u);
+  EXPECT_EQ(AFTER_E4_E5.count(first.best), 1u) << first.best;
+  const search_result second = read_search(e);
+  ASSERT_EQ(second.iterations.size(), 2u);
+  EXPECT_NE(second.iterations[0].find(" score mate 1 "), std::string::npos);
+  EXPECT_EQ(second.best, "a1a8");
+  lines.clear();
+  ASSERT_TRUE(e.expect_line("readyok", &lines));
+  const std::vector<std::string> echo = {"", "arg1: Ponder", "arg2: value", "arg3: false", "arg4: ", "arg5: "};
+  EXPECT_EQ(lines, echo);
+  EXPECT_EQ(e.wait_exit(), 0);
+  EXPECT_EQ(e.pending(), "");
+}
+
+TEST(UciSession, NoLegalMoveAnswersNone) {
+  for (const std::string& fen : {MATED, STALEMATED}) {
+    SCOPED_TRACE(fen);
+    engine e;
+    ASSERT_TRUE(e.handshake());
+    e.send("position fen " + fen + "\ngo depth 3\n");
+    const search_result r = read_search(e);
+    EXPECT_EQ(r.best, "(none)");
+    EXPECT_TRUE(r.iterations.empty());
+    e.send("go movetime 100\n");
+    EXPECT_EQ(read_search(e).best, "(none)");
+  }
+}
+
+// Known mates: "go mate n" reports "score mate n" with the mating move first, and answers it after "stop";
+// a depth search to the mate answers the same move by itself.
+TEST(UciSession, FindsMatesInOneTwoThree) {
+  struct mate_case {
+    std::string fen;
+    int n;
+    std::string move;
+  };
+  const std::vector<mate_case> cases = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, "a1a8"},
+      {"r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 1, "a8a1"},
+      {"r6k/6pp/8/8/8/8/1Q6/1R4K1 w - - 0 1", 2, "b2b8"},
+      {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", 3, "f6a6"},
+  };
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    const std::string mate = " score mate " + std::to_string(c.n) + " ";
+    e.send("position fen " + c.fen + "\ngo mate " + std::to_string(c.n) + "\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.read_until([&](const std::string& l) { return std::regex_match(l, ITERATION_LINE); }, &lines));
+    EXPECT_EQ(depth_of(lines.back()), 2 * c.n - 1);
+    EXPECT_NE(lines.back().find(mate), std::string::npos) << lines.back();
+    EXPECT_EQ(first_pv_move(lines.back()), c.move);
+    e.send("stop\n");
+    EXPECT_EQ(read_search(e).best, c.move);
+
+    e.send("position fen " + c.fen + "\ngo depth " + std::to_string(2 * c.n - 1) + "\n");
+    const search_result r = read_search(e);
+    ASSERT_FALSE(r.iterations.empty());
+    EXPECT_NE(r.iterations.back().find(mate), std::string::npos) << r.iterations.back();
+    EXPECT_EQ(r.best, c.move);
+  }
+}
+
+TEST(UciSession, SetoptionEchoesAndAcknowledges) {
+  struct option_case {
+    std::string line;
+    std::vector<std::string> reply;
+  };
+  const std::string long_name(40, 'x');
+  const std::vector<option_case> cases = {
+      {"setoption name NullMove Reduction value 3",
+       {"", "arg1: NullMove", "arg2: Reduction", "arg3: value", "arg4: 3", "arg5: ", "", "k: 3"}},
+      {"setoption name NullMove Reduction value 7",
+       {"", "arg1: NullMove", "arg2: Reduction", "arg3: value", "arg4: 7", "arg5: ", "", "k: 7"}},
+      {"setoption name Research Value value 200",
+       {"", "arg1: Research", "arg2: Value", "arg3: value", "arg4: 200", "arg5: ", "", "k: 200"}},
+      {"setoption name Logging value false",
+       {"", "arg1: Logging", "arg2: value", "arg3: false", "arg4: ", "arg5: ", "ok logging"}},
+      {"setoption name UCI_Chess960 value false",
+       {"", "arg1: UCI_Chess960", "arg2: value", "arg3: false", "arg4: ", "arg5: ", "Chess 960"}},
+      {"setoption\tname  UCI_Chess960 \tvalue true",
+       {"", "arg1: UCI_Chess960", "arg2: value", "arg3: true", "arg4: ", "arg5: ", "Chess 960", "ok 960"}},
+      {"setoption name Quiescent Search value true",
+       {"", "arg1: Quiescent", "arg2: Search", "arg3: value", "arg4: true", "arg5: "}},
+      {"setoption name " + long_name + " value 1",
+       {"", "arg1: " + std::string(31, 'x'), "arg2: value", "arg3: 1", "arg4: ", "arg5: "}},
+      {"setoption name Hash value 16 a b c d", {"", "arg1: Hash", "arg2: value", "arg3: 16", "arg4: a", "arg5: b"}},
+  };
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    e.send(c.line + "\nisready\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.expect_line("readyok", &lines));
+    EXPECT_EQ(lines, c.reply);
+  }
+  // Chess960 is on now: castling is given as king square then rook square.
+  e.send("position fen r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1 moves e1h1\n");
+  EXPECT_EQ(legal_moves(e).size(), 23u);
+  EXPECT_EQ(side_to_move(e), "black");
+}
+
+// Replies that follow a message without a line end of its own must still be whole lines; a "stop" after the
+// search and a move typed as a command get their message lines.
+TEST(UciSession, MessagesLeaveRepliesOnTheirOwnLines) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"stop", {"", "Illegal move: stop"}},
+      {"e2e4", {"", "ot yet implemented"}},
+      {"e2e5", {"", "Illegal move: e2e5"}},
+      {"stack", {"fuer Debug-Zwecke", "", "von: 0 nach: 0 [1 -]", "zug_nr: 1", "von: 0 nach: 0 [2 -]", "zug_nr: 1"}},
+  };
+  e.send("position startpos\n");
+  for (const auto& [command, reply] : cases) {
+    SCOPED_TRACE(command);
+    e.send(command + "\nisready\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.expect_line("readyok", &lines));
+    EXPECT_EQ(lines, reply);
+  }
+  e.send("val\nisready\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(e.expect_line("readyok", &lines));
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return starts_with(l, "k: "); }), 13);
+}
+
+// The move history has a fixed size: a longer move list is cut with a message, and the engine goes on working.
+TEST(UciSession, OverlongMoveListIsRefusedWithAMessage) {
+  std::string command = "position startpos moves";
+  for (int i = 0; i < 4500; ++i) command += " g1f3 g8f6 f3g1 f6g8";
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  e.send(command + "\nisready\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(e.expect_line("readyok", &lines));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(starts_with(lines[0], "info string move history full")) << lines[0];
+  e.send("go depth 2\n");
+  const search_result r = read_search(e);
+  EXPECT_FALSE(r.best.empty());
+  EXPECT_NE(r.best, "(none)");
+  e.send("quit\n");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+}  // namespace
