@@ -280,6 +280,22 @@ TEST(AlphaBeta, PlyBoundUnderLongCheckingSequences) {
   ply = 0;
 }
 
+TEST(AlphaBeta, DepthOutsideTheRangeIsTheHorizon) {
+  // Remaining depths below 0 or above 64 count as 0: the node is the quiescence search, node for node.
+  for (int depth : {65, 80, -1, -4}) {
+    board_data b = setup(KIWIPETE);
+    prepare_search(&b);
+    ply = 1;
+    const int v = alphabeta2(&b, -300, 300, depth, 1);
+    const uint64_t nodes = inc_totalmoves;
+    prepare_search(&b);
+    ply = 1;
+    EXPECT_EQ(v, qsearch(&b, -300, 300)) << depth;
+    EXPECT_EQ(nodes, inc_totalmoves) << depth;
+    ply = 0;
+  }
+}
+
 // ---- Quiescence search ----
 
 TEST(Quiescence, FutilityAndStandPat) {
