@@ -49,22 +49,10 @@ struct fen_cursor {
   }
 };
 
+// The code of a piece letter (the letters of `pieces`), EMPTY for any other character.
 int piece_code(char c) {
-  switch (c) {
-    case 'K': return KING;
-    case 'Q': return QUEEN;
-    case 'R': return ROOK;
-    case 'B': return BISHOP;
-    case 'N': return KNIGHT;
-    case 'P': return PAWN;
-    case 'k': return -KING;
-    case 'q': return -QUEEN;
-    case 'r': return -ROOK;
-    case 'b': return -BISHOP;
-    case 'n': return -KNIGHT;
-    case 'p': return -PAWN;
-    default: return EMPTY;
-  }
+  const std::size_t at = std::string_view(pieces).find(c);
+  return at == std::string_view::npos || c == '.' ? EMPTY : static_cast<int>(at) - 6;
 }
 
 // Chess960 castling letters: the rook's file names the right. For the middle files the side of the right
@@ -132,9 +120,8 @@ void drop_unbacked_castling(board_data* p) {
     const bool rook_ok = on_board(rook_sq) && p->board[rook_sq] == sign * ROOK;
     bool placed;
     if (UCI_Chess960) {
-      placed = king_ok && rook_ok && king_sq >= back_rank_a && king_sq <= back_rank_a + 7 &&
-               rook_sq >= back_rank_a && rook_sq <= back_rank_a + 7 &&
-               (r.queen_side ? king_sq > rook_sq : king_sq < rook_sq);
+      placed = king_ok && rook_ok && king_sq >= back_rank_a && king_sq <= back_rank_a + 7 && rook_sq >= back_rank_a &&
+               rook_sq <= back_rank_a + 7 && (r.queen_side ? king_sq > rook_sq : king_sq < rook_sq);
     } else {
       const int start_rook = r.queen_side ? back_rank_a : back_rank_a + 7;
       placed = king_ok && rook_ok && king_sq == back_rank_a + 4 && rook_sq == start_rook;
@@ -152,11 +139,10 @@ void drop_impossible_ep(board_data* p) {
   if (ep == 0) return;
   bool possible;
   if (p->color == WHITE) {
-    possible = ep >= A6 && ep <= H6 && p->board[ep] == EMPTY && p->board[ep - 10] == EMPTY &&
-               p->board[ep + 10] == -PAWN;
+    possible =
+        ep >= A6 && ep <= H6 && p->board[ep] == EMPTY && p->board[ep - 10] == EMPTY && p->board[ep + 10] == -PAWN;
   } else {
-    possible = ep >= A3 && ep <= H3 && p->board[ep] == EMPTY && p->board[ep + 10] == EMPTY &&
-               p->board[ep - 10] == PAWN;
+    possible = ep >= A3 && ep <= H3 && p->board[ep] == EMPTY && p->board[ep + 10] == EMPTY && p->board[ep - 10] == PAWN;
   }
   if (!possible) p->ep_field = 0;
 }

@@ -35,15 +35,24 @@ char rank_char(int sq) {
 // Promotion piece letter of a kind, 0 for kinds that are no promotion.
 char promotion_letter(int kind) {
   switch (kind) {
-    case KIND_WHITE_PROMOTE_QUEEN: return 'Q';
-    case KIND_WHITE_PROMOTE_ROOK: return 'R';
-    case KIND_WHITE_PROMOTE_BISHOP: return 'B';
-    case KIND_WHITE_PROMOTE_KNIGHT: return 'N';
-    case KIND_BLACK_PROMOTE_QUEEN: return 'q';
-    case KIND_BLACK_PROMOTE_ROOK: return 'r';
-    case KIND_BLACK_PROMOTE_BISHOP: return 'b';
-    case KIND_BLACK_PROMOTE_KNIGHT: return 'n';
-    default: return '\0';
+    case KIND_WHITE_PROMOTE_QUEEN:
+      return 'Q';
+    case KIND_WHITE_PROMOTE_ROOK:
+      return 'R';
+    case KIND_WHITE_PROMOTE_BISHOP:
+      return 'B';
+    case KIND_WHITE_PROMOTE_KNIGHT:
+      return 'N';
+    case KIND_BLACK_PROMOTE_QUEEN:
+      return 'q';
+    case KIND_BLACK_PROMOTE_ROOK:
+      return 'r';
+    case KIND_BLACK_PROMOTE_BISHOP:
+      return 'b';
+    case KIND_BLACK_PROMOTE_KNIGHT:
+      return 'n';
+    default:
+      return '\0';
   }
 }
 
@@ -125,7 +134,8 @@ void output_board(const board_data* p) {
 void ausgabe_file(FILE* out, board_data p) {
   for (int rank = 8; rank >= 1; --rank) {
     std::fprintf(out, "\n\n%d   ", rank);
-    for (int file = 1; file <= 8; ++file) std::fprintf(out, "%s", figure_text(wert_figur2b, p.board[square_index(file, rank)]));
+    for (int file = 1; file <= 8; ++file)
+      std::fprintf(out, "%s", figure_text(wert_figur2b, p.board[square_index(file, rank)]));
   }
   std::fprintf(out, "\n\n    ");
   for (int file = 0; file < 8; ++file) std::fprintf(out, "%2c ", file_coord[file]);

@@ -276,9 +276,9 @@ TEST(Console, UndoTakesBackOneHalfMove) {
 // Lines the console must survive: each is answered as the design says, and the position is unharmed.
 TEST(Console, HostileLines) {
   const std::string long_word(600, 'q');
-  const run_result r = run_console(std::string("\xff\xfe\x80\n") + std::string("fen\0garbage\n", 12) +
-                                   long_word + "\n" + "setboard " + std::string(3000, '7') + "\n" +
-                                   "st 99999999999999999999\nsd -99999999999999999999\nst\nfen\nquit\n");
+  const run_result r =
+      run_console(std::string("\xff\xfe\x80\n") + std::string("fen\0garbage\n", 12) + long_word + "\n" + "setboard " +
+                  std::string(3000, '7') + "\n" + "st 99999999999999999999\nsd -99999999999999999999\nst\nfen\nquit\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, session_text({
                        "\ninput correct ?: \xff\xfe\x80",

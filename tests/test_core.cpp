@@ -46,8 +46,8 @@ TEST(Init, BuildsMirroredPieceSquareRows) {
   for (int row : {0, 7, 14})
     for (int s = 0; s < BOARD_SIZE; ++s) EXPECT_EQ(square_value[row][s], 0) << "row " << row << " square " << s;
   // Every white row is its table, every black row the table mirrored top to bottom; square_movesort is equal.
-  const std::array<int, BOARD_SIZE>* white_tables[6] = {&white_pawn,  &white_knight, &white_bishop,
-                                                        &white_rook,  &white_queen,  &white_king_middlegame};
+  const std::array<int, BOARD_SIZE>* white_tables[6] = {&white_pawn, &white_knight, &white_bishop,
+                                                        &white_rook, &white_queen,  &white_king_middlegame};
   for (int code = 1; code <= 6; ++code) {
     for (int s = 0; s < BOARD_SIZE; ++s) {
       const int mirror = 10 * (11 - s / 10) + s % 10;
@@ -59,9 +59,9 @@ TEST(Init, BuildsMirroredPieceSquareRows) {
 }
 
 TEST(Tables, BordersAreZero) {
-  const std::array<int, BOARD_SIZE>* all[8] = {&white_pawn,  &white_pawn_endgame,    &white_knight,
-                                               &white_bishop, &white_rook,           &white_queen,
-                                               &white_king_middlegame, &white_king_endgame};
+  const std::array<int, BOARD_SIZE>* all[8] = {
+      &white_pawn, &white_pawn_endgame, &white_knight,          &white_bishop,
+      &white_rook, &white_queen,        &white_king_middlegame, &white_king_endgame};
   for (const auto* t : all) {
     for (int s = 0; s < BOARD_SIZE; ++s) {
       if (!is_border(s)) continue;
@@ -75,14 +75,30 @@ TEST(Tables, SpotChecksAgainstThePrintedValues) {
     const std::array<int, BOARD_SIZE>* table;
     int square, value;
   } spots[] = {
-      {&white_pawn, E4, 28},          {&white_pawn, D4, 26},          {&white_pawn, E2, 0},
-      {&white_pawn, C3, 4},           {&white_pawn_endgame, E7, 50},  {&white_pawn_endgame, B6, 34},
-      {&white_knight, A1, -7},        {&white_knight, G8, -3},        {&white_knight, C5, 30},
-      {&white_bishop, H3, 26},        {&white_bishop, B2, 29},        {&white_bishop, D1, 16},
-      {&white_rook, E1, 3},           {&white_rook, A5, -2},          {&white_rook, H7, 10},
-      {&white_queen, H6, -2},         {&white_queen, E5, 2},          {&white_queen, C1, -2},
-      {&white_king_middlegame, G1, 16}, {&white_king_middlegame, D2, -14}, {&white_king_middlegame, H3, -7},
-      {&white_king_endgame, E5, 15},  {&white_king_endgame, C6, 10},  {&white_king_endgame, H4, 1},
+      {&white_pawn, E4, 28},
+      {&white_pawn, D4, 26},
+      {&white_pawn, E2, 0},
+      {&white_pawn, C3, 4},
+      {&white_pawn_endgame, E7, 50},
+      {&white_pawn_endgame, B6, 34},
+      {&white_knight, A1, -7},
+      {&white_knight, G8, -3},
+      {&white_knight, C5, 30},
+      {&white_bishop, H3, 26},
+      {&white_bishop, B2, 29},
+      {&white_bishop, D1, 16},
+      {&white_rook, E1, 3},
+      {&white_rook, A5, -2},
+      {&white_rook, H7, 10},
+      {&white_queen, H6, -2},
+      {&white_queen, E5, 2},
+      {&white_queen, C1, -2},
+      {&white_king_middlegame, G1, 16},
+      {&white_king_middlegame, D2, -14},
+      {&white_king_middlegame, H3, -7},
+      {&white_king_endgame, E5, 15},
+      {&white_king_endgame, C6, 10},
+      {&white_king_endgame, H4, 1},
   };
   for (const spot& s : spots) EXPECT_EQ((*s.table)[s.square], s.value) << "square " << s.square;
   for (int code = -6; code <= 6; ++code) EXPECT_EQ(pc_index[code + 6], code < 0 ? -code : code);

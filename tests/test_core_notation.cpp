@@ -82,9 +82,17 @@ TEST_F(notation_test, SquareWriters) {
     int square;
     const char *translate, *translate3;
   } cases[] = {
-      {A8, "a8", "a8"}, {H1, "h1", "h1"}, {E4, "e4", "e4"}, {B7, "b7", "b7"}, {G2, "g2", "g2"},
+      {A8, "a8", "a8"},
+      {H1, "h1", "h1"},
+      {E4, "e4", "e4"},
+      {B7, "b7", "b7"},
+      {G2, "g2", "g2"},
       // Off the board: translate falls back to "a" and "8", translate3 leaves the part out.
-      {20, "a8", "8"},  {99, "a8", "1"},  {39, "a7", "7"},  {5, "e8", "e"},  {115, "e8", "e"},
+      {20, "a8", "8"},
+      {99, "a8", "1"},
+      {39, "a7", "7"},
+      {5, "e8", "e"},
+      {115, "e8", "e"},
   };
   for (const square_case& c : cases) {
     EXPECT_EQ(printed([&] { translate(c.square); }), c.translate) << c.square;
@@ -163,7 +171,7 @@ TEST_F(notation_test, LogBoardPicture) {
 TEST_F(notation_test, MoveListOfTheStartPosition) {
   std::vector<std::string> e = entries(START_FEN);
   std::sort(e.begin(), e.end());
-  std::vector<std::string> expected = {"a3", "a4", "b3", "b4", "c3", "c4", "d3", "d4", "e3", "e4",
+  std::vector<std::string> expected = {"a3", "a4", "b3", "b4", "c3", "c4", "d3",  "d4",  "e3",  "e4",
                                        "f3", "f4", "g3", "g4", "h3", "h4", "Na3", "Nc3", "Nf3", "Nh3"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(e, expected);

@@ -152,10 +152,9 @@ TEST_F(fen_test, EnPassantSquareMustBeBackedByADoubleStep) {
     const char* fen;
     int ep_field;
   } cases[] = {
-      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", D6},
-      {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", D3},
-      {"4k3/8/8/3pP3/8/8/8/4K3 w - d3 0 1", 0},  // wrong rank for the side to move
-      {"4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1", 0},   // no black pawn in front
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", D6},  {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", D3},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d3 0 1", 0},    // wrong rank for the side to move
+      {"4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1", 0},     // no black pawn in front
       {"4k3/3p4/8/3pP3/8/8/8/4K3 w - d6 0 1", 0},  // the pawn's start square is occupied
       {"4k3/8/3n4/3pP3/8/8/8/4K3 w - d6 0 1", 0},  // the skipped square is occupied
   };
@@ -277,25 +276,25 @@ TEST_F(fen_test, HostileTextsAreRefusedOrReadSoundly) {
       {"setboard", true},
       {"setboard ", true},
       {"8/8/8/8/8/8/8/8 w - - 0 1", true},
-      {"4k3/8/8/8/8/8/8/8 w - - 0 1", true},                       // no white king
-      {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", true},                    // two white kings
-      {"4k2k/8/8/8/8/8/8/4K3 w - - 0 1", true},                    // two black kings
-      {"Kk6/8/8/8/8/8/8/8 w - - 0 1", true},                       // kings side by side
+      {"4k3/8/8/8/8/8/8/8 w - - 0 1", true},     // no white king
+      {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", true},  // two white kings
+      {"4k2k/8/8/8/8/8/8/4K3 w - - 0 1", true},  // two black kings
+      {"Kk6/8/8/8/8/8/8/8 w - - 0 1", true},     // kings side by side
       {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", false},
       {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", false},
-      {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", true},                   // the side not to move is in check
-      {"4k3/4R3/8/8/8/8/8/4K3 b - - 0 1", false},                  // the side to move may be in check
-      {"4k2P/8/8/8/8/8/8/4K3 w - - 0 1", true},                    // pawn on rank 8
-      {"4k3/8/8/8/8/8/8/p3K3 b - - 0 1", true},                    // pawn on rank 1
-      {"QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/4K2k b - - 0 1", true},        // sixteen white pieces besides the king
+      {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", true},                          // the side not to move is in check
+      {"4k3/4R3/8/8/8/8/8/4K3 b - - 0 1", false},                         // the side to move may be in check
+      {"4k2P/8/8/8/8/8/8/4K3 w - - 0 1", true},                           // pawn on rank 8
+      {"4k3/8/8/8/8/8/8/p3K3 b - - 0 1", true},                           // pawn on rank 1
+      {"QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/4K2k b - - 0 1", true},               // sixteen white pieces besides the king
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1", true},  // short rank: "K" lands on h1
       {"setboard " + std::string(5000, '9'), true},
       {"setboard " + std::string(5000, '/'), true},
       {std::string("4k3/8/8/8/8/8/8/4K3 b - - 0 1") + std::string(3000, 'x'), false},
       {std::string("4k3/8/8/8/8/8/8/4K3 \xff\xfe\x80 KQkq e3 1 2"), false},
-      {std::string("4k3/8/8/8/8/8/8/4K3\0 b KQkq", 28), false},   // the text ends at the NUL byte
+      {std::string("4k3/8/8/8/8/8/8/4K3\0 b KQkq", 28), false},  // the text ends at the NUL byte
       {std::string("\xe4\xf6\xfc/\xff\xff\xff/8/8/8/8/8/4K2k w"), false},
-      {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", false},                   // e.p. square without a pawn: dropped
+      {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", false},  // e.p. square without a pawn: dropped
   };
   for (const hostile_case& c : cases) {
     board_data p{};

@@ -12,9 +12,9 @@
 namespace {
 
 int input_fd = 0;
-std::string buffer;               // bytes read but not yet handed out
+std::string buffer;                // bytes read but not yet handed out
 std::deque<std::string> deferred;  // lines kept during a search
-bool at_end = false;              // the descriptor reported the end of input (or failed for good)
+bool at_end = false;               // the descriptor reported the end of input (or failed for good)
 
 // Reads once from the descriptor into the buffer, retrying when a signal interrupts the call. Returns false at
 // the end of input.
