@@ -1,0 +1,149 @@
+// Progress output: the iteration line, the periodic UCI line, the console status line and the time field.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "search/search.h"
+#include "uci/output.h"
+
+namespace {
+
+move_entry mv(int from, int to, int kind = KIND_NORMAL) {
+  return move_entry{static_cast<int16_t>(from), static_cast<int16_t>(to), 0, 0, static_cast<int16_t>(kind)};
+}
+
+template <typename F>
+std::string captured(F print) {
+  testing::internal::CaptureStdout();
+  print();
+  fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+// The search state the printers read, with a start time in the future so that no millisecond has elapsed:
+// the time field reads 0 and the node rate 0.
+class ProgressOutput : public testing::Test {
+ protected:
+  void SetUp() override {
+    start_search = now_ms() + 3600 * 1000;
+    inc_totalmoves = 12345;
+    sel_depth = 9;
+    search_depth = 7;
+    alpha_value = 18;
+    ALPHA_VAL = 35;
+    pv[0][0] = mv(E2, E4);
+    pv[0][1] = mv(E7, E5);
+    pv_length[0] = 2;
+  }
+};
+
+TEST_F(ProgressOutput, IterationLine) {
+  EXPECT_EQ(captured([] { depth_output(5); }),
+            "info depth 5 seldepth 9 nodes 12345 nps 0 score cp 18 time 0 pv e2e4 e7e5 \n");
+  pv_length[0] = 0;
+  EXPECT_EQ(captured([] { depth_output(1); }), "info depth 1 seldepth 9 nodes 12345 nps 0 score cp 18 time 0 pv \n");
+}
+
+TEST_F(ProgressOutput, IterationScoreField) {
+  const std::vector<std::pair<int, std::string>> cases = {
+      {0, "score cp 0 "},
+      {-250, "score cp -250 "},
+      {MATE_BOUND, "score cp 9999935 "},
+      {-MATE_BOUND, "score cp -9999935 "},
+      {MATE_VALUE - 1, "score mate 1 "},       // mate with the engine's first move
+      {MATE_VALUE - 3, "score mate 2 "},
+      {MATE_VALUE - 5, "score mate 3 "},
+      {2 - MATE_VALUE, "score mate -1 "},      // mated by the first reply
+      {4 - MATE_VALUE, "score mate -2 "},
+      {MATE_BOUND + 1, "score mate 32 "},
+  };
+  pv_length[0] = 0;
+  for (const auto& [score, field] : cases) {
+    alpha_value = score;
+    EXPECT_EQ(captured([] { depth_output(3); }),
+              "info depth 3 seldepth 9 nodes 12345 nps 0 " + field + "time 0 pv \n")
+        << score;
+  }
+}
+
+TEST_F(ProgressOutput, PromotionsInTheMainLine) {
+  pv[0][0] = mv(E7, E8, KIND_WHITE_PROMOTE_QUEEN);
+  pv[0][1] = mv(B2, A1, KIND_BLACK_PROMOTE_KNIGHT);
+  pv[0][2] = mv(G7, G8, KIND_WHITE_PROMOTE_ROOK);
+  pv[0][3] = mv(C2, C1, KIND_BLACK_PROMOTE_BISHOP);
+  pv_length[0] = 4;
+  EXPECT_EQ(captured([] { depth_output(4); }),
+            "info depth 4 seldepth 9 nodes 12345 nps 0 score cp 18 time 0 pv e7e8q b2a1n g7g8r c2c1b \n");
+}
+
+TEST_F(ProgressOutput, CurrentMoveLine) {
+  current_move_show = mv(G1, F3);
+  currmove_number = 3;
+  alpha_value = 35;
+  EXPECT_EQ(captured([] { uci_output(); }),
+            "info depth 7 nodes 12345 score cp 35 nps 0 currmove g1f3 currmovenumber 3\n");
+  current_move_show = mv(E7, E8, KIND_WHITE_PROMOTE_QUEEN);
+  EXPECT_EQ(captured([] { uci_output(); }),
+            "info depth 7 nodes 12345 score cp 35 nps 0 currmove e7e8q currmovenumber 3\n");
+}
+
+TEST_F(ProgressOutput, ConsoleStatusLine) {
+  currmove_number = 4;
+  legal_moves = 29;
+  search_depth = 6;
+  EXPECT_EQ(captured([] { console_output(); }),
+            "> 6   0.00    0.35   e2e4          \b\b\b\b\b\b\b\b\b\b [4/29]\r");
+  // The move counter only from depth 4 on; a white promotion in upper case, a black one in lower case.
+  search_depth = 3;
+  ALPHA_VAL = -120;
+  pv[0][0] = mv(E7, E8, KIND_WHITE_PROMOTE_QUEEN);
+  EXPECT_EQ(captured([] { console_output(); }), "> 3   0.00   -1.20   e7e8Q\r");
+  pv[0][0] = mv(E2, E1, KIND_BLACK_PROMOTE_KNIGHT);
+  EXPECT_EQ(captured([] { console_output(); }), "> 3   0.00   -1.20   e2e1n\r");
+}
+
+TEST(ShowTime, SecondsThenMinutes) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {0.0, "   0.00"},    {12.5, "  12.50"},  {58.999, "  59.00"}, {59.0, "   0:59"},
+      {65.0, "   1:05"},   {69.9, "   1:09"}, {70.0, "   1:10"},  {750.0, "  12:30"},
+      {3600.4, "  60:00"}, {-1.5, "  -1.50"},
+  };
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(captured([&] { showtime(seconds); }), text) << seconds;
+}
+
+TEST(ShowTime, NotANumberOrHugeStaysInRange) {
+  // Converting such values to an int would be undefined: they print as whole minutes.
+  EXPECT_EQ(captured([] { showtime(std::nan("")); }), "   0:00");
+  EXPECT_EQ(captured([] { showtime(1e300); }), "35791394:07");
+}
+
+TEST(MoveText, CoordinateNotation) {
+  struct move_case {
+    move_entry m;
+    bool upper_white;
+    std::string text;
+  };
+  const std::vector<move_case> cases = {
+      {mv(A8, H1), false, "a8h1"},
+      {mv(E1, G1, KIND_WHITE_SHORT_CASTLE), false, "e1g1"},
+      {mv(E5, D6, KIND_EN_PASSANT), false, "e5d6"},
+      {mv(A7, A8, KIND_WHITE_PROMOTE_KNIGHT), false, "a7a8n"},
+      {mv(A7, A8, KIND_WHITE_PROMOTE_KNIGHT), true, "a7a8N"},
+      {mv(H2, H1, KIND_BLACK_PROMOTE_ROOK), true, "h2h1r"},
+      {mv(0, 0), false, ""},  // the empty move writes nothing
+  };
+  for (const auto& c : cases) {
+    char text[8];
+    EXPECT_EQ(move_text(c.m, c.upper_white, text, sizeof text), static_cast<int>(c.text.size()));
+    EXPECT_EQ(std::string(text), c.text);
+  }
+  char small[3];
+  EXPECT_EQ(move_text(mv(A7, A8, KIND_WHITE_PROMOTE_QUEEN), false, small, sizeof small), 2);
+  EXPECT_EQ(std::string(small), "a7");
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+// Time budget, clock words, the input poll of a running search and the move-text reader.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/fen.h"
+#include "movegen/attack.h"
+#include "movegen/hash.h"
+#include "search/search.h"
+#include "uci/input.h"
+#include "uci/output.h"
+#include "uci/timectl.h"
+
+namespace {
+
+TEST(ClockBudget, ThirtiethOrFortiethPlusIncrement) {
+  struct budget_case {
+    int time, inc, budget;
+  };
+  const std::vector<budget_case> cases = {
+      {300000, 0, 10000},  // five minutes: ten seconds
+      {60000, 2000, 3500}, // one minute and two seconds a move: three and a half seconds
+      {1000, 0, 33},       // a thirtieth, truncated
+      {1000, 10, 35},
+      {10000, 100, 350},
+  };
+  for (const auto& c : cases) EXPECT_EQ(clock_budget(c.time, c.inc), c.budget) << c.time << " + " << c.inc;
+}
+
+// The move must arrive inside the remaining time: at most time - max(50 ms, 5 %), never below 5 ms.
+TEST(ClockBudget, NeverOverstepsTheClock) {
+  struct budget_case {
+    int time, inc, budget;
+  };
+  const std::vector<budget_case> cases = {
+      {100, 1000, 50},       // inc + time / 40 would be 1002 ms with 100 ms left
+      {2000, 5000, 1900},    // 5 % of 2 s is 100 ms
+      {40, 0, 5},            // almost flagged: the least budget
+      {0, 1000, 5},
+      {-300, 0, 5},          // an interface may send a negative clock
+      {INT_MAX, INT_MAX, INT_MAX - INT_MAX / 20},
+  };
+  for (const auto& c : cases) EXPECT_EQ(clock_budget(c.time, c.inc), c.budget) << c.time << " + " << c.inc;
+  for (int time = 1; time <= 200000; time = time * 3 + 7)
+    for (const int inc : {0, 10, 100, 1000, 30000}) {
+      const int b = clock_budget(time, inc);
+      EXPECT_GE(b, MIN_BUDGET_MS);
+      if (time > 100) {
+        EXPECT_LE(b, time - std::max(TIME_RESERVE_MS, time / 20)) << time << " + " << inc;
+      }
+    }
+}
+
+TEST(ClockWords, ReadAnywhereInTheLine) {
+  struct words_case {
+    std::string line;
+    int wt, bt, wi, bi;
+  };
+  const std::vector<words_case> cases = {
+      {"go wtime 300000 btime 290000 winc 2000 binc 1000", 300000, 290000, 2000, 1000},
+      {"go movetime 500 wtime 300000", 300000, 0, 0, 0},
+      {"go btime 7 movestogo 40 wtime 9", 9, 7, 0, 0},
+      {"go\twtime  1500\t\tbinc 30", 1500, 0, 0, 30},
+      {"go ponder wtime -20 btime 99999999999", -20, INT_MAX, 0, 0},
+      {"go infinite", 0, 0, 0, 0},
+      {"go wtime", 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    w_time = b_time = w_inc = b_inc = 0;
+    read_clock_words(c.line);
+    EXPECT_EQ(w_time, c.wt) << c.line;
+    EXPECT_EQ(b_time, c.bt) << c.line;
+    EXPECT_EQ(w_inc, c.wi) << c.line;
+    EXPECT_EQ(b_inc, c.bi) << c.line;
+  }
+}
+
+// The budget of the side to move replaces calctime; the other side's clock does not matter.
+TEST(AllotTime, SideToMoveBudgetAndDeadline) {
+  struct allot_case {
+    int color, wt, bt, wi, bi;
+    uint64_t before, after;
+  };
+  const std::vector<allot_case> cases = {
+      {WHITE, 300000, 300000, 0, 0, 6000, 10000},
+      {BLACK, 300000, 300000, 0, 0, 6000, 10000},
+      {WHITE, 1000, 0, 0, 0, 6000, 33},
+      {BLACK, 1000, 0, 0, 0, 6000, 6000},  // black has no clock figure: the default stays
+      {WHITE, 300000, 0, 0, 0, 500, 10000},  // movetime 500 loses to the clock
+      {BLACK, 0, 60000, 0, 2000, 99999999, 3500},
+  };
+  board_data p{};
+  for (const auto& c : cases) {
+    p.color = c.color;
+    w_time = c.wt;
+    b_time = c.bt;
+    w_inc = c.wi;
+    b_inc = c.bi;
+    calctime = c.before;
+    allot_time(&p);
+    EXPECT_EQ(calctime, c.after);
+    EXPECT_EQ(bkup_time, c.after * 7 / 10);
+    EXPECT_EQ(search_time, start_search + c.after);
+  }
+}
+
+TEST(Words, SplitOnBlanksTabsAndCarriageReturns) {
+  std::string_view rest = "  go\t\tdepth 5 \r";
+  EXPECT_EQ(next_word(rest), "go");
+  EXPECT_EQ(next_word(rest), "depth");
+  EXPECT_EQ(next_word(rest), "5");
+  EXPECT_EQ(next_word(rest), "");
+  EXPECT_EQ(next_word(rest), "");
+}
+
+TEST(Words, IntegersWithSignAndLeadingDigits) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"42", 42},         {"-7", -7},  {"+3", 3},        {"12abc", 12},
+      {"abc", 0},         {"", 0},     {"-", 0},         {"2147483647", INT_MAX},
+      {"99999999999999999999", INT_MAX}, {"-99999999999999999999", INT_MIN},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(parse_int(text), value) << text;
+}
+
+class ScanInput : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    init_d_table();
+    init_hash();
+  }
+  board_data position(const std::string& fen) {
+    board_data p{};
+    init(&p);
+    EXPECT_EQ(fen_setup(&p, fen), "") << fen;
+    return p;
+  }
+};
+
+TEST_F(ScanInput, FindsTheMoveAndItsPromotion) {
+  const board_data p = position("r5k1/4P3/8/8/8/8/8/4K2R w K - 0 1");
+  struct scan_case {
+    std::string text;
+    int from, to, kind;  // kind -1: no such move
+  };
+  const std::vector<scan_case> cases = {
+      {"e7e8", E7, E8, KIND_WHITE_PROMOTE_QUEEN},
+      {"e7e8q", E7, E8, KIND_WHITE_PROMOTE_QUEEN},
+      {"e7e8Q", E7, E8, KIND_WHITE_PROMOTE_QUEEN},
+      {"e7e8r", E7, E8, KIND_WHITE_PROMOTE_ROOK},
+      {"e7e8b", E7, E8, KIND_WHITE_PROMOTE_BISHOP},
+      {"e7e8n", E7, E8, KIND_WHITE_PROMOTE_KNIGHT},
+      {"e7e8N", E7, E8, KIND_WHITE_PROMOTE_KNIGHT},
+      {"e7e8x", E7, E8, KIND_WHITE_PROMOTE_QUEEN},  // only N, B, R pick another piece
+      {"e1g1", E1, G1, KIND_WHITE_SHORT_CASTLE},
+      {"h1h8", H1, H8, KIND_NORMAL},
+      {"e1d2", E1, D2, KIND_NORMAL},
+      {"e1d2n", 0, 0, -1},  // a promotion letter after a move that is no promotion
+      {"h1h8q", 0, 0, -1},
+      {"e2e4", 0, 0, -1},
+      {"i2i4", 0, 0, -1},
+      {"e9e4", 0, 0, -1},
+      {"e7", 0, 0, -1},
+      {"", 0, 0, -1},
+  };
+  for (const auto& c : cases) {
+    const int i = scan_input(c.text, p);
+    if (c.kind < 0) {
+      EXPECT_EQ(i, -1) << c.text;
+      continue;
+    }
+    ASSERT_GE(i, 0) << c.text;
+    EXPECT_EQ(list2[i].from, c.from) << c.text;
+    EXPECT_EQ(list2[i].to, c.to) << c.text;
+    EXPECT_EQ(list2[i].kind, c.kind) << c.text;
+  }
+}
+
+TEST_F(ScanInput, BlackPromotionsAndNoLegalMove) {
+  const board_data p = position("4k3/8/8/8/8/8/1p6/4K3 b - - 0 1");
+  const int i = scan_input("b2b1n", p);
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(list2[i].kind, KIND_BLACK_PROMOTE_KNIGHT);
+  const board_data mated = position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+  EXPECT_EQ(scan_input("g8h8", mated), -1);
+}
+
+TEST_F(ScanInput, Chess960CastlingIsKingThenRook) {
+  UCI_Chess960 = 1;
+  const board_data p = position("r3k2r/8/8/8/8/8/8/1R2K1R1 w GB - 0 1");
+  const int i = scan_input("e1g1", p);
+  UCI_Chess960 = 0;
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(list2[i].kind, KIND_WHITE_SHORT_CASTLE);
+}
+
+// The poll during a search, fed through a pipe.
+class Poll : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(fds_), 0);
+    reset_input_for_tests(fds_[0]);
+    UCI_mode = 1;
+    ponder_mode = 1;
+    PONDER_STOP = 0;
+    quit_requested = 0;
+    hold_answer = pondering = stop_at_end_of_input = go_deferred = 0;
+    search_time = now_ms() + 1000000;
+    checknodes = 1024;
+  }
+  void TearDown() override {
+    reset_input_for_tests(0);
+    close(fds_[0]);
+    if (fds_[1] >= 0) close(fds_[1]);
+    UCI_mode = 0;
+  }
+  void send(const std::string& text) { ASSERT_EQ(write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+  void end_input() {
+    close(fds_[1]);
+    fds_[1] = -1;
+  }
+  // check_input with its standard output.
+  int poll(std::string* out) {
+    testing::internal::CaptureStdout();
+    const int r = check_input();
+    fflush(stdout);
+    *out = testing::internal::GetCapturedStdout();
+    return r;
+  }
+  // The lines left for the command loop, in order.
+  std::vector<std::string> left_over() {
+    end_input();
+    std::vector<std::string> lines;
+    std::string line;
+    while (read_line(line, INPUT_LINE_LIMIT)) lines.push_back(line);
+    return lines;
+  }
+
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(Poll, NothingToReadGoesOn) {
+  std::string out;
+  EXPECT_EQ(poll(&out), 0);
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(Poll, StopAndItsVariant) {
+  bool first = true;
+  for (const std::string word : {"stop", "top"}) {
+    for (const int ponder : {0, 1}) {
+      if (!first) {
+        TearDown();
+        SetUp();
+      }
+      first = false;
+      ponder_mode = ponder;
+      hold_answer = 1;
+      send(word + "\n");
+      std::string out;
+      EXPECT_EQ(poll(&out), 1) << word;
+      EXPECT_EQ(search_time, 0u);
+      EXPECT_EQ(PONDER_STOP, ponder);
+      EXPECT_EQ(hold_answer, 0);
+      EXPECT_EQ(out, "");
+    }
+  }
+}
+
+TEST_F(Poll, QuitEndsTheSearchAndAsksToEnd) {
+  send("quit\n");
+  std::string out;
+  EXPECT_EQ(poll(&out), 1);
+  EXPECT_EQ(search_time, 0u);
+  EXPECT_EQ(quit_requested, 1);
+}
+
+TEST_F(Poll, PonderhitGrantsSeventyPerCentFromNow) {
+  bkup_time = 7000;
+  hold_answer = pondering = stop_at_end_of_input = 1;
+  checknodes = -5;
+  send("ponderhit\n");
+  const uint64_t before = now_ms();
+  std::string out;
+  EXPECT_EQ(poll(&out), 0);
+  const uint64_t after = now_ms();
+  EXPECT_GE(search_time, before + 7000);
+  EXPECT_LE(search_time, after + 7000);
+  EXPECT_EQ(checknodes, 256);
+  EXPECT_EQ(hold_answer, 0);
+  EXPECT_EQ(pondering, 0);
+  EXPECT_EQ(stop_at_end_of_input, 0);  // an ordinary timed search from here on
+}
+
+TEST_F(Poll, IsreadyIsAnsweredAtOnceOtherLinesWait) {
+  const uint64_t deadline = search_time;
+  send("isready\nposition startpos moves e2e4\nsetoption name Ponder value false\nisready\n");
+  std::string out;
+  EXPECT_EQ(poll(&out), 0);
+  EXPECT_EQ(out, "readyok\nreadyok\n");
+  EXPECT_EQ(search_time, deadline);
+  EXPECT_EQ(left_over(), (std::vector<std::string>{"position startpos moves e2e4", "setoption name Ponder value false"}));
+}
+
+TEST_F(Poll, ConsoleKeepsIsready) {
+  UCI_mode = 0;
+  send("isready\n");
+  std::string out;
+  EXPECT_EQ(poll(&out), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(left_over(), std::vector<std::string>{"isready"});
+}
+
+TEST_F(Poll, OnlyTheFirstOfTwoStopsActsTheRestStays) {
+  send("stop\nquit\nisready\n");
+  std::string out;
+  EXPECT_EQ(poll(&out), 1);
+  EXPECT_EQ(quit_requested, 0);
+  // While the tree unwinds nothing more is read.
+  EXPECT_EQ(poll(&out), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(left_over(), (std::vector<std::string>{"quit", "isready"}));
+}
+
+TEST_F(Poll, LinesAfterAPostponedGoWaitForItsSearch) {
+  send("position startpos moves e2e4\ngo depth 3\nisready\nstop\n");
+  std::string out;
+  EXPECT_EQ(poll(&out), 0);
+  EXPECT_EQ(poll(&out), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(search_time, 0u);
+  EXPECT_EQ(left_over(), (std::vector<std::string>{"position startpos moves e2e4", "go depth 3", "isready", "stop"}));
+}
+
+TEST_F(Poll, GoEndsASearchThatOnlyACommandEnds) {
+  stop_at_end_of_input = hold_answer = 1;
+  send("go depth 2\nstop\n");
+  std::string out;
+  EXPECT_EQ(poll(&out), 1);
+  EXPECT_EQ(hold_answer, 0);
+  EXPECT_EQ(PONDER_STOP, 0);
+  EXPECT_EQ(left_over(), (std::vector<std::string>{"go depth 2", "stop"}));
+}
+
+TEST_F(Poll, EndOfInputStopsOnlyOpenEndedSearches) {
+  end_input();
+  std::string out;
+  EXPECT_EQ(poll(&out), 0);  // a search with a limit of its own runs on
+  EXPECT_NE(search_time, 0u);
+  stop_at_end_of_input = hold_answer = 1;
+  EXPECT_EQ(poll(&out), 1);
+  EXPECT_EQ(search_time, 0u);
+  EXPECT_EQ(hold_answer, 0);
+  EXPECT_EQ(quit_requested, 0);
+}
+
+}  // namespace
