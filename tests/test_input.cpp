@@ -1,4 +1,5 @@
 // The buffered reader of standard input, fed through a pipe.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -68,7 +69,9 @@ TEST_F(input_test, LinesPiecesAndTheLastUnterminatedLine) {
 }
 
 TEST_F(input_test, LongInputLargerThanThePipeIsReadWhole) {
-  // 200 KB cannot sit in a pipe at once: a child writes it while the reader takes it line by line.
+  // 200 KB cannot sit in a pipe at once: a child writes it while the reader takes it line by line. The read
+  // end is non-blocking, so the reader also has to wait whenever it has drained the pipe.
+  ASSERT_EQ(::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK), 0);
   const std::string line(999, 'k');
   const int count = 200;
   const pid_t child = ::fork();
@@ -107,6 +110,17 @@ TEST_F(input_test, PollNeverBlocksAndLosesNothing) {
   EXPECT_TRUE(input_exhausted());
   EXPECT_FALSE(poll_line(line, 249));
   EXPECT_FALSE(read_line(line, 249));
+}
+
+TEST_F(input_test, PollOnANonBlockingDescriptor) {
+  ASSERT_EQ(::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK), 0);
+  std::string line;
+  EXPECT_FALSE(poll_line(line, 4111));
+  send("stop\n");
+  ASSERT_TRUE(poll_line(line, 4111));
+  EXPECT_EQ(line, "stop");
+  EXPECT_FALSE(poll_line(line, 4111));
+  EXPECT_FALSE(input_exhausted());
 }
 
 TEST_F(input_test, DeferredLinesComeFirstInOrder) {

@@ -17,8 +17,8 @@ std::deque<std::string> deferred;  // lines kept during a search
 bool at_end = false;               // the descriptor reported the end of input (or failed for good)
 
 // Reads once from the descriptor into the buffer, retrying when a signal interrupts the call. Returns false at
-// the end of input.
-bool fill_buffer() {
+// the end of input, or (when `may_block` is false) when a non-blocking descriptor has nothing after all.
+bool fill_buffer(bool may_block) {
   char chunk[4096];
   for (;;) {
     const ssize_t n = ::read(input_fd, chunk, sizeof chunk);
@@ -29,6 +29,7 @@ bool fill_buffer() {
     if (n == 0) break;
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (!may_block) return false;
       // A non-blocking descriptor: wait until it has something, then read again.
       pollfd pfd{input_fd, POLLIN, 0};
       while (::poll(&pfd, 1, -1) < 0 && errno == EINTR) {
@@ -87,7 +88,7 @@ bool read_line(std::string& line, std::size_t max_len) {
   }
   for (;;) {
     if (take_line(line, max_len)) return true;
-    if (at_end || !fill_buffer()) {
+    if (at_end || !fill_buffer(true)) {
       if (take_line(line, max_len)) return true;
       line.clear();
       return false;
@@ -99,8 +100,7 @@ bool poll_line(std::string& line, std::size_t max_len) {
   // Read whatever is there at once, until a line is complete or nothing more is ready (or the end is seen).
   for (;;) {
     if (take_line(line, max_len)) return true;
-    if (at_end || !ready_now()) return false;
-    fill_buffer();
+    if (at_end || !ready_now() || !fill_buffer(false)) return take_line(line, max_len);
   }
 }
 
