@@ -33,11 +33,9 @@ int white_king_safety(const board_data* p) {
   const int k = p->king_square[0];
   bool shelter = false;
   if (k == G1 || k == H1)
-    shelter = (b[G2] == PAWN && (b[H2] == PAWN || b[H3] == PAWN)) ||
-              (b[F2] == PAWN && b[G3] == PAWN && b[H2] == PAWN);
+    shelter = (b[G2] == PAWN && (b[H2] == PAWN || b[H3] == PAWN)) || (b[F2] == PAWN && b[G3] == PAWN && b[H2] == PAWN);
   else if (k == A1 || k == B1)
-    shelter = (b[B2] == PAWN && (b[A2] == PAWN || b[A3] == PAWN)) ||
-              (b[C2] == PAWN && b[B3] == PAWN && b[A2] == PAWN);
+    shelter = (b[B2] == PAWN && (b[A2] == PAWN || b[A3] == PAWN)) || (b[C2] == PAWN && b[B3] == PAWN && b[A2] == PAWN);
   int t = 0;
   if (k == G1 && b[F1] == ROOK)
     t += ROOK_BESIDE_SHORT_CASTLED_KING;
@@ -53,11 +51,11 @@ int black_king_safety(const board_data* p) {
   const int k = p->king_square[1];
   bool shelter = false;
   if (k == G8 || k == H8)
-    shelter = (b[G7] == -PAWN && (b[H7] == -PAWN || b[H6] == -PAWN)) ||
-              (b[F7] == -PAWN && b[G6] == -PAWN && b[H7] == -PAWN);
+    shelter =
+        (b[G7] == -PAWN && (b[H7] == -PAWN || b[H6] == -PAWN)) || (b[F7] == -PAWN && b[G6] == -PAWN && b[H7] == -PAWN);
   else if (k == A8 || k == B8)
-    shelter = (b[B7] == -PAWN && (b[A7] == -PAWN || b[A6] == -PAWN)) ||
-              (b[C7] == -PAWN && b[B6] == -PAWN && b[A7] == -PAWN);
+    shelter =
+        (b[B7] == -PAWN && (b[A7] == -PAWN || b[A6] == -PAWN)) || (b[C7] == -PAWN && b[B6] == -PAWN && b[A7] == -PAWN);
   int t = 0;
   if (k == G8 && b[F8] == -ROOK)
     t += ROOK_BESIDE_SHORT_CASTLED_KING;

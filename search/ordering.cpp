@@ -1,9 +1,10 @@
 // Move ordering: base ratings from piece-square gain, capture table and move kind; killer bonuses for the
 // alpha-beta search; the Shell sort that orders a list ascending by rating.
+#include "search/ordering.h"
+
 #include <algorithm>
 #include <cstdint>
 
-#include "search/ordering.h"
 #include "search/search.h"
 
 namespace {
@@ -14,8 +15,8 @@ int16_t to_rating(int sum) { return static_cast<int16_t>(sum); }
 int base_rating(const board_data* p, const move_entry& m) {
   const int mover = p->board[m.from];
   const int target = p->board[m.to];
-  return square_movesort[mover + 7][m.to] - square_movesort[mover + 7][m.from] +
-         qm_rate[qm_rate_index(mover, target)] + value_index[m.kind];
+  return square_movesort[mover + 7][m.to] - square_movesort[mover + 7][m.from] + qm_rate[qm_rate_index(mover, target)] +
+         value_index[m.kind];
 }
 
 // Killer bonuses of a node with remaining depth d (0 <= d < KILLER_SLOTS).

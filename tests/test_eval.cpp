@@ -64,7 +64,7 @@ TEST(Eval, PawnRaceInPurePawnEndings) {
       // Pawn a6 needs 2 moves (3 with black to move); the king on h8 is 7 files away.
       {"7k/8/P7/8/8/8/8/K7 w - - 0 1", 900},
       {"7k/8/P7/8/8/8/8/K7 b - - 0 1", 900},
-      {"1k6/8/P7/8/8/8/8/K7 w - - 0 1", 0},  // king b8 catches it
+      {"1k6/8/P7/8/8/8/8/K7 w - - 0 1", 0},   // king b8 catches it
       {"4k3/8/8/8/8/8/4P3/K7 w - - 0 1", 0},  // e2: 5 moves, king on the promotion square
       // Pawn a5 against king e8: 3 moves, 4 files: unstoppable with white to move, caught with black to move.
       {"4k3/8/8/P7/8/8/8/K7 w - - 0 1", 900},

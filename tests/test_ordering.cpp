@@ -54,12 +54,12 @@ TEST(Ordering, CapturesPromotionsCastlingAndEnPassant) {
     int from, to, kind, rating;
   };
   const rating_case cases[] = {
-      {"3k4/8/8/3q4/4P3/8/8/4K3 w - - 0 1", E4, D5, KIND_NORMAL, 600 + 29 - 28},   // pawn takes queen
-      {"3k4/3p4/8/8/8/8/8/3QK3 w - - 0 1", D1, D7, KIND_NORMAL, 310},              // queen takes pawn
-      {"4k3/8/8/3b4/8/4N3/8/4K3 w - - 0 1", E3, D5, KIND_NORMAL, 450 + 32 - 24},   // knight takes bishop
-      {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", E1, E2, KIND_NORMAL, 530 - 14 + 8},      // king takes rook
-      {"4k3/4R3/8/8/8/8/8/4K3 b - - 0 1", E8, E7, KIND_NORMAL, 530 - 14 + 8},      // black king takes rook
-      {"4k3/8/8/4p3/3Q4/8/8/4K3 b - - 0 1", E5, D4, KIND_NORMAL, 600 + 29 - 28},   // black pawn takes queen
+      {"3k4/8/8/3q4/4P3/8/8/4K3 w - - 0 1", E4, D5, KIND_NORMAL, 600 + 29 - 28},  // pawn takes queen
+      {"3k4/3p4/8/8/8/8/8/3QK3 w - - 0 1", D1, D7, KIND_NORMAL, 310},             // queen takes pawn
+      {"4k3/8/8/3b4/8/4N3/8/4K3 w - - 0 1", E3, D5, KIND_NORMAL, 450 + 32 - 24},  // knight takes bishop
+      {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", E1, E2, KIND_NORMAL, 530 - 14 + 8},     // king takes rook
+      {"4k3/4R3/8/8/8/8/8/4K3 b - - 0 1", E8, E7, KIND_NORMAL, 530 - 14 + 8},     // black king takes rook
+      {"4k3/8/8/4p3/3Q4/8/8/4K3 b - - 0 1", E5, D4, KIND_NORMAL, 600 + 29 - 28},  // black pawn takes queen
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", E5, D6, KIND_EN_PASSANT, 350 + 32 - 29},
       {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", A7, A8, KIND_WHITE_PROMOTE_QUEEN, 300 - 10},
       {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", A7, A8, KIND_WHITE_PROMOTE_KNIGHT, 50 - 10},

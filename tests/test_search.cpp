@@ -323,10 +323,10 @@ TEST(Quiescence, IllegalCapturesAreSkippedUncounted) {
     uint64_t moves;  // moves made by the quiescence search
   };
   const skip_case cases[] = {
-      {"4k3/8/8/8/1b6/5p2/3N4/4K3 w - - 0 1", 0},   // the pinned knight may not take on f3
-      {"4k3/8/1b6/8/8/5p2/3N4/4K3 w - - 0 1", 1},   // unpinned, it may
-      {"6b1/8/8/3pP3/8/8/K7/4k3 w - d6 0 1", 0},    // en passant opens the diagonal g8-a2
-      {"8/8/8/3pP3/8/8/K7/4k3 w - d6 0 1", 1},      // without the bishop it is legal
+      {"4k3/8/8/8/1b6/5p2/3N4/4K3 w - - 0 1", 0},  // the pinned knight may not take on f3
+      {"4k3/8/1b6/8/8/5p2/3N4/4K3 w - - 0 1", 1},  // unpinned, it may
+      {"6b1/8/8/3pP3/8/8/K7/4k3 w - d6 0 1", 0},   // en passant opens the diagonal g8-a2
+      {"8/8/8/3pP3/8/8/K7/4k3 w - d6 0 1", 1},     // without the bishop it is legal
   };
   for (const auto& c : cases) {
     board_data b = setup(c.fen);

@@ -59,9 +59,8 @@ inline bool play(board_data* b, int from, int to) {
 inline bool is_legal(board_data* b, const move_entry& m) {
   move_entry list[MAX_MOVES];
   const int n = makemovelist(b, list);
-  return std::any_of(list, list + n, [&](const move_entry& e) {
-    return e.from == m.from && e.to == m.to && e.kind == m.kind;
-  });
+  return std::any_of(list, list + n,
+                     [&](const move_entry& e) { return e.from == m.from && e.to == m.to && e.kind == m.kind; });
 }
 
 // Prepares a search as the front ends do, silenced and deaf to standard input, with no deadline.
@@ -86,8 +85,8 @@ inline void prepare_search(board_data* b) {
 
 struct search_result {
   move_entry best;
-  int score;           // score of the last completed iteration
-  int depth;           // last completed depth (0: none)
+  int score;  // score of the last completed iteration
+  int depth;  // last completed depth (0: none)
   uint64_t nodes;
 };
 
