@@ -39,8 +39,9 @@ inline bool castle_right(const board_data* p) {
 
 // Standard chess, king on e1 (e8): the squares between king and corner rook are empty and the two squares the
 // king steps onto are not attacked (b1/b8 may be). The corner must be the rook square make/unmake will use.
-template <int Us, bool Short>
-inline bool castle_standard_ok(board_data* p) {
+// `safe(square)` tells whether the king, lifted from e1 (e8), would be unattacked on that square.
+template <int Us, bool Short, typename Safe>
+inline bool castle_standard_ok(const board_data* p, Safe safe) {
   constexpr int e = Us == WHITE ? E1 : E8;
   constexpr int corner = Short ? e + 3 : e - 4;
   constexpr int step = Short ? 1 : -1;
@@ -48,8 +49,7 @@ inline bool castle_standard_ok(board_data* p) {
   if (rooks[castle_rook_slot<Us, Short>()] != corner) return false;
   if (b[e + step] != EMPTY || b[e + 2 * step] != EMPTY) return false;
   if (!Short && b[e - 3] != EMPTY) return false;
-  if (Us == WHITE) return !t_mv_k_w(p, e, e + step) && !t_mv_k_w(p, e, e + 2 * step);
-  return !t_mv_k_b(p, e, e + step) && !t_mv_k_b(p, e, e + 2 * step);
+  return safe(e + step) && safe(e + 2 * step);
 }
 
 // Chess960: with king and rook both lifted, every square the king or the rook passes over or lands on is empty,

@@ -6,8 +6,11 @@
 // and taken back to test it.
 #include "movegen/movegen.h"
 
+#include <array>
+
 #include "movegen/attack.h"
 #include "movegen/attacked_by.h"
+#include "movegen/bitboard.h"
 #include "movegen/castling.h"
 
 namespace {
@@ -34,25 +37,30 @@ template <int Us>
 inline int trial_pawn(board_data* p, int from, int to) {
   return Us == WHITE ? t_mv_B_w(p, from, to) : t_mv_B_b(p, from, to);
 }
+
+// Rank of a square as seen from the side to move (1 = own back rank); 0 off the board.
 template <int Us>
-move_entry* generate_castling(board_data* p, move_entry* list) {
-  constexpr int c = Us == WHITE ? 0 : 1;
-  const int ksq = p->king_square[c];
-  if (UCI_Chess960) {
-    if (ksq != kings[c]) return list;
-    if (castle_right<Us, true>(p) && castle_960_ok<Us, true>(p))
-      list = put(list, ksq, rooks[castle_rook_slot<Us, true>()], 0, castle_kind<Us, true>());
-    if (castle_right<Us, false>(p) && castle_960_ok<Us, false>(p))
-      list = put(list, ksq, rooks[castle_rook_slot<Us, false>()], 0, castle_kind<Us, false>());
-  } else {
-    constexpr int e = Us == WHITE ? E1 : E8;
-    if (ksq != e) return list;
-    if (castle_right<Us, true>(p) && castle_standard_ok<Us, true>(p)) list = put(list, e, e + 2, 0, castle_kind<Us, true>());
-    if (castle_right<Us, false>(p) && castle_standard_ok<Us, false>(p))
-      list = put(list, e, e - 2, 0, castle_kind<Us, false>());
+constexpr std::array<int8_t, BOARD_SIZE> relative_rank = [] {
+  std::array<int8_t, BOARD_SIZE> r{};
+  for (int sq = 0; sq < BOARD_SIZE; ++sq)
+    if (on_board(sq)) r[sq] = static_cast<int8_t>(Us == WHITE ? rank_of(sq) : 9 - rank_of(sq));
+  return r;
+}();
+static_assert(relative_rank<WHITE>[E2] == 2 && relative_rank<BLACK>[E2] == 7 && relative_rank<BLACK>[E8] == 1);
+
+// Where the generator's moves go: written to a list, or only counted.
+template <bool Count>
+struct move_sink {
+  move_entry* list;
+  int n = 0;
+  void add(int from, int to, int captured, int kind) {
+    if constexpr (Count) {
+      ++n;
+    } else {
+      list = put(list, from, to, captured, kind);
+    }
   }
-  return list;
-}
+};
 
 // What decides legality in one position, found once from the king's eight rays and its contact squares.
 struct king_safety {
@@ -65,32 +73,36 @@ struct king_safety {
   uint8_t evasion[BOARD_SIZE];
 };
 
+// One ray from the king: a checker when the first piece is an enemy slider of the ray's kind, a pin when it is
+// an own piece with such a slider behind it.
+template <int Us, int Slider>
+inline void scan_ray(const int* b, int ksq, int step, king_safety* ks, int* checker, int* check_step) {
+  constexpr int Them = -Us;
+  int t = ksq + step;
+  while (b[t] == EMPTY) t += step;
+  const int c = b[t] * Us;  // positive: own piece (or border for white), negative: enemy
+  if (c == -Slider || c == -QUEEN) {
+    ++ks->checkers;
+    *checker = t;
+    *check_step = step;
+  } else if (c > 0 && b[t] != BORDER) {
+    int u = t + step;
+    while (b[u] == EMPTY) u += step;
+    if (b[u] == Them * Slider || b[u] == Them * QUEEN) {
+      ks->pin_square[ks->pins] = t;
+      ks->pin_step[ks->pins] = step;
+      ++ks->pins;
+    }
+  }
+}
+
 template <int Us>
 inline void find_pins_and_checks(const int* b, int ksq, king_safety* ks) {
   constexpr int Them = -Us;
   constexpr int up = -10 * Us;
   int checker = 0, check_step = 0;
-  for (int d = 0; d < 8; ++d) {
-    const int step = mv_q[d];
-    const bool diagonal = step == 9 || step == 11 || step == -9 || step == -11;
-    const int slider = diagonal ? Them * BISHOP : Them * ROOK;
-    int t = ksq + step;
-    while (b[t] == EMPTY) t += step;
-    const int c = b[t];
-    if (c == slider || c == Them * QUEEN) {
-      ++ks->checkers;
-      checker = t;
-      check_step = step;
-    } else if (is_target<Us>(c) == false && c != BORDER) {  // own piece: pinned if a slider stands behind it
-      int u = t + step;
-      while (b[u] == EMPTY) u += step;
-      if (b[u] == slider || b[u] == Them * QUEEN) {
-        ks->pin_square[ks->pins] = t;
-        ks->pin_step[ks->pins] = step;
-        ++ks->pins;
-      }
-    }
-  }
+  for (int step : mv_r) scan_ray<Us, ROOK>(b, ksq, step, ks, &checker, &check_step);
+  for (int step : mv_b) scan_ray<Us, BISHOP>(b, ksq, step, ks, &checker, &check_step);
   for (int step : mv_s) {
     if (b[ksq + step] == Them * KNIGHT) {
       ++ks->checkers;
@@ -113,6 +125,103 @@ inline void find_pins_and_checks(const int* b, int ksq, king_safety* ks) {
   }
 }
 
+// Castling, short before long. `safe(square)`: the king, lifted, would be unattacked on that square.
+template <int Us, bool Count, typename Safe>
+void castling_moves(board_data* p, int ksq, Safe safe, move_sink<Count>* out) {
+  constexpr int c = Us == WHITE ? 0 : 1;
+  if (UCI_Chess960) {
+    if (ksq != kings[c]) return;
+    if (castle_right<Us, true>(p) && castle_960_ok<Us, true>(p))
+      out->add(ksq, rooks[castle_rook_slot<Us, true>()], 0, castle_kind<Us, true>());
+    if (castle_right<Us, false>(p) && castle_960_ok<Us, false>(p))
+      out->add(ksq, rooks[castle_rook_slot<Us, false>()], 0, castle_kind<Us, false>());
+  } else {
+    constexpr int e = Us == WHITE ? E1 : E8;
+    if (ksq != e) return;
+    if (castle_right<Us, true>(p) && castle_standard_ok<Us, true>(p, safe)) out->add(e, e + 2, 0, castle_kind<Us, true>());
+    if (castle_right<Us, false>(p) && castle_standard_ok<Us, false>(p, safe))
+      out->add(e, e - 2, 0, castle_kind<Us, false>());
+  }
+}
+
+// The moves of the pawns and officers, by piece number. Free: no pin and no check, so no destination needs a
+// second look.
+template <int Us, bool Count, bool Free>
+void piece_moves(board_data* p, int ksq, const king_safety& ks, move_sink<Count>* out) {
+  constexpr int Them = -Us;
+  constexpr int up = -10 * Us;  // one rank forward for Us
+  constexpr int first_number = Us == WHITE ? FIRST_WHITE_NUMBER : FIRST_BLACK_NUMBER;
+  constexpr int last_number = Us == WHITE ? LAST_WHITE_NUMBER : LAST_BLACK_NUMBER;
+  constexpr int promote_kind = Us == WHITE ? KIND_WHITE_PROMOTE_QUEEN : KIND_BLACK_PROMOTE_QUEEN;
+  int* b = p->board;
+  const int ep = p->ep_field;
+  const bool in_check = !Free && ks.checkers != 0;
+
+  for (int num = first_number; num <= last_number; ++num) {
+    const int s = p->field[num];
+    const int piece = b[s] * Us;
+    if (piece < PAWN || piece > QUEEN) continue;
+    int pin = 0;  // the pin line's step, 0 when free
+    if (!Free && ks.pins != 0 && direct(s, ksq) != 0) {
+      for (int i = 0; i < ks.pins; ++i)
+        if (ks.pin_square[i] == s) pin = ks.pin_step[i];
+    }
+    // A destination is allowed when it keeps the pin line (if pinned) and answers the check (if in check).
+    auto along = [&](int step) { return Free || pin == 0 || step == pin || step == -pin; };
+    auto answers = [&](int t) { return Free || !in_check || ks.evasion[t] != 0; };
+
+    if (piece == PAWN) {
+      const int rank = relative_rank<Us>[s];
+      if (rank == 7) {
+        const int targets[3] = {s + up, s + up + Us, s + up - Us};
+        for (int i = 0; i < 3; ++i) {
+          const int t = targets[i];
+          if (i == 0 ? b[t] != EMPTY : !is_enemy<Us>(b[t])) continue;
+          if (!along(t - s) || !answers(t)) continue;
+          for (int k = 0; k < 4; ++k) out->add(s, t, b[t], promote_kind + k);
+        }
+      } else if (rank >= 2) {
+        if (b[s + up] == EMPTY && along(up)) {
+          if (answers(s + up)) out->add(s, s + up, 0, KIND_NORMAL);
+          if (rank == 2 && b[s + 2 * up] == EMPTY && answers(s + 2 * up)) out->add(s, s + 2 * up, 0, KIND_NORMAL);
+        }
+        for (int side : {Us, -Us}) {  // white: s - 9 then s - 11; black: s + 9 then s + 11
+          const int t = s + up + side;
+          if (is_enemy<Us>(b[t])) {
+            if (along(t - s) && answers(t)) out->add(s, t, b[t], KIND_NORMAL);
+          } else if (t == ep && rank == 5 && b[t] == EMPTY && b[t - up] == Them * PAWN) {
+            // En passant is tried on the board: lifting the captured pawn can open a line to the king.
+            if (!trial_pawn<Us>(p, s, t)) out->add(s, t, Them * PAWN, KIND_EN_PASSANT);
+          }
+        }
+      }
+    } else if (piece == KNIGHT) {
+      if (pin != 0) continue;
+      for (int step : mv_s) {
+        const int t = s + step;
+        if (is_target<Us>(b[t]) && answers(t)) out->add(s, t, b[t], KIND_NORMAL);
+      }
+    } else {
+      const int* steps = piece == QUEEN ? mv_q.data() : piece == ROOK ? mv_r.data() : mv_b.data();
+      const int count = piece == QUEEN ? 8 : 4;
+      for (int d = 0; d < count; ++d) {
+        const int step = steps[d];
+        if (!along(step)) continue;
+        int t = s + step;
+        if (Count && !in_check) {
+          int run = 0;
+          for (; b[t] == EMPTY; t += step) ++run;
+          out->n += run + (is_enemy<Us>(b[t]) ? 1 : 0);
+          continue;
+        }
+        for (; b[t] == EMPTY; t += step)
+          if (answers(t)) out->add(s, t, 0, KIND_NORMAL);
+        if (is_enemy<Us>(b[t]) && answers(t)) out->add(s, t, b[t], KIND_NORMAL);
+      }
+    }
+  }
+}
+
 // The generator in two modes: Count = false writes the moves, Count = true only counts them (and counts the
 // squares of an unhindered slider ray at once). Both modes decide legality the same way and visit the moves in
 // the same order: castling (short, then long); king steps in mv_k order; then the pieces by number: a pawn's
@@ -125,114 +234,39 @@ inline void find_pins_and_checks(const int* b, int ksq, king_safety* ks) {
 template <int Us, bool Count>
 int generate(board_data* p, move_entry* const first) {
   constexpr int Them = -Us;
-  constexpr int c = Us == WHITE ? 0 : 1;
-  constexpr int up = -10 * Us;  // one rank forward for Us
-  constexpr int first_number = Us == WHITE ? FIRST_WHITE_NUMBER : FIRST_BLACK_NUMBER;
-  constexpr int last_number = Us == WHITE ? LAST_WHITE_NUMBER : LAST_BLACK_NUMBER;
-  constexpr int promote_kind = Us == WHITE ? KIND_WHITE_PROMOTE_QUEEN : KIND_BLACK_PROMOTE_QUEEN;
   int* b = p->board;
-  const int ksq = p->king_square[c];
-  move_entry* list = first;
-  int n = 0;
-  auto add = [&](int from, int to, int captured, int kind) {
-    if constexpr (Count) {
-      ++n;
-    } else {
-      list = put(list, from, to, captured, kind);
-    }
-  };
+  const int ksq = p->king_square[Us == WHITE ? 0 : 1];
+  move_sink<Count> out{first};
 
   king_safety ks;
   find_pins_and_checks<Us>(b, ksq, &ks);
-  const bool in_check = ks.checkers != 0;
 
-  // 1. Castling.
-  if (!in_check && p->moved[Us == WHITE ? MOVED_WHITE_KING : MOVED_BLACK_KING] == 0) {
-    if constexpr (Count) {
-      move_entry castles[2];
-      n += static_cast<int>(generate_castling<Us>(p, castles) - castles);
-    } else {
-      list = generate_castling<Us>(p, list);
-    }
-  }
-
-  // 2. King steps, tested with the king lifted so that a slider's ray through its square counts.
-  b[ksq] = EMPTY;
-  for (int step : mv_k) {
-    const int t = ksq + step;
-    if (is_target<Us>(b[t]) && !attacked_by<Them>(b, t)) add(ksq, t, b[t], KIND_NORMAL);
+  // King steps, decided first (castling reuses the first two) and written after castling.
+  bool king_step_ok[8];
+  b[ksq] = EMPTY;  // lifted, so that a slider's ray through its square counts
+  for (int d = 0; d < 8; ++d) {
+    const int t = ksq + mv_k[d];
+    king_step_ok[d] = is_target<Us>(b[t]) && !attacked_by<Them>(b, t);
   }
   b[ksq] = Us * KING;
-  if (ks.checkers > 1) return Count ? n : static_cast<int>(list - first);
 
-  // 3. The pieces, in piece-list order.
-  for (int num = first_number; num <= last_number; ++num) {
-    const int s = p->field[num];
-    const int piece = b[s] * Us;
-    if (piece < PAWN || piece > QUEEN) continue;
-    int pin = 0;  // the pin line's step, 0 when free
-    if (ks.pins != 0 && direct(s, ksq) != 0) {
-      for (int i = 0; i < ks.pins; ++i)
-        if (ks.pin_square[i] == s) pin = ks.pin_step[i];
-    }
-    // A destination is allowed when it keeps the pin line (if pinned) and answers the check (if in check).
-    auto along = [&](int step) { return pin == 0 || step == pin || step == -pin; };
-    auto answers = [&](int t) { return !in_check || ks.evasion[t] != 0; };
-
-    if (piece == PAWN) {
-      const int rank = Us == WHITE ? rank_of(s) : 9 - rank_of(s);  // rank seen from Us
-      if (rank == 7) {
-        const int targets[3] = {s + up, s + up + Us, s + up - Us};
-        for (int i = 0; i < 3; ++i) {
-          const int t = targets[i];
-          if (i == 0 ? b[t] != EMPTY : !is_enemy<Us>(b[t])) continue;
-          if (!along(t - s) || !answers(t)) continue;
-          if constexpr (Count) {
-            n += 4;
-          } else {
-            for (int k = 0; k < 4; ++k) add(s, t, b[t], promote_kind + k);
-          }
-        }
-      } else if (rank >= 2 && rank <= 6) {
-        if (b[s + up] == EMPTY && along(up)) {
-          if (answers(s + up)) add(s, s + up, 0, KIND_NORMAL);
-          if (rank == 2 && b[s + 2 * up] == EMPTY && answers(s + 2 * up)) add(s, s + 2 * up, 0, KIND_NORMAL);
-        }
-        for (int side : {Us, -Us}) {  // white: s - 9 then s - 11; black: s + 9 then s + 11
-          const int t = s + up + side;
-          if (is_enemy<Us>(b[t])) {
-            if (along(t - s) && answers(t)) add(s, t, b[t], KIND_NORMAL);
-          } else if (t == p->ep_field && rank == 5 && b[t] == EMPTY && b[t - up] == Them * PAWN) {
-            if (!trial_pawn<Us>(p, s, t)) add(s, t, Them * PAWN, KIND_EN_PASSANT);
-          }
-        }
-      }
-    } else if (piece == KNIGHT) {
-      if (pin != 0) continue;
-      for (int step : mv_s) {
-        const int t = s + step;
-        if (is_target<Us>(b[t]) && answers(t)) add(s, t, b[t], KIND_NORMAL);
-      }
-    } else {
-      const int* steps = piece == QUEEN ? mv_q.data() : piece == ROOK ? mv_r.data() : mv_b.data();
-      const int count = piece == QUEEN ? 8 : 4;
-      for (int d = 0; d < count; ++d) {
-        const int step = steps[d];
-        if (!along(step)) continue;
-        int t = s + step;
-        if (Count && !in_check) {
-          const int start = t;
-          while (b[t] == EMPTY) t += step;
-          n += (t - start) / step + (is_enemy<Us>(b[t]) ? 1 : 0);
-          continue;
-        }
-        for (; b[t] == EMPTY; t += step)
-          if (answers(t)) add(s, t, 0, KIND_NORMAL);
-        if (is_enemy<Us>(b[t]) && answers(t)) add(s, t, b[t], KIND_NORMAL);
-      }
-    }
+  if (ks.checkers == 0 && p->moved[Us == WHITE ? MOVED_WHITE_KING : MOVED_BLACK_KING] == 0) {
+    // The king's first square (f1 / d1) was tested as a king step already: mv_k starts with +1, -1.
+    auto safe = [&](int sq) {
+      if (sq == ksq + 1) return king_step_ok[0];
+      if (sq == ksq - 1) return king_step_ok[1];
+      return Us == WHITE ? t_mv_k_w(p, ksq, sq) == 0 : t_mv_k_b(p, ksq, sq) == 0;
+    };
+    castling_moves<Us, Count>(p, ksq, safe, &out);
   }
-  return Count ? n : static_cast<int>(list - first);
+  for (int d = 0; d < 8; ++d)
+    if (king_step_ok[d]) out.add(ksq, ksq + mv_k[d], b[ksq + mv_k[d]], KIND_NORMAL);
+
+  if (ks.checkers == 0 && ks.pins == 0)
+    piece_moves<Us, Count, true>(p, ksq, ks, &out);
+  else if (ks.checkers < 2)
+    piece_moves<Us, Count, false>(p, ksq, ks, &out);
+  return Count ? out.n : static_cast<int>(out.list - first);
 }
 
 template <int Us>
@@ -289,6 +323,126 @@ int pseudo_captures(const board_data* p, move_entry* const first) {
   return static_cast<int>(list - first);
 }
 
+// ---- The legal move counter ----
+//
+// It gives the same number as makemovelist, but counts whole destination sets at once on 64-bit square sets
+// built from the piece lists: the squares the enemy attacks (with the own king lifted) settle the king's steps
+// and castling squares, pinned pieces are counted along their pin lines, the rest by their plain destination
+// sets. In check it hands over to the generator in counting mode; en passant is still tried on the board.
+
+// Destinations of the pawns in `pawns` (none on the first or last rank): pushes, double pushes and captures;
+// a promotion counts four times.
+template <int Us>
+inline int count_pawn_moves(square_set pawns, square_set empty, square_set enemies, square_set mask) {
+  square_set single, twice, left, right;
+  if constexpr (Us == WHITE) {
+    single = (pawns << 8) & empty;
+    twice = ((single & RANK_3) << 8) & empty;
+    left = ((pawns & ~FILE_A) << 7) & enemies;
+    right = ((pawns & ~FILE_H) << 9) & enemies;
+  } else {
+    single = (pawns >> 8) & empty;
+    twice = ((single & RANK_6) >> 8) & empty;
+    left = ((pawns & ~FILE_A) >> 9) & enemies;
+    right = ((pawns & ~FILE_H) >> 7) & enemies;
+  }
+  constexpr square_set last = Us == WHITE ? RANK_8 : RANK_1;
+  single &= mask;
+  left &= mask;
+  right &= mask;
+  return popcount64(single & ~last) + popcount64(twice & mask) + popcount64(left & ~last) +
+         popcount64(right & ~last) + 4 * (popcount64(single & last) + popcount64(left & last) + popcount64(right & last));
+}
+
+template <int Us>
+int count_moves(board_data* p) {
+  constexpr int Them = -Us;
+  constexpr int up = -10 * Us;
+  constexpr int first_own = Us == WHITE ? FIRST_WHITE_NUMBER : FIRST_BLACK_NUMBER;
+  constexpr int first_their = Us == WHITE ? FIRST_BLACK_NUMBER : FIRST_WHITE_NUMBER;
+  constexpr int numbers = LAST_WHITE_NUMBER - FIRST_WHITE_NUMBER + 1;
+  constexpr square_set edge_ranks = RANK_1 | RANK_8;
+  const int* b = p->board;
+  const int ksq = p->king_square[Us == WHITE ? 0 : 1];
+  const int k = index64[ksq];
+
+  // Sets by piece code (index code & 15: 1 pawn .. 5 queen; a freed number lands on 7 or 9, unused).
+  square_set own[16] = {}, their[16] = {};
+  for (int i = 0; i < numbers; ++i) {
+    const int sq = p->field[first_own + i];
+    own[(b[sq] * Us) & 15] |= bit_of[sq];
+    const int tsq = p->field[first_their + i];
+    their[(b[tsq] * Them) & 15] |= bit_of[tsq];
+  }
+  const square_set king = bit_of[ksq];
+  const square_set own_all = own[PAWN] | own[KNIGHT] | own[BISHOP] | own[ROOK] | own[QUEEN] | king;
+  const int their_king = p->king_square[Us == WHITE ? 1 : 0];
+  const square_set their_all =
+      their[PAWN] | their[KNIGHT] | their[BISHOP] | their[ROOK] | their[QUEEN] | bit_of[their_king];
+  const square_set occupied = own_all | their_all;
+
+  // Squares the enemy attacks, with the own king lifted so that a slider's ray through it counts.
+  const square_set without_king = occupied ^ king;
+  square_set attacked = king_attacks[index64[their_king]];
+  if constexpr (Us == WHITE)
+    attacked |= ((their[PAWN] & ~FILE_A) >> 9) | ((their[PAWN] & ~FILE_H) >> 7);
+  else
+    attacked |= ((their[PAWN] & ~FILE_A) << 7) | ((their[PAWN] & ~FILE_H) << 9);
+  for (square_set x = their[KNIGHT]; x;) attacked |= knight_attacks[pop_lowest(&x)];
+  for (square_set x = their[BISHOP] | their[QUEEN]; x;) attacked |= bishop_attacks(pop_lowest(&x), without_king);
+  for (square_set x = their[ROOK] | their[QUEEN]; x;) attacked |= rook_attacks(pop_lowest(&x), without_king);
+  if (attacked & king) return generate<Us, true>(p, nullptr);
+
+  // King steps and castling.
+  int n = popcount64(king_attacks[k] & ~own_all & ~attacked);
+  if (p->moved[Us == WHITE ? MOVED_WHITE_KING : MOVED_BLACK_KING] == 0) {
+    move_sink<true> castles{nullptr};
+    castling_moves<Us, true>(p, ksq, [&](int sq) { return (attacked & bit_of[sq]) == 0; }, &castles);
+    n += castles.n;
+  }
+
+  // Pinned pieces move only between their king and the pinner, the pinner's square included.
+  const square_set empty = ~occupied;
+  square_set pinned = 0;
+  const square_set straight = ray[NORTH][k] | ray[EAST][k] | ray[SOUTH][k] | ray[WEST][k];
+  const square_set diagonal = ray[NORTH_EAST][k] | ray[NORTH_WEST][k] | ray[SOUTH_WEST][k] | ray[SOUTH_EAST][k];
+  square_set snipers = (straight & (their[ROOK] | their[QUEEN])) | (diagonal & (their[BISHOP] | their[QUEEN]));
+  while (snipers) {
+    const int sniper = pop_lowest(&snipers);
+    const square_set blockers = between[k][sniper] & occupied;
+    if (blockers == 0 || (blockers & (blockers - 1)) != 0 || (blockers & own_all) == 0) continue;
+    pinned |= blockers;
+    const square_set line = between[k][sniper] | (square_set{1} << sniper);
+    const int s = std::countr_zero(blockers);
+    if (blockers & own[PAWN] & ~edge_ranks) {
+      n += count_pawn_moves<Us>(blockers, empty, their_all, line);
+    } else {
+      square_set reach = 0;
+      if (blockers & (own[BISHOP] | own[QUEEN])) reach |= bishop_attacks(s, occupied);
+      if (blockers & (own[ROOK] | own[QUEEN])) reach |= rook_attacks(s, occupied);
+      n += popcount64(reach & line & ~own_all);
+    }
+  }
+
+  // The free pieces.
+  n += count_pawn_moves<Us>(own[PAWN] & ~pinned & ~edge_ranks, empty, their_all, ~square_set{0});
+  for (square_set x = own[KNIGHT] & ~pinned; x;) n += popcount64(knight_attacks[pop_lowest(&x)] & ~own_all);
+  for (square_set x = (own[BISHOP] | own[QUEEN]) & ~pinned; x;)
+    n += popcount64(bishop_attacks(pop_lowest(&x), occupied) & ~own_all);
+  for (square_set x = (own[ROOK] | own[QUEEN]) & ~pinned; x;)
+    n += popcount64(rook_attacks(pop_lowest(&x), occupied) & ~own_all);
+
+  // En passant, tried on the board for both possible capturers.
+  const int ep = p->ep_field;
+  if (ep != 0 && b[ep] == EMPTY && b[ep - up] == Them * PAWN) {
+    for (int side : {Us, -Us}) {
+      const int s = ep - up - side;
+      if (b[s] == Us * PAWN && relative_rank<Us>[s] == 5 && !trial_pawn<Us>(p, s, ep)) ++n;
+    }
+  }
+  return n;
+}
+
 }  // namespace
 
 int makemovelist(board_data* p, move_entry* list) {
@@ -296,7 +450,7 @@ int makemovelist(board_data* p, move_entry* list) {
 }
 
 int count_legal_moves(board_data* p) {
-  return p->color == WHITE ? generate<WHITE, true>(p, nullptr) : generate<BLACK, true>(p, nullptr);
+  return p->color == WHITE ? count_moves<WHITE>(p) : count_moves<BLACK>(p);
 }
 
 int makepseudocaptures(const board_data* p, move_entry* list) {
