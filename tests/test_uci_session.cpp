@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,14 +17,67 @@ const std::string KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/
 const std::string MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";      // black is checkmated
 const std::string STALEMATED = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";    // black is stalemated
 
-// An iteration line: depth, seldepth, nodes, rate, score, time and a main line of coordinate moves, each
-// followed by a blank.
-const std::regex ITERATION_LINE(
-    R"(info depth (\d+) seldepth \d+ nodes \d+ nps \d+ score (cp -?\d+|mate -?\d+) time \d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+ )");
+// The line cut at every single blank: a trailing blank gives a last empty word.
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> w;
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t j = line.find(' ', i);
+    if (j == std::string::npos) {
+      w.push_back(line.substr(i));
+      return w;
+    }
+    w.push_back(line.substr(i, j - i));
+    i = j + 1;
+  }
+}
+
+bool is_number(const std::string& s, bool sign = false) {
+  std::size_t i = sign && !s.empty() && s[0] == '-' ? 1 : 0;
+  if (i >= s.size()) return false;
+  for (; i < s.size(); ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+bool is_move(const std::string& s) {
+  if (s.size() != 4 && s.size() != 5) return false;
+  if (s[0] < 'a' || s[0] > 'h' || s[1] < '1' || s[1] > '8' || s[2] < 'a' || s[2] > 'h' || s[3] < '1' || s[3] > '8')
+    return false;
+  return s.size() == 4 || std::string("qrbn").find(s[4]) != std::string::npos;
+}
+
+// An iteration line: "info depth D seldepth S nodes N nps R score (cp|mate) V time T pv" and at least one move,
+// every move followed by a blank. Returns its depth, or -1 for any other line.
+int depth_of(const std::string& line) {
+  const std::vector<std::string> w = words(line);
+  const std::vector<std::string> keys = {"info", "depth", "", "seldepth", "", "nodes", "", "nps", "", "score"};
+  if (w.size() < 16 || line.back() != ' ') return -1;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i].empty() ? !is_number(w[i]) : w[i] != keys[i]) return -1;
+  if ((w[10] != "cp" && w[10] != "mate") || !is_number(w[11], true) || w[12] != "time" || !is_number(w[13]) ||
+      w[14] != "pv")
+    return -1;
+  for (std::size_t i = 15; i + 1 < w.size(); ++i)
+    if (!is_move(w[i])) return -1;
+  return w.size() >= 17 && w.back().empty() ? std::stoi(w[2]) : -1;
+}
+bool is_iteration_line(const std::string& line) { return depth_of(line) >= 0; }
+
 // The periodic line naming the root move under search.
-const std::regex CURRMOVE_LINE(
-    R"(info depth \d+ nodes \d+ score cp -?\d+ nps \d+ currmove [a-h][1-8][a-h][1-8][qrbn]? currmovenumber \d+)");
-const std::regex BESTMOVE_LINE(R"(bestmove ([a-h][1-8][a-h][1-8][qrbn]?|\(none\)))");
+bool is_currmove_line(const std::string& line) {
+  const std::vector<std::string> w = words(line);
+  return w.size() == 14 && w[0] == "info" && w[1] == "depth" && is_number(w[2]) && w[3] == "nodes" &&
+         is_number(w[4]) && w[5] == "score" && w[6] == "cp" && is_number(w[7], true) && w[8] == "nps" &&
+         is_number(w[9]) && w[10] == "currmove" && is_move(w[11]) && w[12] == "currmovenumber" && is_number(w[13]);
+}
+
+// The move of a best-move line ("(none)" included), or empty for any other line.
+std::string bestmove_of(const std::string& line) {
+  const std::vector<std::string> w = words(line);
+  if (w.size() != 2 || w[0] != "bestmove") return "";
+  return is_move(w[1]) || w[1] == "(none)" ? w[1] : "";
+}
 
 // The legal moves of the driver's position, from the "moves" command (promotions without their letter).
 std::vector<std::string> legal_moves(engine& e) {
@@ -50,22 +102,17 @@ search_result read_search(engine& e) {
   search_result r;
   std::string line;
   while (e.next_line(&line)) {
-    std::smatch m;
-    if (std::regex_match(line, m, BESTMOVE_LINE)) {
-      r.best = m[1];
+    const std::string best = bestmove_of(line);
+    if (!best.empty()) {
+      r.best = best;
       return r;
     }
-    if (std::regex_match(line, ITERATION_LINE))
+    if (is_iteration_line(line))
       r.iterations.push_back(line);
-    else if (!std::regex_match(line, CURRMOVE_LINE))
+    else if (!is_currmove_line(line))
       r.other.push_back(line);
   }
   return r;
-}
-
-int depth_of(const std::string& iteration_line) {
-  std::smatch m;
-  return std::regex_match(iteration_line, m, ITERATION_LINE) ? std::stoi(m[1]) : -1;
 }
 
 std::string first_pv_move(const std::string& iteration_line) {
@@ -484,7 +531,7 @@ TEST(UciSession, FindsMatesInOneTwoThree) {
     const std::string mate = " score mate " + std::to_string(c.n) + " ";
     e.send("position fen " + c.fen + "\ngo mate " + std::to_string(c.n) + "\n");
     std::vector<std::string> lines;
-    ASSERT_TRUE(e.read_until([&](const std::string& l) { return std::regex_match(l, ITERATION_LINE); }, &lines));
+    ASSERT_TRUE(e.read_until([&](const std::string& l) { return is_iteration_line(l); }, &lines));
     EXPECT_EQ(depth_of(lines.back()), 2 * c.n - 1);
     EXPECT_NE(lines.back().find(mate), std::string::npos) << lines.back();
     EXPECT_EQ(first_pv_move(lines.back()), c.move);
