@@ -84,17 +84,19 @@ inline constexpr std::array<std::array<square_set, 64>, 64> between = [] {
   return t;
 }();
 
-// Number of squares in a set. Without a population-count instruction in the target (the baseline x86-64 has
-// none) the library would call out for it; the bit-parallel sum stays inline.
-inline int popcount64(square_set x) {
-#if defined(__POPCNT__)
-  return std::popcount(x);
-#else
-  x = x - ((x >> 1) & 0x5555555555555555ULL);
-  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
-#endif
+// Number of squares in a set. Hw: use the processor's population-count instruction; only code compiled for a
+// target that has one may ask for it (the baseline x86-64 has none, and the library would call out for it).
+// Otherwise the bits are summed in parallel.
+template <bool Hw>
+[[gnu::always_inline]] inline int popcount64(square_set x) {
+  if constexpr (Hw) {
+    return std::popcount(x);
+  } else {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+  }
 }
 
 // Slider attacks by line lookups: the occupancy of the slider's rank, file or diagonal, inner six squares only,
@@ -151,14 +153,14 @@ inline constexpr std::array<square_set, 64> anti_diagonal_mask = [] {
 inline constexpr square_set FILE_B = FILE_A << 1;
 inline constexpr square_set A_FILE_TO_RANK_8 = 0x0004081020408000ULL;
 
-inline square_set rook_attacks(int s, square_set occupied) {
+[[gnu::always_inline]] inline square_set rook_attacks(int s, square_set occupied) {
   const int f = s & 7, r = s >> 3;
   const square_set rank = static_cast<square_set>(first_rank[f][(occupied >> (8 * r + 1)) & 63]) << (8 * r);
   const square_set file_bits = (occupied >> f) & FILE_A;
   const square_set file = a_file[r][(file_bits * A_FILE_TO_RANK_8) >> 58] << f;
   return rank | file;
 }
-inline square_set bishop_attacks(int s, square_set occupied) {
+[[gnu::always_inline]] inline square_set bishop_attacks(int s, square_set occupied) {
   const int f = s & 7;
   const square_set d = diagonal_mask[s] & every_rank[f][((diagonal_mask[s] & occupied) * FILE_B) >> 58];
   const square_set a = anti_diagonal_mask[s] & every_rank[f][((anti_diagonal_mask[s] & occupied) * FILE_B) >> 58];

@@ -6,6 +6,7 @@
 #include "movegen/makemove.h"
 
 #include <array>
+#include <cstring>
 
 #include "movegen/hash.h"
 
@@ -33,16 +34,6 @@ constexpr std::array<int, KIND_COUNT> promotion_piece = [] {
 // Zobrist number of a piece code on a square.
 inline uint64_t piece_key(int code, int sq) {
   return code > 0 ? hashkeys[1][code - 1][sq] : hashkeys[0][-code - 1][sq];
-}
-
-inline int16_t pack_moved(const board_data* p) {
-  int bits = 0;
-  for (int i = 0; i < 6; ++i) bits |= (p->moved[i] != 0) << i;
-  return static_cast<int16_t>(bits);
-}
-
-inline void unpack_moved(board_data* p, int bits) {
-  for (int i = 0; i < 6; ++i) p->moved[i] = (bits >> i) & 1;
 }
 
 // Moves the piece number standing on `from` to `to` (kings carry number 0; field[0] is kept at 0).
@@ -103,7 +94,7 @@ inline void make(move_entry m, board_data* p) {
   h->material = p->material;
   h->fifty = p->fifty;
   h->ep_field = static_cast<int16_t>(p->ep_field);
-  h->moved_bits = pack_moved(p);
+  std::memcpy(h->moved, p->moved, sizeof h->moved);
   h->captured_slot = 0;
   h->undo_code = 0;
 
@@ -241,7 +232,7 @@ inline void unmake(board_data* p) {
   p->fifty = h->fifty;
   p->material = h->material;
   p->ep_field = h->ep_field;
-  unpack_moved(p, h->moved_bits);
+  std::memcpy(p->moved, h->moved, sizeof p->moved);
 
   const int from = h->from, to = h->to, captured = h->captured, code = h->undo_code;
   if (captured != 0) ++p->piece_count[captured + 5];

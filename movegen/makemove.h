@@ -14,10 +14,11 @@ struct history_entry {
   int16_t undo_code;      // castling kind 2..5, 6 en passant, promotion kind, or a castling-rights code -1..-6, or 0
   int16_t captured_slot;  // piece number of the captured piece (0 when none)
   int16_t ep_field;       // en-passant square before the move
-  int16_t moved_bits;     // the six castling flags before the move, bit i = moved[i]; undo restores them all
   int32_t fifty;          // fifty-move counter before the move
   int32_t material;       // material balance before the move (as wide as the field it restores)
   uint64_t hash_key;      // key of the position after the move
+  int32_t moved[6];       // the six castling flags before the move; undo restores them all (a capture on a
+                          // rook's start square can change a flag of each side in one move)
 };
 
 // The history has room for the longest game that can be played (a game ends by the 75-move rule after at most

@@ -332,8 +332,8 @@ int pseudo_captures(const board_data* p, move_entry* const first) {
 
 // Destinations of the pawns in `pawns` (none on the first or last rank): pushes, double pushes and captures;
 // a promotion counts four times.
-template <int Us>
-inline int count_pawn_moves(square_set pawns, square_set empty, square_set enemies, square_set mask) {
+template <int Us, bool Hw>
+[[gnu::always_inline]] inline int count_pawn_moves(square_set pawns, square_set empty, square_set enemies, square_set mask) {
   square_set single, twice, left, right;
   if constexpr (Us == WHITE) {
     single = (pawns << 8) & empty;
@@ -350,12 +350,12 @@ inline int count_pawn_moves(square_set pawns, square_set empty, square_set enemi
   single &= mask;
   left &= mask;
   right &= mask;
-  return popcount64(single & ~last) + popcount64(twice & mask) + popcount64(left & ~last) +
-         popcount64(right & ~last) + 4 * (popcount64(single & last) + popcount64(left & last) + popcount64(right & last));
+  return popcount64<Hw>(single & ~last) + popcount64<Hw>(twice & mask) + popcount64<Hw>(left & ~last) +
+         popcount64<Hw>(right & ~last) + 4 * (popcount64<Hw>(single & last) + popcount64<Hw>(left & last) + popcount64<Hw>(right & last));
 }
 
-template <int Us>
-int count_moves(board_data* p) {
+template <int Us, bool Hw>
+[[gnu::always_inline]] inline int count_moves(board_data* p) {
   constexpr int Them = -Us;
   constexpr int up = -10 * Us;
   constexpr int first_own = Us == WHITE ? FIRST_WHITE_NUMBER : FIRST_BLACK_NUMBER;
@@ -394,7 +394,7 @@ int count_moves(board_data* p) {
   if (attacked & king) return generate<Us, true>(p, nullptr);
 
   // King steps and castling.
-  int n = popcount64(king_attacks[k] & ~own_all & ~attacked);
+  int n = popcount64<Hw>(king_attacks[k] & ~own_all & ~attacked);
   if (p->moved[Us == WHITE ? MOVED_WHITE_KING : MOVED_BLACK_KING] == 0) {
     move_sink<true> castles{nullptr};
     castling_moves<Us, true>(p, ksq, [&](int sq) { return (attacked & bit_of[sq]) == 0; }, &castles);
@@ -415,22 +415,22 @@ int count_moves(board_data* p) {
     const square_set line = between[k][sniper] | (square_set{1} << sniper);
     const int s = std::countr_zero(blockers);
     if (blockers & own[PAWN] & ~edge_ranks) {
-      n += count_pawn_moves<Us>(blockers, empty, their_all, line);
+      n += count_pawn_moves<Us, Hw>(blockers, empty, their_all, line);
     } else {
       square_set reach = 0;
       if (blockers & (own[BISHOP] | own[QUEEN])) reach |= bishop_attacks(s, occupied);
       if (blockers & (own[ROOK] | own[QUEEN])) reach |= rook_attacks(s, occupied);
-      n += popcount64(reach & line & ~own_all);
+      n += popcount64<Hw>(reach & line & ~own_all);
     }
   }
 
   // The free pieces.
-  n += count_pawn_moves<Us>(own[PAWN] & ~pinned & ~edge_ranks, empty, their_all, ~square_set{0});
-  for (square_set x = own[KNIGHT] & ~pinned; x;) n += popcount64(knight_attacks[pop_lowest(&x)] & ~own_all);
+  n += count_pawn_moves<Us, Hw>(own[PAWN] & ~pinned & ~edge_ranks, empty, their_all, ~square_set{0});
+  for (square_set x = own[KNIGHT] & ~pinned; x;) n += popcount64<Hw>(knight_attacks[pop_lowest(&x)] & ~own_all);
   for (square_set x = (own[BISHOP] | own[QUEEN]) & ~pinned; x;)
-    n += popcount64(bishop_attacks(pop_lowest(&x), occupied) & ~own_all);
+    n += popcount64<Hw>(bishop_attacks(pop_lowest(&x), occupied) & ~own_all);
   for (square_set x = (own[ROOK] | own[QUEEN]) & ~pinned; x;)
-    n += popcount64(rook_attacks(pop_lowest(&x), occupied) & ~own_all);
+    n += popcount64<Hw>(rook_attacks(pop_lowest(&x), occupied) & ~own_all);
 
   // En passant, tried on the board for both possible capturers.
   const int ep = p->ep_field;
@@ -449,8 +449,26 @@ int makemovelist(board_data* p, move_entry* list) {
   return p->color == WHITE ? generate<WHITE, false>(p, list) : generate<BLACK, false>(p, list);
 }
 
+// x86 processors have counted bits in one instruction for many years, but the baseline instruction set the
+// program is built for lacks it: a second copy of the counter is compiled for processors that have it and chosen
+// at run time.
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+__attribute__((target("popcnt"))) int count_with_popcnt(board_data* p) {
+  return p->color == WHITE ? count_moves<WHITE, true>(p) : count_moves<BLACK, true>(p);
+}
+bool processor_counts_bits() {
+  static const bool has = __builtin_cpu_supports("popcnt");
+  return has;
+}
+}  // namespace
+#endif
+
 int count_legal_moves(board_data* p) {
-  return p->color == WHITE ? count_moves<WHITE>(p) : count_moves<BLACK>(p);
+#if defined(__x86_64__) || defined(__i386__)
+  if (processor_counts_bits()) return count_with_popcnt(p);
+#endif
+  return p->color == WHITE ? count_moves<WHITE, false>(p) : count_moves<BLACK, false>(p);
 }
 
 int makepseudocaptures(const board_data* p, move_entry* list) {
