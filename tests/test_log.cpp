@@ -1,4 +1,10 @@
 // The protocol log: its header, every record kind with its gate and exact text, and files that cannot be used.
+// GCC 12 reports a false "may be used uninitialized" inside std::regex's std::function when the sanitizers are
+// on (-O1 -fsanitize=address,undefined); the regex code is the standard library's, not ours.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -173,6 +179,7 @@ TEST_F(LogTest, LineRecordsAndTheirGates) {
 
 TEST_F(LogTest, PositionRecord) {
   board_data p{};
+  init(&p);
   ASSERT_EQ(fen_setup(&p, "setboard rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"), "");
   open(dir.file("Mivo.log"));
   log_position(&p);

@@ -1,5 +1,11 @@
 // A recorded UCI session: the protocol log holds exactly the records of the conversation, in order, and they
 // agree with what the engine sent.
+// GCC 12 reports a false "may be used uninitialized" inside std::regex's std::function when the sanitizers are
+// on (-O1 -fsanitize=address,undefined); the regex code is the standard library's, not ours.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <regex>

@@ -1,4 +1,10 @@
 // Console play and analysis, run as a person would: scripted sessions of the built program over pipes.
+// GCC 12 reports a false "may be used uninitialized" inside std::regex's std::function when the sanitizers are
+// on (-O1 -fsanitize=address,undefined); the regex code is the standard library's, not ours.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
