@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "movegen/attack.h"
+#include "movegen/bitboard.h"
 #include "movegen/board_ok.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
@@ -462,6 +464,46 @@ TEST(Attack, LineTable) {
   EXPECT_EQ(direct(20, E1), 0);  // border
   EXPECT_NE(direct(B4, E1), 0);
   EXPECT_EQ(direct(B3, E1), 0);
+}
+
+// ---- Square sets of the leaf counter ----
+
+// Slider attacks from the line tables agree with a walk on the mailbox board, and the bit-parallel population
+// count (used where the processor has no instruction for it) with the library's.
+TEST(SquareSets, SliderAttacksAndPopulationCount) {
+  uint64_t state = 0x9E3779B97F4A7C15ULL;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  auto walk = [](int sq, square_set occupied, std::initializer_list<int> steps) {
+    square_set reach = 0;
+    for (int step : steps) {
+      for (int t = sq + step; on_board(t); t += step) {
+        reach |= bit_of[t];
+        if (occupied & bit_of[t]) break;
+      }
+    }
+    return reach;
+  };
+  for (int i = 0; i < 4000; ++i) {
+    const square_set occupied = next() & next();
+    for (int sq = A8; sq <= H1; ++sq) {
+      if (!on_board(sq) || i % 64 != sq % 64) continue;
+      const int s = index64[sq];
+      ASSERT_EQ(rook_attacks(s, occupied), walk(sq, occupied, {1, -1, 10, -10})) << sq << " " << occupied;
+      ASSERT_EQ(bishop_attacks(s, occupied), walk(sq, occupied, {9, -9, 11, -11})) << sq << " " << occupied;
+    }
+    ASSERT_EQ(popcount64<false>(occupied), std::popcount(occupied));
+  }
+  EXPECT_EQ(popcount64<false>(~square_set{0}), 64);
+  EXPECT_EQ(popcount64<false>(0), 0);
+  EXPECT_EQ(knight_attacks[index64[G1]], bit_of[E2] | bit_of[F3] | bit_of[H3]);
+  EXPECT_EQ(king_attacks[index64[A8]], bit_of[B8] | bit_of[A7] | bit_of[B7]);
+  EXPECT_EQ(between[index64[A1]][index64[D4]], bit_of[B2] | bit_of[C3]);
+  EXPECT_EQ(between[index64[A1]][index64[B3]], 0u);
 }
 
 // ---- Keys ----
