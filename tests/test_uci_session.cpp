@@ -387,9 +387,14 @@ TEST(UciSession, CommandsReadDuringASearchRunAfterIt) {
   const search_result second = read_search(e);
   EXPECT_EQ(second.iterations.size(), 2u);
   EXPECT_TRUE(contains(black, second.best)) << second.best;
-  std::string line;
-  ASSERT_TRUE(e.next_line(&line));
-  EXPECT_EQ(line, "readyok");
+  // "isready" comes after the second "go": it is answered during that search or right after it.
+  if (second.other.empty()) {
+    std::string line;
+    ASSERT_TRUE(e.next_line(&line));
+    EXPECT_EQ(line, "readyok");
+  } else {
+    EXPECT_EQ(second.other, std::vector<std::string>{"readyok"});
+  }
 }
 
 // A "go" read during a search starts the next search after it; the lines behind that "go" belong to the next
@@ -469,13 +474,13 @@ TEST(UciSession, EndOfInputDuringASearch) {
   }
 }
 
-// A whole session in one write, "quit" included: every command runs, in order.
+// A whole session in one write, "quit" included: every command runs, in order. (The last search has no move
+// to search, so no poll can take "quit" as an order to stop it: the replies do not depend on timing.)
 TEST(UciSession, WholeSessionInOneWrite) {
   engine e;
   ASSERT_TRUE(e.started());
-  e.send("uci\nisready\nucinewgame\nposition startpos moves e2e4 e7e5\ngo depth 3\n"
-         "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo depth 2\nsetoption name Ponder value false\n"
-         "isready\nquit\n");
+  e.send("uci\nisready\nucinewgame\nposition startpos moves e2e4 e7e5\ngo depth 3\nposition fen " + MATED +
+         "\ngo depth 2\nsetoption name Ponder value false\nisready\nquit\n");
   std::vector<std::string> lines;
   ASSERT_TRUE(e.expect_line("uciok", &lines));
   std::string line;
@@ -483,11 +488,11 @@ TEST(UciSession, WholeSessionInOneWrite) {
   EXPECT_EQ(line, "readyok");
   const search_result first = read_search(e);
   EXPECT_EQ(first.iterations.size(), 3u);
+  EXPECT_TRUE(first.other.empty());
   EXPECT_EQ(AFTER_E4_E5.count(first.best), 1u) << first.best;
   const search_result second = read_search(e);
-  ASSERT_EQ(second.iterations.size(), 2u);
-  EXPECT_NE(second.iterations[0].find(" score mate 1 "), std::string::npos);
-  EXPECT_EQ(second.best, "a1a8");
+  EXPECT_TRUE(second.iterations.empty());
+  EXPECT_EQ(second.best, "(none)");
   lines.clear();
   ASSERT_TRUE(e.expect_line("readyok", &lines));
   const std::vector<std::string> echo = {"", "arg1: Ponder", "arg2: value", "arg3: false", "arg4: ", "arg5: "};
