@@ -272,11 +272,13 @@ TEST_F(Poll, StopAndItsVariant) {
 }
 
 TEST_F(Poll, QuitEndsTheSearchAndAsksToEnd) {
-  send("quit\n");
+  send("position startpos\nquit\nisready\n");
   std::string out;
   EXPECT_EQ(poll(&out), 1);
   EXPECT_EQ(search_time, 0u);
   EXPECT_EQ(quit_requested, 1);
+  // Under UCI "quit" goes behind the line kept before it, for the driver to read after the search.
+  EXPECT_EQ(left_over(), (std::vector<std::string>{"position startpos", "quit", "isready"}));
 }
 
 TEST_F(Poll, PonderhitGrantsSeventyPerCentFromNow) {

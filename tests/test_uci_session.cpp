@@ -438,6 +438,24 @@ TEST(UciSession, QuitDuringASearchAnswersAndEnds) {
   const search_result r = read_search(e);
   EXPECT_TRUE(contains(legal, r.best)) << r.best;
   EXPECT_EQ(e.wait_exit(), 0);
+  EXPECT_EQ(e.pending(), "");
+}
+
+// Lines read before "quit" during a search are still handled; nothing after "quit" is.
+TEST(UciSession, LinesBeforeQuitAreNotLost) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  e.send("position startpos\ngo infinite\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(e.read_until_prefix("info depth 2 ", &lines));
+  e.send("setoption name Research Value value 20\nquit\nisready\n");
+  const search_result r = read_search(e);
+  EXPECT_TRUE(r.other.empty());
+  EXPECT_NE(r.best, "");
+  lines.clear();
+  ASSERT_TRUE(e.expect_line("k: 20", &lines));
+  EXPECT_EQ(e.wait_exit(), 0);
+  EXPECT_EQ(e.pending(), "");
 }
 
 // End of input: a search with a limit of its own finishes and answers; one that only a command would end is

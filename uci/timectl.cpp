@@ -34,7 +34,11 @@ int take_search_line(const std::string& line) {
     return 1;
   }
   if (word == "quit") {
-    if (LOG && fz1) log_received_in_search(line);
+    // Under UCI the driver still handles the lines kept before "quit" and then reads "quit" itself.
+    if (UCI_mode)
+      defer_line(line);
+    else if (LOG && fz1)
+      log_received_in_search(line);
     search_time = 0;
     quit_requested = 1;
     hold_answer = 0;

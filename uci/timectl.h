@@ -14,7 +14,9 @@ inline uint64_t calctime = 15000;  // budget of this move in ms
 inline uint64_t bkup_time = 0;     // 70 per cent of the budget, granted again at "ponderhit"
 inline int ponder_mode = 0;
 inline int PONDER_STOP = 0;
-inline int quit_requested = 0;     // "quit" arrived during a search: answer, then end the program
+// "quit" arrived during a search: the search ends and answers, then the program ends (the UCI driver first
+// handles the lines kept before "quit", which the poll puts back behind them).
+inline int quit_requested = 0;
 inline move_entry list2[MAX_MOVES];   // scan_input's move list
 inline move_entry list22[MAX_MOVES];  // the console's move list
 

@@ -104,8 +104,7 @@ void report_iteration(const board_data*, int depth, int score) {
   if (LOGGING && fz1) log_iteration(depth);
 }
 
-// Returns false when "quit" arrived during the search.
-bool cmd_go(std::string_view rest) {
+void cmd_go(std::string_view rest) {
   // 1. Defaults.
   calctime = 6000;
   w_time = b_time = w_inc = b_inc = 0;
@@ -194,7 +193,6 @@ bool cmd_go(std::string_view rest) {
     if (has_move) depth_counter = exit_search ? std::max(last_completed_depth, M_DEPTH - 1) + 2 : S_DEPTH + 1;
     log_end_of_search(depth_counter, best);
   }
-  return quit_requested == 0;
 }
 
 void cmd_setoption(std::string_view rest) {
@@ -287,7 +285,7 @@ bool uci_command(const std::string& line) {
   } else if (word == "ucinewgame") {
     start_position();
   } else if (word == "go") {
-    return cmd_go(rest);
+    cmd_go(rest);
   } else if (word == "setoption") {
     cmd_setoption(rest);
   } else if (word == "stack") {
