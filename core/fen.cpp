@@ -312,7 +312,8 @@ int fenread(board_data* p, const char* text) {
 
   // 13.-14. Clock and board.
   p->fifty = clock;
-  for (int s = A8; s <= H1; ++s) p->board[s] = scratch[s];
+  // The whole board, border included, so that a record that never went through init() gets its border too.
+  for (int s = 0; s < BOARD_SIZE; ++s) p->board[s] = scratch[s];
 
   drop_unbacked_castling(p);
   drop_impossible_ep(p);
