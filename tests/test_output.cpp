@@ -54,18 +54,17 @@ TEST_F(ProgressOutput, IterationScoreField) {
       {-250, "score cp -250 "},
       {MATE_BOUND, "score cp 9999935 "},
       {-MATE_BOUND, "score cp -9999935 "},
-      {MATE_VALUE - 1, "score mate 1 "},       // mate with the engine's first move
+      {MATE_VALUE - 1, "score mate 1 "},  // mate with the engine's first move
       {MATE_VALUE - 3, "score mate 2 "},
       {MATE_VALUE - 5, "score mate 3 "},
-      {2 - MATE_VALUE, "score mate -1 "},      // mated by the first reply
+      {2 - MATE_VALUE, "score mate -1 "},  // mated by the first reply
       {4 - MATE_VALUE, "score mate -2 "},
       {MATE_BOUND + 1, "score mate 32 "},
   };
   pv_length[0] = 0;
   for (const auto& [score, field] : cases) {
     alpha_value = score;
-    EXPECT_EQ(captured([] { depth_output(3); }),
-              "info depth 3 seldepth 9 nodes 12345 nps 0 " + field + "time 0 pv \n")
+    EXPECT_EQ(captured([] { depth_output(3); }), "info depth 3 seldepth 9 nodes 12345 nps 0 " + field + "time 0 pv \n")
         << score;
   }
 }
@@ -95,8 +94,7 @@ TEST_F(ProgressOutput, ConsoleStatusLine) {
   currmove_number = 4;
   legal_moves = 29;
   search_depth = 6;
-  EXPECT_EQ(captured([] { console_output(); }),
-            "> 6   0.00    0.35   e2e4          \b\b\b\b\b\b\b\b\b\b [4/29]\r");
+  EXPECT_EQ(captured([] { console_output(); }), "> 6   0.00    0.35   e2e4          \b\b\b\b\b\b\b\b\b\b [4/29]\r");
   // The move counter only from depth 4 on; a white promotion in upper case, a black one in lower case.
   search_depth = 3;
   ALPHA_VAL = -120;
@@ -108,9 +106,8 @@ TEST_F(ProgressOutput, ConsoleStatusLine) {
 
 TEST(ShowTime, SecondsThenMinutes) {
   const std::vector<std::pair<double, std::string>> cases = {
-      {0.0, "   0.00"},    {12.5, "  12.50"},  {58.999, "  59.00"}, {59.0, "   0:59"},
-      {65.0, "   1:05"},   {69.9, "   1:09"}, {70.0, "   1:10"},  {750.0, "  12:30"},
-      {3600.4, "  60:00"}, {-1.5, "  -1.50"},
+      {0.0, "   0.00"},  {12.5, "  12.50"}, {58.999, "  59.00"}, {59.0, "   0:59"},   {65.0, "   1:05"},
+      {69.9, "   1:09"}, {70.0, "   1:10"}, {750.0, "  12:30"},  {3600.4, "  60:00"}, {-1.5, "  -1.50"},
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(captured([&] { showtime(seconds); }), text) << seconds;
 }

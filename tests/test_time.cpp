@@ -23,11 +23,10 @@ TEST(ClockBudget, ThirtiethOrFortiethPlusIncrement) {
     int time, inc, budget;
   };
   const std::vector<budget_case> cases = {
-      {300000, 0, 10000},  // five minutes: ten seconds
-      {60000, 2000, 3500}, // one minute and two seconds a move: three and a half seconds
-      {1000, 0, 33},       // a thirtieth, truncated
-      {1000, 10, 35},
-      {10000, 100, 350},
+      {300000, 0, 10000},   // five minutes: ten seconds
+      {60000, 2000, 3500},  // one minute and two seconds a move: three and a half seconds
+      {1000, 0, 33},        // a thirtieth, truncated
+      {1000, 10, 35},      {10000, 100, 350},
   };
   for (const auto& c : cases) EXPECT_EQ(clock_budget(c.time, c.inc), c.budget) << c.time << " + " << c.inc;
 }
@@ -38,11 +37,11 @@ TEST(ClockBudget, NeverOverstepsTheClock) {
     int time, inc, budget;
   };
   const std::vector<budget_case> cases = {
-      {100, 1000, 50},       // inc + time / 40 would be 1002 ms with 100 ms left
-      {2000, 5000, 1900},    // 5 % of 2 s is 100 ms
-      {40, 0, 5},            // almost flagged: the least budget
+      {100, 1000, 50},     // inc + time / 40 would be 1002 ms with 100 ms left
+      {2000, 5000, 1900},  // 5 % of 2 s is 100 ms
+      {40, 0, 5},          // almost flagged: the least budget
       {0, 1000, 5},
-      {-300, 0, 5},          // an interface may send a negative clock
+      {-300, 0, 5},  // an interface may send a negative clock
       {INT_MAX, INT_MAX, INT_MAX - INT_MAX / 20},
   };
   for (const auto& c : cases) EXPECT_EQ(clock_budget(c.time, c.inc), c.budget) << c.time << " + " << c.inc;
@@ -90,7 +89,7 @@ TEST(AllotTime, SideToMoveBudgetAndDeadline) {
       {WHITE, 300000, 300000, 0, 0, 6000, 10000},
       {BLACK, 300000, 300000, 0, 0, 6000, 10000},
       {WHITE, 1000, 0, 0, 0, 6000, 33},
-      {BLACK, 1000, 0, 0, 0, 6000, 6000},  // black has no clock figure: the default stays
+      {BLACK, 1000, 0, 0, 0, 6000, 6000},    // black has no clock figure: the default stays
       {WHITE, 300000, 0, 0, 0, 500, 10000},  // movetime 500 loses to the clock
       {BLACK, 0, 60000, 0, 2000, 99999999, 3500},
   };
@@ -120,9 +119,16 @@ TEST(Words, SplitOnBlanksTabsAndCarriageReturns) {
 
 TEST(Words, IntegersWithSignAndLeadingDigits) {
   const std::vector<std::pair<std::string, int>> cases = {
-      {"42", 42},         {"-7", -7},  {"+3", 3},        {"12abc", 12},
-      {"abc", 0},         {"", 0},     {"-", 0},         {"2147483647", INT_MAX},
-      {"99999999999999999999", INT_MAX}, {"-99999999999999999999", INT_MIN},
+      {"42", 42},
+      {"-7", -7},
+      {"+3", 3},
+      {"12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {"-", 0},
+      {"2147483647", INT_MAX},
+      {"99999999999999999999", INT_MAX},
+      {"-99999999999999999999", INT_MIN},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(parse_int(text), value) << text;
 }
@@ -218,7 +224,9 @@ class Poll : public testing::Test {
     if (fds_[1] >= 0) close(fds_[1]);
     UCI_mode = 0;
   }
-  void send(const std::string& text) { ASSERT_EQ(write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+  void send(const std::string& text) {
+    ASSERT_EQ(write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
   void end_input() {
     close(fds_[1]);
     fds_[1] = -1;
@@ -305,7 +313,8 @@ TEST_F(Poll, IsreadyIsAnsweredAtOnceOtherLinesWait) {
   EXPECT_EQ(poll(&out), 0);
   EXPECT_EQ(out, "readyok\nreadyok\n");
   EXPECT_EQ(search_time, deadline);
-  EXPECT_EQ(left_over(), (std::vector<std::string>{"position startpos moves e2e4", "setoption name Ponder value false"}));
+  EXPECT_EQ(left_over(),
+            (std::vector<std::string>{"position startpos moves e2e4", "setoption name Ponder value false"}));
 }
 
 TEST_F(Poll, ConsoleKeepsIsready) {

@@ -113,8 +113,7 @@ class engine {
       if (stop(line)) return true;
     }
   }
-  bool read_until_prefix(const std::string& prefix, std::vector<std::string>* lines,
-                         double seconds = GUARD_SECONDS) {
+  bool read_until_prefix(const std::string& prefix, std::vector<std::string>* lines, double seconds = GUARD_SECONDS) {
     return read_until([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, lines, seconds);
   }
   // Reads up to the line that is exactly `text`; the lines before it go to *before (when given).

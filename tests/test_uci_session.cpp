@@ -14,8 +14,8 @@ using uci_test::engine;
 using uci_test::starts_with;
 
 const std::string KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-const std::string MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";      // black is checkmated
-const std::string STALEMATED = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";    // black is stalemated
+const std::string MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";    // black is checkmated
+const std::string STALEMATED = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";  // black is stalemated
 
 // The line cut at every single blank: a trailing blank gives a last empty word.
 std::vector<std::string> words(const std::string& line) {
@@ -67,9 +67,9 @@ bool is_iteration_line(const std::string& line) { return depth_of(line) >= 0; }
 // The periodic line naming the root move under search.
 bool is_currmove_line(const std::string& line) {
   const std::vector<std::string> w = words(line);
-  return w.size() == 14 && w[0] == "info" && w[1] == "depth" && is_number(w[2]) && w[3] == "nodes" &&
-         is_number(w[4]) && w[5] == "score" && w[6] == "cp" && is_number(w[7], true) && w[8] == "nps" &&
-         is_number(w[9]) && w[10] == "currmove" && is_move(w[11]) && w[12] == "currmovenumber" && is_number(w[13]);
+  return w.size() == 14 && w[0] == "info" && w[1] == "depth" && is_number(w[2]) && w[3] == "nodes" && is_number(w[4]) &&
+         w[5] == "score" && w[6] == "cp" && is_number(w[7], true) && w[8] == "nps" && is_number(w[9]) &&
+         w[10] == "currmove" && is_move(w[11]) && w[12] == "currmovenumber" && is_number(w[13]);
 }
 
 // The move of a best-move line ("(none)" included), or empty for any other line.
@@ -123,9 +123,10 @@ std::string first_pv_move(const std::string& iteration_line) {
 }
 
 // The legal moves after 1. e4 e5 (outside count: 29).
-const std::set<std::string> AFTER_E4_E5 = {
-    "a2a3", "b2b3", "c2c3", "d2d3", "f2f3", "g2g3", "h2h3", "a2a4", "b2b4", "c2c4", "d2d4", "f2f4", "g2g4", "h2h4", "b1a3",
-    "b1c3", "g1e2", "g1f3", "g1h3", "f1e2", "f1d3", "f1c4", "f1b5", "f1a6", "d1e2", "d1f3", "d1g4", "d1h5", "e1e2"};
+const std::set<std::string> AFTER_E4_E5 = {"a2a3", "b2b3", "c2c3", "d2d3", "f2f3", "g2g3", "h2h3", "a2a4",
+                                           "b2b4", "c2c4", "d2d4", "f2f4", "g2g4", "h2h4", "b1a3", "b1c3",
+                                           "g1e2", "g1f3", "g1h3", "f1e2", "f1d3", "f1c4", "f1b5", "f1a6",
+                                           "d1e2", "d1f3", "d1g4", "d1h5", "e1e2"};
 
 bool any_bestmove(const std::vector<std::string>& lines) {
   return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return starts_with(l, "bestmove"); });
@@ -150,20 +151,19 @@ TEST(UciSession, HandshakeLinesAndReadiness) {
   ASSERT_TRUE(e.started());
   std::vector<std::string> lines;
   ASSERT_TRUE(e.handshake(&lines));
-  const std::vector<std::string> expected = {
-      "MIVO-Zentrik",
-      "Mivo chess engine by Tobrin Velsker",
-      "have fun",
-      "id name Mivo 0.0380",
-      "id author Tobrin Velsker",
-      "option name useInternalOpeningBook type check default false",
-      "option name ponder type check default true",
-      "option name Quiescent Search type check default true",
-      "option name Logging type check default true",
-      "option name NullMove Reduction type spin default 2 min 0 max 4",
-      "option name Research Value type spin default 50 min 0 max 150",
-      "option name UCI_Chess960 type check default false",
-      "uciok"};
+  const std::vector<std::string> expected = {"MIVO-Zentrik",
+                                             "Mivo chess engine by Tobrin Velsker",
+                                             "have fun",
+                                             "id name Mivo 0.0380",
+                                             "id author Tobrin Velsker",
+                                             "option name useInternalOpeningBook type check default false",
+                                             "option name ponder type check default true",
+                                             "option name Quiescent Search type check default true",
+                                             "option name Logging type check default true",
+                                             "option name NullMove Reduction type spin default 2 min 0 max 4",
+                                             "option name Research Value type spin default 50 min 0 max 150",
+                                             "option name UCI_Chess960 type check default false",
+                                             "uciok"};
   EXPECT_EQ(lines, expected);
   e.send("isready\n");
   std::string line;
@@ -195,7 +195,8 @@ TEST(UciSession, PositionForms) {
       {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8Q\n", {}, 3},
       // A refused FEN keeps the position before it (here the start position after 1. e4).
       {"position startpos moves e2e4\nposition fen 8/8/8/8 w - - 0 1 moves e7e5\n",
-       {"info string position refused: Illegal position: white must have exactly one king"}, 20},
+       {"info string position refused: Illegal position: white must have exactly one king"},
+       20},
       {"position startpos moves e2e4 e7e5\nposition fen\n", {"info string position refused"}, 29},
   };
   engine e;
@@ -205,15 +206,16 @@ TEST(UciSession, PositionForms) {
     e.send(c.commands);
     e.send("moves\n");
     std::vector<std::string> lines;
-    ASSERT_TRUE(e.read_until([](const std::string& l) { return l.find(" legal moves:") != std::string::npos; },
-                             &lines));
+    ASSERT_TRUE(
+        e.read_until([](const std::string& l) { return l.find(" legal moves:") != std::string::npos; }, &lines));
     EXPECT_EQ(lines.back(), std::to_string(c.legal) + " legal moves:");
     lines.pop_back();
     std::vector<std::string> messages;
     for (const auto& l : lines)
       if (!l.empty()) messages.push_back(l);
     ASSERT_EQ(messages.size(), c.messages.size());
-    for (std::size_t i = 0; i < messages.size(); ++i) EXPECT_TRUE(starts_with(messages[i], c.messages[i])) << messages[i];
+    for (std::size_t i = 0; i < messages.size(); ++i)
+      EXPECT_TRUE(starts_with(messages[i], c.messages[i])) << messages[i];
     std::string move;
     for (int i = 0; i < c.legal; ++i) ASSERT_TRUE(e.next_line(&move));
   }
@@ -378,8 +380,9 @@ TEST(UciSession, CommandsReadDuringASearchRunAfterIt) {
   ASSERT_TRUE(e.handshake());
   e.send("position startpos moves e2e4\n");
   const std::vector<std::string> black = legal_moves(e);
-  e.send("position startpos\ngo movetime 300\nsetoption name Research Value value 70\nposition startpos moves e2e4\n"
-         "go depth 2\nisready\n");
+  e.send(
+      "position startpos\ngo movetime 300\nsetoption name Research Value value 70\nposition startpos moves e2e4\n"
+      "go depth 2\nisready\n");
   const search_result first = read_search(e);
   EXPECT_TRUE(first.other.empty());
   std::vector<std::string> lines;

@@ -35,9 +35,7 @@ struct line_buffer {
 };
 
 // Node rate; 0 while no whole millisecond has passed.
-double node_rate(double elapsed) {
-  return elapsed > 0 ? static_cast<double>(inc_totalmoves) * 1000.0 / elapsed : 0.0;
-}
+double node_rate(double elapsed) { return elapsed > 0 ? static_cast<double>(inc_totalmoves) * 1000.0 / elapsed : 0.0; }
 
 // The time field of showtime: seconds with two decimals below 59 s, else minutes and seconds.
 void format_time(line_buffer& out, double seconds) {
@@ -46,10 +44,9 @@ void format_time(line_buffer& out, double seconds) {
     return;
   }
   // Not below 59 s (or not a number): whole seconds, kept inside the int range.
-  const int t = std::isnan(seconds) ? 0
-                : seconds >= static_cast<double>(std::numeric_limits<int>::max())
-                    ? std::numeric_limits<int>::max()
-                    : static_cast<int>(seconds);
+  const int t = std::isnan(seconds)                                               ? 0
+                : seconds >= static_cast<double>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                                  : static_cast<int>(seconds);
   if (t % 60 > 9)
     out.add("%4d:%2d", t / 60, t % 60);
   else

@@ -155,18 +155,35 @@ int scan_input(std::string_view text, board_data position) {
   bool letter = false;
   if (text.size() >= 5) {
     switch (text[4]) {
-      case 'Q': case 'q': letter = true; break;
-      case 'R': case 'r': piece = 1; letter = true; break;
-      case 'B': case 'b': piece = 2; letter = true; break;
-      case 'N': case 'n': piece = 3; letter = true; break;
-      default: break;
+      case 'Q':
+      case 'q':
+        letter = true;
+        break;
+      case 'R':
+      case 'r':
+        piece = 1;
+        letter = true;
+        break;
+      case 'B':
+      case 'b':
+        piece = 2;
+        letter = true;
+        break;
+      case 'N':
+      case 'n':
+        piece = 3;
+        letter = true;
+        break;
+      default:
+        break;
     }
   }
   for (int i = 0; i < n; ++i) {
     const move_entry& m = list2[i];
     if (m.from != from || m.to != to) continue;
     if (!is_promotion(m.kind)) return letter ? -1 : i;
-    const int wanted = (m.kind >= KIND_BLACK_PROMOTE_QUEEN ? KIND_BLACK_PROMOTE_QUEEN : KIND_WHITE_PROMOTE_QUEEN) + piece;
+    const int wanted =
+        (m.kind >= KIND_BLACK_PROMOTE_QUEEN ? KIND_BLACK_PROMOTE_QUEEN : KIND_WHITE_PROMOTE_QUEEN) + piece;
     if (m.kind == wanted) return i;
   }
   return -1;
@@ -185,10 +202,14 @@ void read_clock_words(std::string_view line) {
   std::string_view rest = line;
   for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
     int* target = nullptr;
-    if (word == "wtime") target = &w_time;
-    else if (word == "btime") target = &b_time;
-    else if (word == "winc") target = &w_inc;
-    else if (word == "binc") target = &b_inc;
+    if (word == "wtime")
+      target = &w_time;
+    else if (word == "btime")
+      target = &b_time;
+    else if (word == "winc")
+      target = &w_inc;
+    else if (word == "binc")
+      target = &b_inc;
     else if (word == "movestogo") {
       next_word(rest);  // its number does not enter the budget
       continue;
