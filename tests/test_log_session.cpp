@@ -152,3 +152,25 @@ TEST(LogSession, RecordedUciSession) {
 }
 
 }  // namespace
+
+namespace {
+
+// In console mode only the command words are logged: a "stop" taken by the analysis is not a received record.
+TEST(LogSession, ConsoleSessionLogsCommandWords) {
+  scratch_dir dir;
+  session s(dir.path());
+  ASSERT_TRUE(s.started());
+  s.send("sd 3\n");
+  ASSERT_TRUE(s.wait_for("set search depth to 3s"));
+  s.send("analyze\n");
+  ASSERT_TRUE(s.wait_for("Best line"));
+  ASSERT_TRUE(s.wait_for("  2 ", s.output().find("Best line")));
+  s.send("stop\n");
+  ASSERT_TRUE(s.wait_for_count("\nmivo: ", 3)) << s.output();
+  s.send("values\nquit\n");
+  ASSERT_EQ(s.wait_exit(), 0);
+  const std::string log = dir.read("Mivo.log");
+  EXPECT_TRUE(log.ends_with("\nblack pawn: 100\nmivo: sd\nmivo: analyze\nmivo: values\nmivo: quit")) << log;
+}
+
+}  // namespace

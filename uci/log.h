@@ -8,7 +8,7 @@
 #include "movegen/move.h"
 
 inline FILE* fz1 = nullptr;  // the open log, or none
-inline int LOG = 1;          // gate of received lines, positions, stack dumps and end-of-search blocks
+inline int LOG = 0;  // gate of received lines, positions, stack dumps and end-of-search blocks; the UCI driver sets it
 
 // Creates log_file and writes its header when LOGGING is 1; switches LOGGING off silently when that fails.
 void open_log(int day, int month, int year, int hour, int minute, int second);
