@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -282,6 +283,82 @@ TEST(Play, InspectionCommands) {
   EXPECT_NE(a[10].find(" Qc7S "), std::string::npos) << a[10];
   EXPECT_NE(a[10].find(" Qc8# "), std::string::npos) << a[10];
   EXPECT_NE(a[10].find(" Qa1+ "), std::string::npos) << a[10];
+}
+
+// The tables of the start position: piece numbers as the set-up hands them out (white pawns 1-8 from a2, white
+// officers 9-15 from a1, black pawns 16-23 from a7, black officers 24-30 from a8; kings have none).
+TEST(Play, InspectionTables) {
+  const auto a = run_lines({"piece", "showPiece", "hash", "value", "testsort", "stack", "sd 2", "e2e4", "pv",
+                            "stack", "quit"});
+  ASSERT_EQ(a.size(), 12u);
+
+  const int white_squares[15] = {81, 82, 83, 84, 85, 86, 87, 88, 91, 92, 93, 94, 96, 97, 98};
+  const int white_codes[15] = {1, 1, 1, 1, 1, 1, 1, 1, 4, 2, 3, 5, 3, 2, 4};
+  std::string piece = "\nwhite pieces: \npiece_nr[ 0]-piece[ 7]- field[ 0]";
+  std::string fields = "\n", codes;
+  for (int i = 0; i < 15; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "\npiece_nr[%2d]-piece[%2d]- field[%2d]", i + 1, white_codes[i], white_squares[i]);
+    piece += line;
+    fields += std::to_string(white_squares[i]) + "-";
+    codes += std::to_string(white_codes[i]) + "-";
+  }
+  piece += "\nblack pieces: ";
+  for (int i = 0; i < 15; ++i) {
+    // Black mirrors white: a7..h7 for the pawns, then a8, b8, c8, d8, f8, g8, h8.
+    const int square = white_squares[i] - (i < 8 ? 50 : 70);
+    char line[64];
+    std::snprintf(line, sizeof line, "\npiece_nr[%2d]-piece[%2d]- field[%2d]", i + 16, -white_codes[i], square);
+    piece += line;
+    fields += std::to_string(square) + "-";
+    codes += std::to_string(-white_codes[i]) + "-";
+  }
+  EXPECT_EQ(a[1], piece);
+  EXPECT_EQ(a[2], fields + "\n" + codes + "\n");
+
+  std::string hash_pattern;
+  for (int kind = 1; kind <= 5; ++kind)
+    for (int colour = 0; colour <= 1; ++colour)
+      hash_pattern += std::string(kind == 1 && colour == 0 ? "" : "\n") + "hashkey\\[" + std::to_string(colour) +
+                      "\\]\\[" + std::to_string(kind) + "\\]\\[21\\]: [0-9]+";
+  EXPECT_TRUE(std::regex_match(a[3], std::regex(hash_pattern + "\nhashkey_side: [0-9]+\n"))) << a[3];
+
+  const int values[15] = {0, -9999999, -900, -500, -325, -300, -100, 0, 100, 300, 325, 500, 900, 9999999, 0};
+  std::string value_text, testsort_text;
+  for (int i = 0; i < 15; ++i) {
+    if (i <= 13) value_text += "\nvalue_piece[" + std::to_string(i) + ": " + std::to_string(values[i]) + "]\n";
+    testsort_text += "\nvalue_piece[" + std::to_string(values[i]) + "]";
+  }
+  EXPECT_EQ(a[4], value_text);
+  EXPECT_EQ(a[5], testsort_text + "\n");
+
+  // Before any move the history has its entry 0 only, shown with the current key.
+  static const std::regex fresh_stack(R"(\ncurrent key: ([0-9]+)\n\n\[0 i\.p\.\], hashkey: ([0-9]+)\n)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(a[6], m, fresh_stack)) << a[6];
+  EXPECT_EQ(m[1].str(), m[2].str());
+  const std::string start_key = m[1].str();
+
+  // "pv" shows the answer's main line as square numbers: its first entry is the move played.
+  const std::string reply = engine_move(a[8]);
+  ASSERT_EQ(reply.size(), 4u) << a[8];
+  auto square = [](const std::string& name) { return 10 * (10 - (name[1] - '0')) + (name[0] - 'a' + 1); };
+  EXPECT_EQ(a[9].rfind("\n" + std::to_string(square(reply.substr(0, 2))) + "-" +
+                           std::to_string(square(reply.substr(2, 2))) + "\n",
+                       0),
+            0u)
+      << a[9];
+  EXPECT_EQ(count_of(a[9], "\n"), 9);
+
+  // After e2e4 and the reply: entry 0 keeps the start key, the newest entry holds the current key.
+  static const std::regex game_stack(
+      R"(\ncurrent key: ([0-9]+)\n\n\[0 i\.p\.\], hashkey: ([0-9]+)\n\[1 e2e4\], hashkey: ([0-9]+))"
+      R"(\n\[2 ([a-h][1-8][a-h][1-8])\], hashkey: ([0-9]+)\n)");
+  ASSERT_TRUE(std::regex_match(a[10], m, game_stack)) << a[10];
+  EXPECT_EQ(m[2].str(), start_key);
+  EXPECT_NE(m[3].str(), start_key);
+  EXPECT_EQ(m[4].str(), reply);
+  EXPECT_EQ(m[5].str(), m[1].str());
 }
 
 TEST(Play, EvalTurnsWithTheSideToMove) {
