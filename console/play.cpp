@@ -89,11 +89,20 @@ int find_legal(board_data* p, const move_entry& m) {
 // One move of the main line, written before it is made on `q`: Ng1-f3, e7xd8=Q, O-O ...
 void print_line_move(const board_data* q, const move_entry& m) {
   switch (m.kind) {
-    case KIND_WHITE_SHORT_CASTLE: std::printf("O-O "); return;
-    case KIND_WHITE_LONG_CASTLE: std::printf("O--O "); return;
-    case KIND_BLACK_SHORT_CASTLE: std::printf("o-o "); return;
-    case KIND_BLACK_LONG_CASTLE: std::printf("o--o "); return;
-    default: break;
+    case KIND_WHITE_SHORT_CASTLE:
+      std::printf("O-O ");
+      return;
+    case KIND_WHITE_LONG_CASTLE:
+      std::printf("O--O ");
+      return;
+    case KIND_BLACK_SHORT_CASTLE:
+      std::printf("o-o ");
+      return;
+    case KIND_BLACK_LONG_CASTLE:
+      std::printf("o--o ");
+      return;
+    default:
+      break;
   }
   const int piece = q->board[m.from];
   if (std::abs(piece) != PAWN) std::printf("%c", pieces[piece + 6]);
@@ -167,7 +176,6 @@ int code_of_number(const board_data* p, int n) {
   const int sq = p->field[n];
   return sq >= 0 && sq < BOARD_SIZE ? p->board[sq] : BORDER;
 }
-
 
 // The console's searches answer by themselves; only the analysis waits for a command, so for it alone the end
 // of input counts as "stop".

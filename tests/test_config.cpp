@@ -27,11 +27,11 @@ struct settings {
 };
 
 std::ostream& operator<<(std::ostream& os, const settings& s) {
-  return os << "{null " << s.null_move << ", white " << s.white_pawn << ' ' << s.white_knight << ' '
-            << s.white_bishop << ' ' << s.white_rook << ' ' << s.white_queen << ", black " << s.black_queen << ' '
-            << s.black_rook << ' ' << s.black_bishop << ' ' << s.black_knight << ' ' << s.black_pawn
-            << ", logging " << s.logging << ", logfile '" << s.logfile << "', book " << s.own_book << '/'
-            << s.book_depth << ", hash " << s.hash << '}';
+  return os << "{null " << s.null_move << ", white " << s.white_pawn << ' ' << s.white_knight << ' ' << s.white_bishop
+            << ' ' << s.white_rook << ' ' << s.white_queen << ", black " << s.black_queen << ' ' << s.black_rook << ' '
+            << s.black_bishop << ' ' << s.black_knight << ' ' << s.black_pawn << ", logging " << s.logging
+            << ", logfile '" << s.logfile << "', book " << s.own_book << '/' << s.book_depth << ", hash " << s.hash
+            << '}';
 }
 
 void reset_settings() {
@@ -104,8 +104,16 @@ const config_case cases[] = {
     {"all ten values",
      "WhitePawn = 90\nWhiteKnight = 310\nWhiteRook = 510\nWhiteBishop = 330\nWhiteQueen = 950\n"
      "BlackQueen = 940\nBlackBishop = 320\nBlackRook = 490\nBlackKnight = 290\nBlackPawn = 110\n",
-     {.white_pawn = 90, .white_knight = 310, .white_bishop = 330, .white_rook = 510, .white_queen = 950,
-      .black_queen = -940, .black_rook = -490, .black_bishop = -320, .black_knight = -290, .black_pawn = -110}},
+     {.white_pawn = 90,
+      .white_knight = 310,
+      .white_bishop = 330,
+      .white_rook = 510,
+      .white_queen = 950,
+      .black_queen = -940,
+      .black_rook = -490,
+      .black_bishop = -320,
+      .black_knight = -290,
+      .black_pawn = -110}},
     {"log file name ends at a blank", "Logfile = engine log.txt\n", {.logfile = "engine"}},
     {"log file without a name", "Logfile =\n", {.logfile = ""}},
     {"lower-case key ignored", "logging = 0\n", {}},
@@ -118,7 +126,9 @@ const config_case cases[] = {
     {"logging 1", "Logging = 0\nLogging=1\n", {.logging = 1}},
     {"own book by presence", "OwnBook = false\n", {.own_book = 1}},
     {"book depth and hash", "BookDepth = 12\nHash = 64\nPonder = false\n", {.book_depth = 12, .hash = 64}},
-    {"comments, blank lines, CR LF", "# engine settings\n\nNullmove = 2\r\nHash = 16\r\n", {.null_move = 2, .hash = 16}},
+    {"comments, blank lines, CR LF",
+     "# engine settings\n\nNullmove = 2\r\nHash = 16\r\n",
+     {.null_move = 2, .hash = 16}},
     {"no line end at the end", "Nullmove = 4", {.null_move = 4}},
     // Hostile files.
     {"huge piece value clamped", "WhiteQueen = 99999999999999999999999999\n", {.white_queen = MAX_CONFIG_PIECE_VALUE}},
@@ -129,9 +139,11 @@ const config_case cases[] = {
     {"very long run of digits",
      "WhitePawn = " + std::string(100000, '9') + "\nBlackPawn = 90\n",
      {.white_pawn = MAX_CONFIG_PIECE_VALUE, .black_pawn = -90}},
-    {"very long log file name cut at the piece", "Logfile = " + std::string(1000, 'a') + "\n",
+    {"very long log file name cut at the piece",
+     "Logfile = " + std::string(1000, 'a') + "\n",
      {.logfile = std::string(249 - 10, 'a')}},
-    {"NUL bytes and binary junk", with_nul("Nullmove = 2\0junk\n\xff\xfe\x01Hash\n") + "Hash = 3\n",
+    {"NUL bytes and binary junk",
+     with_nul("Nullmove = 2\0junk\n\xff\xfe\x01Hash\n") + "Hash = 3\n",
      {.null_move = 2, .hash = 3}},
 };
 

@@ -115,7 +115,7 @@ TEST_F(LogTest, UncreatableLogSwitchesOff) {
   std::filesystem::create_directory(dir.file("sub"));
   dir.write("plain", "x");
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
-  const std::string names[] = {dir.file("sub"), dir.file("missing/x.log"), dir.file("plain/x.log"), "",
+  const std::string names[] = {dir.file("sub"),  dir.file("missing/x.log"),           dir.file("plain/x.log"), "",
                                dir.file("fifo"), "$(touch " + dir.file("pwned") + ")"};
   for (const std::string& name : names) {
     LOGGING = 1;
@@ -225,8 +225,8 @@ TEST_F(LogTest, IterationRecord) {
     set_line(c.score);
     log_iteration(5);
     const std::regex expected(std::string("<<< SENT TO GUI <<< depth 5  hash-hits 0 nps [0-9]+ \ninfos\nalpha: ") +
-                              std::to_string(c.score) +
-                              "\nnull-move-calls: 7\nnull-move-cutoffs: 3\n" + c.text + " [0-9]+ pv e2e4 e7e8n \n");
+                              std::to_string(c.score) + "\nnull-move-calls: 7\nnull-move-cutoffs: 3\n" + c.text +
+                              " [0-9]+ pv e2e4 e7e8n \n");
     const std::string got = records();
     EXPECT_TRUE(std::regex_match(got, expected)) << got;
   }

@@ -88,12 +88,13 @@ TEST(LogSession, RecordedUciSession) {
   std::string log = dir.read("Mivo.log");
   std::vector<std::string> g;
   // The header, then the console command that switched to UCI.
-  ASSERT_TRUE(take(log, R"(date: [0-9]+\.[0-9]+\.[0-9]{4}, [0-9]+:[0-9]+\.[0-9]+\nmivo-zentrik\nversion: 0\.0380)"
-                        R"(\nvalues read from file: Mivo\.cfg\nnullmove set to depth: 1\nhashsize: 0 \[not yet implemented\])"
-                        R"(\nown book: 0 \[not yet implemented\]\nuse book to depth: 0 \[not yet implemented\])"
-                        R"(\npiece values: \nwhite pawn: 100\nwhite knight: 300\nwhite bishop: 325\nwhite rook: 500)"
-                        R"(\nwhite queen: 900\nblack queen: 900\nblack rook: 500\nblack bishop: 325)"
-                        R"(\nblack knight: 300\nblack pawn: 100)"))
+  ASSERT_TRUE(
+      take(log, R"(date: [0-9]+\.[0-9]+\.[0-9]{4}, [0-9]+:[0-9]+\.[0-9]+\nmivo-zentrik\nversion: 0\.0380)"
+                R"(\nvalues read from file: Mivo\.cfg\nnullmove set to depth: 1\nhashsize: 0 \[not yet implemented\])"
+                R"(\nown book: 0 \[not yet implemented\]\nuse book to depth: 0 \[not yet implemented\])"
+                R"(\npiece values: \nwhite pawn: 100\nwhite knight: 300\nwhite bishop: 325\nwhite rook: 500)"
+                R"(\nwhite queen: 900\nblack queen: 900\nblack rook: 500\nblack bishop: 325)"
+                R"(\nblack knight: 300\nblack pawn: 100)"))
       << log;
   ASSERT_TRUE(take(log, literal("\nmivo: uci"))) << log;
   ASSERT_TRUE(take(log, received("isready"))) << log;
@@ -104,7 +105,8 @@ TEST(LogSession, RecordedUciSession) {
       "\n\n8   {r}{n}{b}{q}{k}{b}{n}{r}\n\n7   {p}{p}{p}{p} . {p}{p}{p}\n\n6    .  .  .  .  .  .  .  . "
       "\n\n5    .  .  .  . {p} .  .  . \n\n4    .  .  .  . [P] .  .  . \n\n3    .  .  .  .  .  .  .  . "
       "\n\n2   [P][P][P][P] . [P][P][P]\n\n1   [R][N][B][Q][K][B][N][R]\n\n     a  b  c  d  e  f  g  h \n\n";
-  ASSERT_TRUE(take(log, literal(board) + R"(\nfen: rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq (e6|-) 0 2\n)"))
+  ASSERT_TRUE(
+      take(log, literal(board) + R"(\nfen: rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq (e6|-) 0 2\n)"))
       << log;
 
   // "go depth 3": three iteration records, each the copy of its info line, then the end-of-search block.

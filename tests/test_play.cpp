@@ -241,9 +241,9 @@ TEST(Play, AnalyzeUntilStop) {
 }
 
 TEST(Play, InspectionCommands) {
-  const auto a = run_lines({"se", "show", "sort", "eval", "setboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
-                            "se", "setboard 3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "cap",
-                            "setboard k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", "show", "quit"});
+  const auto a = run_lines(
+      {"se", "show", "sort", "eval", "setboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "se",
+       "setboard 3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "cap", "setboard k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", "show", "quit"});
   ASSERT_EQ(a.size(), 12u);
   EXPECT_EQ(a[1], "\nsee(e4): 1\n");
 
@@ -252,8 +252,8 @@ TEST(Play, InspectionCommands) {
   std::set<std::string> shown;
   std::istringstream words(a[2].substr(18));
   for (std::string w; words >> w;) shown.insert(w);
-  const std::set<std::string> expected_shown = {"a3", "a4", "b3", "b4", "c3",  "c4",  "d3",  "d4",  "e3",  "e4",
-                                                "f3", "f4", "g3", "g4", "h3",  "h4",  "Na3", "Nc3", "Nf3", "Nh3"};
+  const std::set<std::string> expected_shown = {"a3", "a4", "b3", "b4", "c3", "c4", "d3",  "d4",  "e3",  "e4",
+                                                "f3", "f4", "g3", "g4", "h3", "h4", "Na3", "Nc3", "Nf3", "Nh3"};
   EXPECT_EQ(shown, expected_shown) << a[2];
   EXPECT_TRUE(a[2].ends_with(" \n")) << a[2];
 
@@ -288,8 +288,8 @@ TEST(Play, InspectionCommands) {
 // The tables of the start position: piece numbers as the set-up hands them out (white pawns 1-8 from a2, white
 // officers 9-15 from a1, black pawns 16-23 from a7, black officers 24-30 from a8; kings have none).
 TEST(Play, InspectionTables) {
-  const auto a = run_lines({"piece", "showPiece", "hash", "value", "testsort", "stack", "sd 2", "e2e4", "pv",
-                            "stack", "quit"});
+  const auto a =
+      run_lines({"piece", "showPiece", "hash", "value", "testsort", "stack", "sd 2", "e2e4", "pv", "stack", "quit"});
   ASSERT_EQ(a.size(), 12u);
 
   const int white_squares[15] = {81, 82, 83, 84, 85, 86, 87, 88, 91, 92, 93, 94, 96, 97, 98};
@@ -362,8 +362,8 @@ TEST(Play, InspectionTables) {
 }
 
 TEST(Play, EvalTurnsWithTheSideToMove) {
-  const auto a = run_lines({"setboard 4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", "eval",
-                            "setboard 4k3/8/8/8/8/8/8/Q3K3 b - - 0 1", "eval", "quit"});
+  const auto a = run_lines(
+      {"setboard 4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", "eval", "setboard 4k3/8/8/8/8/8/8/Q3K3 b - - 0 1", "eval", "quit"});
   ASSERT_EQ(a.size(), 6u);
   static const std::regex eval_text(R"(\nevalnega: (-?[0-9]+)\.00)");
   std::smatch w, b;
@@ -385,9 +385,9 @@ TEST(Play, ValuesShowsTheDefaults) {
 // Stopped at once, the engine still plays a legal move of this position, never a move left by an earlier search
 // (here the search stops inside its first iteration, in the quiescence search of a tactical position).
 TEST(Play, StoppedSearchPlaysALegalMove) {
-  const auto a = run_lines({"sd 3", "e2e4",
-                            "setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-                            "st 300", "a2a3\nstop", "undo", "sort", "quit"});
+  const auto a =
+      run_lines({"sd 3", "e2e4", "setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                 "st 300", "a2a3\nstop", "undo", "sort", "quit"});
   ASSERT_EQ(a.size(), 9u);
   const std::string reply = engine_move(a[5]);
   ASSERT_FALSE(reply.empty()) << a[5];
@@ -419,23 +419,22 @@ TEST(Play, QuitDuringTheSearch) {
 
 // Nothing typed at the prompt stops the program.
 TEST(Play, HostileInput) {
-  const std::vector<std::string> lines = {
-      std::string(100000, 'e'),
-      "e2e5e2e4",
-      "i2i4",
-      "e9e4",
-      "e7e8q",
-      "a1a1",
-      std::string("\x01\x02\xff\xfe e2e4", 9),
-      std::string("se\0tboard", 9),
-      "setboard",
-      "setboard 8/8/8/8/8/8/8/8 w - - 0 1",
-      "setboard " + std::string(5000, 'K'),
-      "st -2147483649",
-      "sd 99999999999999999999999",
-      "\t \t",
-      "fen",
-      "quit"};
+  const std::vector<std::string> lines = {std::string(100000, 'e'),
+                                          "e2e5e2e4",
+                                          "i2i4",
+                                          "e9e4",
+                                          "e7e8q",
+                                          "a1a1",
+                                          std::string("\x01\x02\xff\xfe e2e4", 9),
+                                          std::string("se\0tboard", 9),
+                                          "setboard",
+                                          "setboard 8/8/8/8/8/8/8/8 w - - 0 1",
+                                          "setboard " + std::string(5000, 'K'),
+                                          "st -2147483649",
+                                          "sd 99999999999999999999999",
+                                          "\t \t",
+                                          "fen",
+                                          "quit"};
   scratch_dir dir;
   std::string input;
   for (const std::string& l : lines) input += l + "\n";

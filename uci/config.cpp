@@ -94,8 +94,8 @@ struct piece_key {
 
 // In the order in which every line is tested.
 constexpr piece_key piece_keys[] = {
-    {"WhitePawn", PAWN},     {"WhiteKnight", KNIGHT},  {"WhiteRook", ROOK},      {"WhiteBishop", BISHOP},
-    {"WhiteQueen", QUEEN},   {"BlackQueen", -QUEEN},   {"BlackBishop", -BISHOP}, {"BlackRook", -ROOK},
+    {"WhitePawn", PAWN},      {"WhiteKnight", KNIGHT}, {"WhiteRook", ROOK},      {"WhiteBishop", BISHOP},
+    {"WhiteQueen", QUEEN},    {"BlackQueen", -QUEEN},  {"BlackBishop", -BISHOP}, {"BlackRook", -ROOK},
     {"BlackKnight", -KNIGHT}, {"BlackPawn", -PAWN},
 };
 

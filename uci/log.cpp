@@ -128,8 +128,7 @@ void log_position(const board_data* p) {
   ausgabe_file(fz1, *p);
   std::fprintf(fz1, "\nfen: %s", fenwrite(p).c_str());
   std::fprintf(fz1, "%d", p->fifty);
-  if (p->halfmove_nr > 0)
-    std::fprintf(fz1, " %d\n", p->color == WHITE ? (p->halfmove_nr + 1) / 2 : p->halfmove_nr / 2);
+  if (p->halfmove_nr > 0) std::fprintf(fz1, " %d\n", p->color == WHITE ? (p->halfmove_nr + 1) / 2 : p->halfmove_nr / 2);
   std::fflush(fz1);
 }
 

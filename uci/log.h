@@ -13,7 +13,7 @@ inline int LOG = 0;  // gate of received lines, positions, stack dumps and end-o
 // Creates log_file and writes its header when LOGGING is 1; switches LOGGING off silently when that fails.
 void open_log(int day, int month, int year, int hour, int minute, int second);
 void log_console_command(const std::string& word);
-void log_received(const std::string& line);         // between searches
+void log_received(const std::string& line);  // between searches
 void log_received_in_search(const std::string& text);
 void log_ponderhit(uint64_t deadline, uint64_t granted);
 void log_position(const board_data* p);
