@@ -15,7 +15,7 @@ int material_from_scratch(const board_data* p) {
   return material;
 }
 
-bool board_ok(const board_data* p, bool check_material) {
+bool board_ok(const board_data* p, bool check_material, bool check_key) {
   int counts[11] = {};
   int white_kings = 0, black_kings = 0;
   for (int s = 0; s < BOARD_SIZE; ++s) {
@@ -62,7 +62,7 @@ bool board_ok(const board_data* p, bool check_material) {
     const int rank = rank_of(p->ep_field);
     if (rank != 3 && rank != 6) return false;
   }
-  if (p->hash_key != compute_hash(p)) return false;
+  if (check_key && p->hash_key != compute_hash(p)) return false;
   if (check_material && p->material != material_from_scratch(p)) return false;
   return true;
 }

@@ -6,11 +6,28 @@
 #include "movegen/makemove.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "movegen/board_ok.h"
 #include "movegen/hash.h"
 
 namespace {
+
+// Checked builds (the sanitizer build) recompute the record after every make and unmake. The key is left out:
+// the search's null move flips the side without touching it.
+#ifdef MIVO_CHECKS
+constexpr bool checked_build = true;
+#else
+constexpr bool checked_build = false;
+#endif
+
+void check_record(const board_data* p, const char* after) {
+  if (board_ok(p, false, false)) return;
+  std::fprintf(stderr, "board_ok failed after %s at ply %d\n", after, p->ply);
+  std::abort();
+}
 
 // Fixed destinations of castling, by kind - KIND_WHITE_SHORT_CASTLE (standard chess and Chess960 alike).
 constexpr int castle_king_to[4] = {G1, C1, G8, C8};
@@ -278,6 +295,7 @@ void domove(move_entry m, board_data* p) {
     make<WHITE>(m, p);
   else
     make<BLACK>(m, p);
+  if constexpr (checked_build) check_record(p, "domove");
 }
 
 void undomove(board_data* p) {
@@ -286,4 +304,5 @@ void undomove(board_data* p) {
     unmake<BLACK>(p);
   else
     unmake<WHITE>(p);
+  if constexpr (checked_build) check_record(p, "undomove");
 }
