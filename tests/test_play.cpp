@@ -342,12 +342,10 @@ TEST(Play, InspectionTables) {
   // "pv" shows the answer's main line as square numbers: its first entry is the move played.
   const std::string reply = engine_move(a[8]);
   ASSERT_EQ(reply.size(), 4u) << a[8];
-  auto square = [](const std::string& name) { return 10 * (10 - (name[1] - '0')) + (name[0] - 'a' + 1); };
-  EXPECT_EQ(a[9].rfind("\n" + std::to_string(square(reply.substr(0, 2))) + "-" +
-                           std::to_string(square(reply.substr(2, 2))) + "\n",
-                       0),
-            0u)
-      << a[9];
+  auto square = [](char file, char rank) { return 10 * (10 - (rank - '0')) + (file - 'a' + 1); };
+  char first_entry[32];
+  std::snprintf(first_entry, sizeof first_entry, "\n%d-%d\n", square(reply[0], reply[1]), square(reply[2], reply[3]));
+  EXPECT_EQ(a[9].rfind(first_entry, 0), 0u) << a[9];
   EXPECT_EQ(count_of(a[9], "\n"), 9);
 
   // After e2e4 and the reply: entry 0 keeps the start key, the newest entry holds the current key.
