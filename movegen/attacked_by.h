@@ -10,8 +10,8 @@ inline int attacked_by(const int* b, int s) {
   constexpr int pawn = Them * PAWN, knight = Them * KNIGHT, bishop = Them * BISHOP;
   constexpr int rook = Them * ROOK, queen = Them * QUEEN, king = Them * KING;
 
-  if (b[s - 12] == knight || b[s - 19] == knight || b[s - 21] == knight || b[s - 8] == knight ||
-      b[s + 12] == knight || b[s + 19] == knight || b[s + 21] == knight || b[s + 8] == knight)
+  if (b[s - 12] == knight || b[s - 19] == knight || b[s - 21] == knight || b[s - 8] == knight || b[s + 12] == knight ||
+      b[s + 19] == knight || b[s + 21] == knight || b[s + 8] == knight)
     return 1;
   // A pawn of `Them` attacks s from the rank behind s as seen from Them: black pawns stand on s - 9 / s - 11,
   // white pawns on s + 9 / s + 11.

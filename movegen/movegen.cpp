@@ -138,7 +138,8 @@ void castling_moves(board_data* p, int ksq, Safe safe, move_sink<Count>* out) {
   } else {
     constexpr int e = Us == WHITE ? E1 : E8;
     if (ksq != e) return;
-    if (castle_right<Us, true>(p) && castle_standard_ok<Us, true>(p, safe)) out->add(e, e + 2, 0, castle_kind<Us, true>());
+    if (castle_right<Us, true>(p) && castle_standard_ok<Us, true>(p, safe))
+      out->add(e, e + 2, 0, castle_kind<Us, true>());
     if (castle_right<Us, false>(p) && castle_standard_ok<Us, false>(p, safe))
       out->add(e, e - 2, 0, castle_kind<Us, false>());
   }
@@ -333,7 +334,8 @@ int pseudo_captures(const board_data* p, move_entry* const first) {
 // Destinations of the pawns in `pawns` (none on the first or last rank): pushes, double pushes and captures;
 // a promotion counts four times.
 template <int Us, bool Hw>
-[[gnu::always_inline]] inline int count_pawn_moves(square_set pawns, square_set empty, square_set enemies, square_set mask) {
+[[gnu::always_inline]] inline int count_pawn_moves(square_set pawns, square_set empty, square_set enemies,
+                                                   square_set mask) {
   square_set single, twice, left, right;
   if constexpr (Us == WHITE) {
     single = (pawns << 8) & empty;
@@ -351,7 +353,8 @@ template <int Us, bool Hw>
   left &= mask;
   right &= mask;
   return popcount64<Hw>(single & ~last) + popcount64<Hw>(twice & mask) + popcount64<Hw>(left & ~last) +
-         popcount64<Hw>(right & ~last) + 4 * (popcount64<Hw>(single & last) + popcount64<Hw>(left & last) + popcount64<Hw>(right & last));
+         popcount64<Hw>(right & ~last) +
+         4 * (popcount64<Hw>(single & last) + popcount64<Hw>(left & last) + popcount64<Hw>(right & last));
 }
 
 template <int Us, bool Hw>
@@ -397,7 +400,8 @@ template <int Us, bool Hw>
   int n = popcount64<Hw>(king_attacks[k] & ~own_all & ~attacked);
   if (p->moved[Us == WHITE ? MOVED_WHITE_KING : MOVED_BLACK_KING] == 0) {
     move_sink<true> castles{nullptr};
-    castling_moves<Us, true>(p, ksq, [&](int sq) { return (attacked & bit_of[sq]) == 0; }, &castles);
+    castling_moves<Us, true>(
+        p, ksq, [&](int sq) { return (attacked & bit_of[sq]) == 0; }, &castles);
     n += castles.n;
   }
 

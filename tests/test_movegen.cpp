@@ -38,8 +38,8 @@ std::string text_of(const move_entry& m) {
     s += static_cast<char>('a' + file_of(sq) - 1);
     s += static_cast<char>('0' + rank_of(sq));
   }
-  static constexpr char letter[KIND_COUNT] = {0, 0, 0, 0, 0, 0, 0, 'q', 'r', 'b', 'n', 0,
-                                              0, 0, 0, 0, 0, 'q', 'r', 'b', 'n', 0, 0, 0};
+  static constexpr char letter[KIND_COUNT] = {0, 0, 0, 0, 0, 0,   0,   'q', 'r', 'b', 'n', 0,
+                                              0, 0, 0, 0, 0, 'q', 'r', 'b', 'n', 0,   0,   0};
   if (letter[m.kind]) s += letter[m.kind];
   return s;
 }
@@ -135,8 +135,8 @@ void walk(board_data* p, int depth, bool material_exact, tree_stats* st, const s
     ++st->moves;
     const int mover = -p->color;
     const bool legal = mover == WHITE ? !attack_w(p, p->king_square[0]) : !attack_b(p, p->king_square[1]);
-    const bool ok = legal && p->hash_key == compute_hash(p) && movestack[p->ply].hash_key == p->hash_key &&
-                    board_ok(p, exact);
+    const bool ok =
+        legal && p->hash_key == compute_hash(p) && movestack[p->ply].hash_key == p->hash_key && board_ok(p, exact);
     if (!ok) {
       ADD_FAILURE() << fen << ": inconsistent after " << text_of(list[i]) << " at ply " << p->ply;
       ++st->failures;
@@ -191,9 +191,9 @@ TEST(Movegen, OrderOfKingAndCastlingAndBlackPawns) {
                                           "h1h2", "h1h3", "h1h4", "h1h5", "h1h6", "h1h7", "h1h8"};
   EXPECT_EQ(legal_moves(&w), white);
   board_data b = setup("4k3/8/8/8/8/8/3p4/2N1NK2 b - - 0 1");
-  const std::vector<std::string> black = {"e8f8",  "e8d8",  "e8e7",  "e8d7",  "e8f7",  "d2d1q", "d2d1r",
-                                          "d2d1b", "d2d1n", "d2c1q", "d2c1r", "d2c1b", "d2c1n", "d2e1q",
-                                          "d2e1r", "d2e1b", "d2e1n"};
+  const std::vector<std::string> black = {"e8f8",  "e8d8",  "e8e7",  "e8d7",  "e8f7",  "d2d1q",
+                                          "d2d1r", "d2d1b", "d2d1n", "d2c1q", "d2c1r", "d2c1b",
+                                          "d2c1n", "d2e1q", "d2e1r", "d2e1b", "d2e1n"};
   EXPECT_EQ(legal_moves(&b), black);
 }
 
@@ -374,14 +374,14 @@ TEST(Captures, Cases) {
   for (const capture_case& c : std::vector<capture_case>{
            {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {}},
            {"r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", {"b7b8q", "b7a8q"}},
-           {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", {"e1d2"}},                         // defended or not
-           {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", {"e2e7"}},                       // pinned piece, legal
-           {"4k3/8/8/b7/8/8/3R4/4K3 w - - 0 1", {}},                               // pinned, nothing to take
-           {"4k3/8/8/bp6/8/2N5/8/4K3 w - - 0 1", {"c3b5"}},                        // pinned knight's capture listed
-           {"4k3/8/8/KPp5/8/8/8/8 w - c6 0 1", {"b5c6"}},                          // en passant
-           {"4k3/8/8/KPp5/8/8/8/8 w - - 0 1", {}},                                 // no e.p. square
-           {"4k3/8/8/8/8/8/p7/1N2K3 b - - 0 1", {"a2a1q", "a2b1q"}},               // black promotions
-           {"4k3/8/8/8/1pP5/8/8/4K3 b - c3 0 1", {"b4c3"}},                        // black en passant
+           {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", {"e1d2"}},             // defended or not
+           {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", {"e2e7"}},           // pinned piece, legal
+           {"4k3/8/8/b7/8/8/3R4/4K3 w - - 0 1", {}},                  // pinned, nothing to take
+           {"4k3/8/8/bp6/8/2N5/8/4K3 w - - 0 1", {"c3b5"}},           // pinned knight's capture listed
+           {"4k3/8/8/KPp5/8/8/8/8 w - c6 0 1", {"b5c6"}},             // en passant
+           {"4k3/8/8/KPp5/8/8/8/8 w - - 0 1", {}},                    // no e.p. square
+           {"4k3/8/8/8/8/8/p7/1N2K3 b - - 0 1", {"a2a1q", "a2b1q"}},  // black promotions
+           {"4k3/8/8/8/1pP5/8/8/4K3 b - c3 0 1", {"b4c3"}},           // black en passant
        }) {
     board_data b = setup(c.fen);
     move_list list;
@@ -599,8 +599,8 @@ TEST(MakeMove, PromotionWithCapture) {
   EXPECT_EQ(b.piece_count[KNIGHT + 5], 1);
   EXPECT_EQ(b.piece_count[-KNIGHT + 5], 0);
   EXPECT_EQ(b.fifty, 0);
-  EXPECT_EQ(b.material, start.material + value_piece[KNIGHT + 7] - value_piece[PAWN + 7] -
-                            value_piece[-KNIGHT + 7] + square_value[PAWN + 7][B8] - square_value[PAWN + 7][A7]);
+  EXPECT_EQ(b.material, start.material + value_piece[KNIGHT + 7] - value_piece[PAWN + 7] - value_piece[-KNIGHT + 7] +
+                            square_value[PAWN + 7][B8] - square_value[PAWN + 7][A7]);
   EXPECT_TRUE(board_ok(&b));
   undomove(&b);
   EXPECT_TRUE(same_position(b, start));

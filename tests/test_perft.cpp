@@ -82,8 +82,7 @@ TEST(PerftConsole, PerftAndPerft2Texts) {
 
 TEST(PerftConsole, WrongInputs) {
   scratch_dir dir;
-  const std::string out =
-      run_script(dir.path(), "perft 0\nperft\nperft2 -1\ndivide 0\ndivide x\ndivide2 0\nquit\n");
+  const std::string out = run_script(dir.path(), "perft 0\nperft\nperft2 -1\ndivide 0\ndivide x\ndivide2 0\nquit\n");
   EXPECT_EQ(mivo_test::count_of(out, "\nwrong input for perft\n"), 2) << out;
   EXPECT_EQ(mivo_test::count_of(out, "\nwrong input for perft2\n"), 1) << out;
   EXPECT_EQ(mivo_test::count_of(out, "\nwrong input for divide\n"), 2) << out;
@@ -95,8 +94,8 @@ TEST(PerftConsole, DivideTwoListsEveryMoveWithItsReplies) {
   scratch_dir dir;
   const std::string out = run_script(dir.path(), "divide 2\nquit\n");
   std::string expected = "mivo: ";  // no line feed of its own: the first move follows the prompt
-  for (const char* m : {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4", "f2f3",
-                        "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1c3", "b1a3", "g1h3", "g1f3"})
+  for (const char* m : {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
+                        "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1c3", "b1a3", "g1h3", "g1f3"})
     expected += std::string(m) + " 20\n";
   expected += "Moves: 20\nNodes: 400\n";
   EXPECT_NE(out.find(expected), std::string::npos) << out;
@@ -137,15 +136,14 @@ TEST(PerftConsole, TestmovegenSuite) {
       << out;
   EXPECT_NE(out.find(", [20], OK\nPerft (2): 400 nodes, Time "), std::string::npos) << out;
   EXPECT_NE(out.find(", [8902], OK"), std::string::npos) << out;
-  EXPECT_NE(out.find(", [190], FALSE"), std::string::npos) << out;  // the true count is 191
+  EXPECT_NE(out.find(", [190], FALSE"), std::string::npos) << out;      // the true count is 191
   EXPECT_EQ(out.find("Perft (1): 5 nodes"), std::string::npos) << out;  // last entry depth 1: not tested
   EXPECT_NE(out.find("\nlog written to log_epd.txt\n\nsummary:\n"
                      "tested 4 different position(s) and made 4 perft call(s)\n1 position(s) failed\n"),
             std::string::npos)
       << out;
   const std::string log = dir.read("log_epd.txt");
-  EXPECT_NE(log.find("\n\nfen: 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1 ;D1 14 ;D2 190\n"), std::string::npos)
-      << log;
+  EXPECT_NE(log.find("\n\nfen: 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1 ;D1 14 ;D2 190\n"), std::string::npos) << log;
   EXPECT_NE(log.find(", [8902], OK"), std::string::npos) << log;
   EXPECT_NE(log.find("\n\ntested 4 different position(s) and made 4 perft call(s)\n1 position(s) failed"),
             std::string::npos)
