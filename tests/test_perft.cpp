@@ -82,8 +82,10 @@ TEST(PerftConsole, PerftAndPerft2Texts) {
 
 TEST(PerftConsole, WrongInputs) {
   scratch_dir dir;
-  const std::string out = run_script(dir.path(), "perft 0\nperft\nperft2 -1\ndivide 0\ndivide x\ndivide2 0\nquit\n");
-  EXPECT_EQ(mivo_test::count_of(out, "\nwrong input for perft\n"), 2) << out;
+  const std::string out =
+      run_script(dir.path(), "perft 0\nperft\nperft 99999999999\nperft2 -1\ndivide 0\ndivide x\ndivide2 0\nquit\n");
+  // A depth beyond what the move history can hold is refused like a missing one.
+  EXPECT_EQ(mivo_test::count_of(out, "\nwrong input for perft\n"), 3) << out;
   EXPECT_EQ(mivo_test::count_of(out, "\nwrong input for perft2\n"), 1) << out;
   EXPECT_EQ(mivo_test::count_of(out, "\nwrong input for divide\n"), 2) << out;
   // divide2 with 0 prints one line feed only, right before the next prompt.
