@@ -116,6 +116,7 @@ const config_case cases[] = {
       .black_pawn = -110}},
     {"log file name ends at a blank", "Logfile = engine log.txt\n", {.logfile = "engine"}},
     {"log file without a name", "Logfile =\n", {.logfile = ""}},
+    {"log file name of a CR LF file", "Logfile = game.txt\r\n", {.logfile = "game.txt"}},
     {"lower-case key ignored", "logging = 0\n", {}},
     {"key not in the first column", "  Logging = 0\n", {}},
     {"logging yes is off", "Logging = yes\n", {.logging = 0}},

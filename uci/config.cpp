@@ -73,11 +73,11 @@ int read_switch(std::string_view line) {
   return on;
 }
 
-// The word after the last "=" (up to a blank, a line feed or the end); empty when nothing follows.
+// The word after the last "=" (up to a blank or the line end, a CR LF end included); empty when nothing follows.
 void read_file_name(std::string_view line, std::string* name) {
   for_each_value(line, [&](std::size_t i) {
     std::size_t j = i;
-    while (j < line.size() && line[j] != ' ' && line[j] != '\n') ++j;
+    while (j < line.size() && line[j] != ' ' && line[j] != '\n' && line[j] != '\r') ++j;
     name->assign(line.substr(i, j - i));
   });
 }
