@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/perft.h"
@@ -117,6 +118,25 @@ void cmd_undo(board_data* p, const std::string&) {
 
 void cmd_help(board_data*, const std::string&) { help_info(); }
 
+// "setoption name UCI_Chess960 value true|false": switches Chess960 castling for the console, so that Chess960
+// positions can be set up, played and counted here as under UCI. Other options belong to the UCI driver.
+void cmd_setoption(board_data*, const std::string& line) {
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < line.size();) {
+    while (i < line.size() && is_blank(line[i])) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !is_blank(line[i])) ++i;
+    if (i > start) words.emplace_back(line, start, i - start);
+  }
+  if (words.size() == 5 && words[1] == "name" && words[2] == "UCI_Chess960" && words[3] == "value" &&
+      (words[4] == "true" || words[4] == "false")) {
+    UCI_Chess960 = words[4] == "true" ? 1 : 0;
+    std::printf("\nUCI_Chess960: %s\n", words[4].c_str());
+  } else {
+    std::printf("\nthe console knows only: setoption name UCI_Chess960 value true|false\n");
+  }
+}
+
 // ---- The dispatch table ----
 
 // A handler gets the console position and the whole command line.
@@ -164,6 +184,7 @@ constexpr console_command commands[] = {
     {"sort", cmd_sort, false},
     {"testsort", cmd_testsort, false},
     {"help", cmd_help, false},
+    {"setoption", cmd_setoption, false},
 };
 
 }  // namespace
