@@ -9,7 +9,7 @@
 
 #include "core/board.h"
 #include "search/search.h"
-#include "tests/test_play_session.h"
+#include "tests/pipe_session.h"
 #include "uci/config.h"
 
 namespace {

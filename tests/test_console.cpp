@@ -1,16 +1,13 @@
 // Scripted console sessions of the built program: the whole input on standard input, the whole output compared.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/pipe_session.h"
 
 namespace {
 
@@ -22,32 +19,9 @@ struct run_result {
 };
 
 run_result run_console(const std::string& input) {
-  std::string dir = (std::filesystem::temp_directory_path() / "mivo-console-XXXXXX").string();
+  const mivo_test::scratch_dir dir;
   run_result r;
-  if (::mkdtemp(dir.data()) == nullptr) return r;
-  const std::string in_path = dir + "/input", out_path = dir + "/output";
-  std::ofstream(in_path, std::ios::binary) << input;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int in = ::open(in_path.c_str(), O_RDONLY);
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    ::alarm(120);  // a hung program fails the test instead of stalling it
-    ::execl(MIVO_BINARY, MIVO_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  std::ifstream in(out_path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  r.out = ss.str();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  r.out = mivo_test::run_script(dir.path(), input, &r.status);
   return r;
 }
 

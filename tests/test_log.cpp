@@ -17,7 +17,7 @@
 #include "movegen/attack.h"
 #include "movegen/hash.h"
 #include "search/search.h"
-#include "tests/test_play_session.h"
+#include "tests/pipe_session.h"
 #include "uci/config.h"
 #include "uci/log.h"
 #include "uci/timectl.h"

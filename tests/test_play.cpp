@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_play_session.h"
+#include "tests/pipe_session.h"
 
 namespace {
 

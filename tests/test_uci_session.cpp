@@ -2,16 +2,100 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "test_uci_pipe.h"
+#include "tests/pipe_session.h"
 
 namespace {
 
-using uci_test::engine;
-using uci_test::starts_with;
+using mivo_test::GUARD_SECONDS;
+
+// The engine in a scratch directory of its own, its replies read line by line.
+class engine {
+ public:
+  bool started() const { return run_.started(); }
+  void send(const std::string& text) { run_.send(text); }
+  void close_input() { run_.close_input(); }
+  int wait_exit(double seconds = GUARD_SECONDS) { return run_.wait_exit(seconds); }
+
+  // The next whole output line, without its line feed. False when none comes within `seconds` or the output
+  // ended.
+  bool next_line(std::string* line, double seconds = GUARD_SECONDS) {
+    const std::string& out = run_.output();
+    if (!run_.read_until([&] { return out.find('\n', taken_) != std::string::npos; }, seconds)) return false;
+    const std::size_t lf = out.find('\n', taken_);
+    line->assign(out, taken_, lf - taken_);
+    taken_ = lf + 1;
+    return true;
+  }
+
+  // Reads lines up to and including the first one for which `stop` holds; all of them go to *lines. False when
+  // no such line comes within `seconds`.
+  bool read_until(const std::function<bool(const std::string&)>& stop, std::vector<std::string>* lines,
+                  double seconds = GUARD_SECONDS) {
+    const auto end = clock::now() + std::chrono::duration<double>(seconds);
+    std::string line;
+    for (;;) {
+      const double left = std::chrono::duration<double>(end - clock::now()).count();
+      if (left <= 0 || !next_line(&line, left)) return false;
+      lines->push_back(line);
+      if (stop(line)) return true;
+    }
+  }
+  bool read_until_prefix(const std::string& prefix, std::vector<std::string>* lines, double seconds = GUARD_SECONDS) {
+    return read_until([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, lines, seconds);
+  }
+  // Reads up to the line that is exactly `text`; the lines before it go to *before (when given).
+  bool expect_line(const std::string& text, std::vector<std::string>* before = nullptr,
+                   double seconds = GUARD_SECONDS) {
+    std::vector<std::string> lines;
+    const bool ok = read_until([&](const std::string& l) { return l == text; }, &lines, seconds);
+    if (ok) lines.pop_back();
+    if (before != nullptr) *before = lines;
+    return ok;
+  }
+
+  // The whole lines that arrive within `seconds` (the wait always lasts that long unless the output ends).
+  std::vector<std::string> lines_for(double seconds) {
+    std::vector<std::string> lines;
+    const auto end = clock::now() + std::chrono::duration<double>(seconds);
+    std::string line;
+    for (;;) {
+      const double left = std::chrono::duration<double>(end - clock::now()).count();
+      if (left <= 0 || !next_line(&line, left)) return lines;
+      lines.push_back(line);
+    }
+  }
+
+  // Output read but not yet taken as lines (an unterminated tail).
+  std::string pending() const { return run_.output().substr(taken_); }
+
+  // Sends "uci" and reads the handshake; the lines from the banner of the driver to "uciok" go to *lines.
+  bool handshake(std::vector<std::string>* lines = nullptr) {
+    send("uci\n");
+    std::vector<std::string> all;
+    if (!read_until([](const std::string& l) { return l == "uciok"; }, &all)) return false;
+    if (lines != nullptr) {
+      std::size_t first = 0;
+      for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i] == "MIVO-Zentrik") first = i;
+      lines->assign(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+    }
+    return true;
+  }
+
+ private:
+  using clock = std::chrono::steady_clock;
+
+  mivo_test::scratch_dir dir_;  // declared first: removed only after the run has ended
+  mivo_test::session run_{dir_.path()};
+  std::size_t taken_ = 0;  // the output before this index has been taken as lines
+};
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
 const std::string KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 const std::string MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";    // black is checkmated
