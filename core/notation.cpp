@@ -1,6 +1,7 @@
 // Square, promotion, board and move-list writers.
 #include "core/notation.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "movegen/attack.h"
@@ -89,6 +90,17 @@ const char* translate2(int square) {
   return name;
 }
 
+const char* square_name(int square, char* out) {
+  if (!on_board(square)) {
+    out[0] = '\0';
+    return out;
+  }
+  out[0] = file_coord[file_of(square) - 1];
+  out[1] = static_cast<char>('0' + rank_of(square));
+  out[2] = '\0';
+  return out;
+}
+
 void promotion(int kind) {
   if (const char c = promotion_letter(kind)) std::printf("=%c", c);
   std::fflush(stdout);
@@ -102,6 +114,20 @@ void promotion2(int kind) {
 void promotion_file(int kind, FILE* out) {
   if (const char c = lower_promotion_letter(kind)) std::fprintf(out, "%c", c);
   std::fflush(out);
+}
+
+void write_move_stack(FILE* out, const board_data* p) {
+  // The history records beyond the array (a FEN may carry any move number) are not there to be shown.
+  const int last = std::min(p->halfmove_nr, MAX_HISTORY - 1);
+  for (int i = 0; i <= last; ++i) {
+    const history_entry& h = movestack[i];
+    char from[3], to[3];
+    std::fprintf(out, "\nvon: %d nach: %d", h.from, h.to);
+    std::fprintf(out, " [%d", i + 1);
+    std::fprintf(out, " %s-", square_name(h.from, from));
+    std::fprintf(out, "%s]", square_name(h.to, to));
+    std::fprintf(out, "\nzug_nr: %d", p->halfmove_nr);
+  }
 }
 
 void output_board(const board_data* p) {

@@ -7,17 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
 #include "console/console.h"
-#include "core/clock.h"
 #include "core/fen.h"
 #include "core/notation.h"
 #include "movegen/makemove.h"
 #include "search/search.h"
 #include "uci/config.h"
+#include "uci/output.h"
 #include "uci/timectl.h"
 
 namespace {
@@ -40,27 +39,6 @@ FILE* create_log(const std::string& name) {
 }
 
 bool log_open() { return fz1 != nullptr; }
-
-// Milliseconds since the search started (0 if the clock reads earlier), as the info lines count them.
-double search_ms() {
-  const uint64_t now = now_ms();
-  return now > start_search ? static_cast<double>(now - start_search) : 0.0;
-}
-
-// Nodes per second, as on the info line: 0 while no whole millisecond has passed.
-double node_rate(double ms) { return ms > 0.0 ? static_cast<double>(inc_totalmoves) * 1000.0 / ms : 0.0; }
-
-// The name of a square ("e4"); empty for a square off the board, as the driver's own dump shows it.
-const char* square_name(int square, char* out) {
-  if (!on_board(square)) {
-    out[0] = '\0';
-    return out;
-  }
-  out[0] = file_coord[file_of(square) - 1];
-  out[1] = static_cast<char>('0' + rank_of(square));
-  out[2] = '\0';
-  return out;
-}
 
 // A move in coordinate notation, with the promotion letter for promotions.
 void write_move(const move_entry& m) {
@@ -135,23 +113,13 @@ void log_position(const board_data* p) {
 void log_stack(const board_data* p) {
   if (!LOG || !log_open()) return;
   std::fprintf(fz1, "stack");
-  // Entries 0 .. halfmove_nr, as the driver prints them, kept inside the history array.
-  const int last = std::min(p->halfmove_nr, MAX_HISTORY - 1);
-  for (int i = 0; i <= last; ++i) {
-    const history_entry& h = movestack[i];
-    char from[3], to[3];
-    std::fprintf(fz1, "\nvon: %d nach: %d", h.from, h.to);
-    std::fprintf(fz1, " [%d", i + 1);
-    std::fprintf(fz1, " %s-", square_name(h.from, from));
-    std::fprintf(fz1, "%s]", square_name(h.to, to));
-    std::fprintf(fz1, "\nzug_nr: %d", p->halfmove_nr);
-  }
+  write_move_stack(fz1, p);
   std::fflush(fz1);
 }
 
 void log_iteration(int depth) {
   if (LOGGING != 1 || !log_open()) return;
-  const double ms = search_ms();
+  const double ms = elapsed_ms();
   std::fprintf(fz1, "<<< SENT TO GUI <<< ");
   std::fprintf(fz1, "depth %d ", depth);
   std::fprintf(fz1, " hash-hits %d ", hash_hit);

@@ -34,9 +34,6 @@ struct line_buffer {
   }
 };
 
-// Node rate; 0 while no whole millisecond has passed.
-double node_rate(double elapsed) { return elapsed > 0 ? static_cast<double>(inc_totalmoves) * 1000.0 / elapsed : 0.0; }
-
 // The time field of showtime: seconds with two decimals below 59 s, else minutes and seconds.
 void format_time(line_buffer& out, double seconds) {
   if (seconds < 59.0) {
@@ -93,6 +90,8 @@ double elapsed_ms() {
   const uint64_t now = now_ms();
   return now > start_search ? static_cast<double>(now - start_search) : 0.0;
 }
+
+double node_rate(double elapsed) { return elapsed > 0 ? static_cast<double>(inc_totalmoves) * 1000.0 / elapsed : 0.0; }
 
 void uci_output() {
   line_buffer out;

@@ -21,3 +21,6 @@ void progress_output();
 int move_text(move_entry m, bool upper_white, char* out, std::size_t size);
 // Milliseconds since start_search (0 if the clock reads earlier).
 double elapsed_ms();
+// Nodes per second of the search after `elapsed` milliseconds, as the info lines show it: 0 while no whole
+// millisecond has passed.
+double node_rate(double elapsed);

@@ -21,6 +21,13 @@ std::string poll_buffer;
 
 constexpr bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Ends the search at once, as "stop" does: no time left, no answer held back, no pondering.
+void end_search() {
+  search_time = 0;
+  hold_answer = 0;
+  pondering = 0;
+}
+
 // Acts on one line read while a search runs (or while a held answer waits). Returns 1 when it stops the search.
 int take_search_line(const std::string& line) {
   std::string_view rest = line;
@@ -28,9 +35,7 @@ int take_search_line(const std::string& line) {
   if (word == "stop" || word == "top") {
     if (LOG && fz1) log_received_in_search(line);
     if (ponder_mode == 1) PONDER_STOP = 1;
-    search_time = 0;
-    hold_answer = 0;
-    pondering = 0;
+    end_search();
     return 1;
   }
   if (word == "quit") {
@@ -39,10 +44,8 @@ int take_search_line(const std::string& line) {
       defer_line(line);
     else if (LOG && fz1)
       log_received_in_search(line);
-    search_time = 0;
+    end_search();
     quit_requested = 1;
-    hold_answer = 0;
-    pondering = 0;
     return 1;
   }
   if (word == "ponderhit") {
@@ -70,9 +73,7 @@ int take_search_line(const std::string& line) {
     go_deferred = 1;
     // A search that only a command ends would keep the new one waiting for ever: the new "go" ends it.
     if (stop_at_end_of_input) {
-      search_time = 0;
-      hold_answer = 0;
-      pondering = 0;
+      end_search();
       return 1;
     }
   }
@@ -119,9 +120,7 @@ int check_input() {
   }
   if (stop_at_end_of_input && input_exhausted()) {
     // Nobody is left to send "stop": end the search as "stop" would.
-    search_time = 0;
-    hold_answer = 0;
-    pondering = 0;
+    end_search();
     return 1;
   }
   return 0;

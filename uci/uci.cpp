@@ -35,18 +35,6 @@ void start_position() {
   stack = movestack;
 }
 
-// Square name for the debugging dump; nothing for a value that is not a playing square.
-const char* square_name(int square, char* out) {
-  if (!on_board(square)) {
-    out[0] = '\0';
-    return out;
-  }
-  out[0] = file_coord[file_of(square) - 1];
-  out[1] = static_cast<char>('0' + rank_of(square));
-  out[2] = '\0';
-  return out;
-}
-
 // Plays the move tokens of a "position" line on p2; an illegal token is reported and skipped.
 void apply_moves(std::string_view rest) {
   for (std::string_view token = next_word(rest); !token.empty(); token = next_word(rest)) {
@@ -230,16 +218,7 @@ void cmd_setoption(std::string_view rest) {
 
 void cmd_stack() {
   printf("fuer Debug-Zwecke\n");
-  // The history records beyond the array (a FEN may carry any move number) are not there to be shown.
-  const int last = std::min(p2.halfmove_nr, MAX_HISTORY - 1);
-  for (int i = 0; i <= last; ++i) {
-    char from[3], to[3];
-    printf("\nvon: %d nach: %d", movestack[i].from, movestack[i].to);
-    printf(" [%d", i + 1);
-    printf(" %s-", square_name(movestack[i].from, from));
-    printf("%s]", square_name(movestack[i].to, to));
-    printf("\nzug_nr: %d", p2.halfmove_nr);
-  }
+  write_move_stack(stdout, &p2);
   if (LOG && fz1) log_stack(&p2);
   printf("\n");  // the next reply starts on a line of its own
 }
