@@ -61,13 +61,8 @@ class engine {
   // The whole lines that arrive within `seconds` (the wait always lasts that long unless the output ends).
   std::vector<std::string> lines_for(double seconds) {
     std::vector<std::string> lines;
-    const auto end = clock::now() + std::chrono::duration<double>(seconds);
-    std::string line;
-    for (;;) {
-      const double left = std::chrono::duration<double>(end - clock::now()).count();
-      if (left <= 0 || !next_line(&line, left)) return lines;
-      lines.push_back(line);
-    }
+    read_until([](const std::string&) { return false; }, &lines, seconds);
+    return lines;
   }
 
   // Output read but not yet taken as lines (an unterminated tail).
@@ -163,9 +158,10 @@ std::string bestmove_of(const std::string& line) {
   return is_move(w[1]) || w[1] == "(none)" ? w[1] : "";
 }
 
-// The legal moves of the driver's position, from the "moves" command (promotions without their letter).
-std::vector<std::string> legal_moves(engine& e) {
-  e.send("moves\n");
+// Sets up `position` (a "position" command) and returns the legal moves of the driver's position then, from the
+// "moves" command (promotions without their letter).
+std::vector<std::string> legal_moves(engine& e, const std::string& position) {
+  e.send(position + "\nmoves\n");
   std::vector<std::string> lines;
   std::vector<std::string> moves;
   if (!e.read_until([](const std::string& l) { return l.find(" legal moves:") != std::string::npos; }, &lines))
@@ -197,6 +193,14 @@ search_result read_search(engine& e) {
       r.other.push_back(line);
   }
   return r;
+}
+
+// Sends `commands`, which start a search that runs until a command ends it, and reads its output up to its
+// first line of `depth`: the search is under way. False when that line does not come.
+bool search_under_way(engine& e, const std::string& commands, int depth) {
+  e.send(commands);
+  std::vector<std::string> lines;
+  return e.read_until_prefix("info depth " + std::to_string(depth) + " ", &lines);
 }
 
 std::string first_pv_move(const std::string& iteration_line) {
@@ -308,8 +312,7 @@ TEST(UciSession, PositionForms) {
 TEST(UciSession, MoveListAndBoard) {
   engine e;
   ASSERT_TRUE(e.handshake());
-  e.send("position startpos moves e2e4 e7e5\n");
-  const std::vector<std::string> moves = legal_moves(e);
+  const std::vector<std::string> moves = legal_moves(e, "position startpos moves e2e4 e7e5");
   EXPECT_EQ(moves.size(), AFTER_E4_E5.size());
   EXPECT_EQ(std::set<std::string>(moves.begin(), moves.end()), AFTER_E4_E5);
 
@@ -337,8 +340,7 @@ TEST(UciSession, MoveListAndBoard) {
 TEST(UciSession, GoDepthReportsEveryDepthAndPlaysTheMove) {
   engine e;
   ASSERT_TRUE(e.handshake());
-  e.send("position startpos\n");
-  const std::vector<std::string> legal = legal_moves(e);
+  const std::vector<std::string> legal = legal_moves(e, "position startpos");
   e.send("go depth 3\n");
   const search_result r = read_search(e);
   ASSERT_EQ(r.iterations.size(), 3u);
@@ -358,8 +360,7 @@ TEST(UciSession, MovetimeAndClockWordsAnswerWithALegalMove) {
   ASSERT_TRUE(e.handshake());
   for (const auto& go : gos) {
     SCOPED_TRACE(go);
-    e.send("position fen " + KIWIPETE + "\n");
-    const std::vector<std::string> legal = legal_moves(e);
+    const std::vector<std::string> legal = legal_moves(e, "position fen " + KIWIPETE);
     e.send(go + "\n");
     const search_result r = read_search(e);
     EXPECT_TRUE(contains(legal, r.best.substr(0, 4))) << r.best;
@@ -370,14 +371,11 @@ TEST(UciSession, MovetimeAndClockWordsAnswerWithALegalMove) {
 TEST(UciSession, InfiniteAnswersOnlyAfterStopAndLeavesThePosition) {
   engine e;
   ASSERT_TRUE(e.handshake());
-  e.send("position startpos moves e2e4\n");
-  const std::vector<std::string> legal = legal_moves(e);
-  e.send("go infinite\n");
-  std::vector<std::string> lines;
-  ASSERT_TRUE(e.read_until_prefix("info depth 2 ", &lines));
+  const std::vector<std::string> legal = legal_moves(e, "position startpos moves e2e4");
+  ASSERT_TRUE(search_under_way(e, "go infinite\n", 2));
   // "isready" is answered while the search goes on: after "readyok" the search still reports, and no move.
   e.send("isready\n");
-  lines.clear();
+  std::vector<std::string> lines;
   ASSERT_TRUE(e.expect_line("readyok", &lines));
   for (const auto& l : lines) EXPECT_TRUE(starts_with(l, "info ")) << l;
   lines.clear();
@@ -423,8 +421,7 @@ TEST(UciSession, HeldAnswerWaitsForStopOrPonderhit) {
 TEST(UciSession, PonderSearchHoldsItsMoveUntilPonderhit) {
   engine e;
   ASSERT_TRUE(e.handshake());
-  e.send("position startpos moves e2e4\n");
-  const std::vector<std::string> legal = legal_moves(e);
+  const std::vector<std::string> legal = legal_moves(e, "position startpos moves e2e4");
   // A 5 ms budget: the search itself is over long before "ponderhit" comes.
   e.send("go ponder wtime 100 btime 100\nisready\n");
   std::vector<std::string> lines;
@@ -439,13 +436,9 @@ TEST(UciSession, PonderSearchHoldsItsMoveUntilPonderhit) {
 TEST(UciSession, LinesSentInOneWriteDuringASearchAreHandledInOrder) {
   engine e;
   ASSERT_TRUE(e.handshake());
-  e.send("position startpos moves e2e4\n");
-  const std::vector<std::string> black = legal_moves(e);
-  e.send("position startpos\n");
-  const std::vector<std::string> white = legal_moves(e);
-  e.send("go infinite\n");
-  std::vector<std::string> lines;
-  ASSERT_TRUE(e.read_until_prefix("info depth 1 ", &lines));
+  const std::vector<std::string> black = legal_moves(e, "position startpos moves e2e4");
+  const std::vector<std::string> white = legal_moves(e, "position startpos");
+  ASSERT_TRUE(search_under_way(e, "go infinite\n", 1));
   e.send("stop\nisready\nposition startpos moves e2e4\ngo depth 2\n");
   const search_result first = read_search(e);
   EXPECT_TRUE(contains(white, first.best)) << first.best;
@@ -462,8 +455,7 @@ TEST(UciSession, LinesSentInOneWriteDuringASearchAreHandledInOrder) {
 TEST(UciSession, CommandsReadDuringASearchRunAfterIt) {
   engine e;
   ASSERT_TRUE(e.handshake());
-  e.send("position startpos moves e2e4\n");
-  const std::vector<std::string> black = legal_moves(e);
+  const std::vector<std::string> black = legal_moves(e, "position startpos moves e2e4");
   e.send(
       "position startpos\ngo movetime 300\nsetoption name Research Value value 70\nposition startpos moves e2e4\n"
       "go depth 2\nisready\n");
@@ -489,10 +481,8 @@ TEST(UciSession, CommandsReadDuringASearchRunAfterIt) {
 TEST(UciSession, GoDuringASearchRunsNext) {
   engine e;
   ASSERT_TRUE(e.handshake());
-  e.send("position startpos moves e2e4\n");
-  const std::vector<std::string> black = legal_moves(e);
-  e.send("position startpos\n");
-  const std::vector<std::string> white = legal_moves(e);
+  const std::vector<std::string> black = legal_moves(e, "position startpos moves e2e4");
+  const std::vector<std::string> white = legal_moves(e, "position startpos");
 
   e.send("go movetime 300\nposition startpos moves e2e4\ngo infinite\nisready\nstop\n");
   const search_result first = read_search(e);
@@ -502,9 +492,7 @@ TEST(UciSession, GoDuringASearchRunsNext) {
   EXPECT_EQ(second.other, std::vector<std::string>{"readyok"});
   EXPECT_TRUE(contains(black, second.best)) << second.best;
 
-  e.send("position startpos\ngo infinite\n");
-  std::vector<std::string> lines;
-  ASSERT_TRUE(e.read_until_prefix("info depth 2 ", &lines));
+  ASSERT_TRUE(search_under_way(e, "position startpos\ngo infinite\n", 2));
   e.send("position startpos moves e2e4\ngo depth 2\n");
   const search_result third = read_search(e);
   EXPECT_TRUE(contains(white, third.best)) << third.best;
@@ -516,11 +504,8 @@ TEST(UciSession, GoDuringASearchRunsNext) {
 TEST(UciSession, QuitDuringASearchAnswersAndEnds) {
   engine e;
   ASSERT_TRUE(e.handshake());
-  e.send("position startpos\n");
-  const std::vector<std::string> legal = legal_moves(e);
-  e.send("go infinite\n");
-  std::vector<std::string> lines;
-  ASSERT_TRUE(e.read_until_prefix("info depth 2 ", &lines));
+  const std::vector<std::string> legal = legal_moves(e, "position startpos");
+  ASSERT_TRUE(search_under_way(e, "go infinite\n", 2));
   e.send("quit\n");
   const search_result r = read_search(e);
   EXPECT_TRUE(contains(legal, r.best)) << r.best;
@@ -532,14 +517,12 @@ TEST(UciSession, QuitDuringASearchAnswersAndEnds) {
 TEST(UciSession, LinesBeforeQuitAreNotLost) {
   engine e;
   ASSERT_TRUE(e.handshake());
-  e.send("position startpos\ngo infinite\n");
-  std::vector<std::string> lines;
-  ASSERT_TRUE(e.read_until_prefix("info depth 2 ", &lines));
+  ASSERT_TRUE(search_under_way(e, "position startpos\ngo infinite\n", 2));
   e.send("setoption name Research Value value 20\nquit\nisready\n");
   const search_result r = read_search(e);
   EXPECT_TRUE(r.other.empty());
   EXPECT_NE(r.best, "");
-  lines.clear();
+  std::vector<std::string> lines;
   ASSERT_TRUE(e.expect_line("k: 20", &lines));
   EXPECT_EQ(e.wait_exit(), 0);
   EXPECT_EQ(e.pending(), "");
@@ -691,8 +674,7 @@ TEST(UciSession, SetoptionEchoesAndAcknowledges) {
     EXPECT_EQ(lines, c.reply);
   }
   // Chess960 is on now: castling is given as king square then rook square.
-  e.send("position fen r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1 moves e1h1\n");
-  EXPECT_EQ(legal_moves(e).size(), 23u);
+  EXPECT_EQ(legal_moves(e, "position fen r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1 moves e1h1").size(), 23u);
   EXPECT_EQ(side_to_move(e), "black");
 }
 
