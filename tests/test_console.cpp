@@ -247,7 +247,7 @@ TEST(Console, UndoTakesBackOneHalfMove) {
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
 }
 
-// Lines the console must survive: each is answered as the design says, and the position is unharmed.
+// Lines the console must survive: each is answered as the console answers any such line, and the position is unharmed.
 TEST(Console, HostileLines) {
   const std::string long_word(600, 'q');
   const run_result r =

@@ -7,7 +7,7 @@
 #include "console/perft.h"
 #include "movegen/movegen.h"
 #include "test_perft_suite.h"
-#include "test_play_session.h"
+#include "pipe_session.h"
 
 namespace {
 

@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/board.h"
-#include "core/fen.h"
-#include "movegen/attack.h"
-#include "movegen/hash.h"
-#include "movegen/makemove.h"
+#include "position_fixture.h"
 
 namespace mivo_perft {
 
@@ -47,28 +43,8 @@ inline std::vector<suite_position> read_suite(const std::string& path) {
 
 inline std::string suite_path(const char* name) { return std::string(MIVO_PERFT_DIR) + "/" + name; }
 
-// Line table and Zobrist numbers, once per process.
-inline void startup() {
-  static bool done = false;
-  if (done) return;
-  init_d_table();
-  init_hash();
-  done = true;
-}
-
-// Sets up `fen` in the given mode through the checked reader; a refusal fails the test.
-inline board_data setup(const std::string& fen, bool chess960 = false) {
-  startup();
-  UCI_Chess960 = chess960 ? 1 : 0;
-  board_data b{};
-  init(&b);
-  const std::string refusal = fen_setup(&b, fen);
-  EXPECT_EQ(refusal, "") << fen;
-  state(&b);
-  stack = movestack;
-  ply = 0;
-  return b;
-}
+using mivo_fixture::setup;
+using mivo_fixture::startup;
 
 // Resets the Chess960 switch when a test ends, whatever it set.
 struct chess960_guard {

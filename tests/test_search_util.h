@@ -7,10 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/board.h"
-#include "core/fen.h"
-#include "movegen/attack.h"
-#include "movegen/hash.h"
+#include "position_fixture.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
 #include "search/iterate.h"
@@ -20,28 +17,10 @@
 
 namespace mivo_test {
 
-// The start-up steps every search needs once per process: line table and Zobrist numbers.
-inline void engine_startup() {
-  static bool done = false;
-  if (done) return;
-  init_d_table();
-  init_hash();
-  done = true;
-}
+inline void engine_startup() { mivo_fixture::startup(); }
 
-// A position ready to search: fresh tables, the FEN set up (refused FENs fail the test), state() run, the
-// move history rewound and the search ply at 0.
-inline board_data setup(const std::string& fen) {
-  engine_startup();
-  board_data b{};
-  init(&b);
-  const std::string refusal = fen_setup(&b, fen);
-  EXPECT_EQ(refusal, "") << fen;
-  state(&b);
-  stack = movestack;
-  ply = 0;
-  return b;
-}
+// A position ready to search (standard castling letters).
+inline board_data setup(const std::string& fen) { return mivo_fixture::setup(fen); }
 
 // Plays the legal move `from`-`to` (the first one listed for a promotion); fails the test when there is none.
 inline bool play(board_data* b, int from, int to) {

@@ -1,0 +1,41 @@
+// Position set-up shared by the tests: the start-up tables once per process, and a FEN set up through the checked
+// reader, ready to search or count.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/board.h"
+#include "core/fen.h"
+#include "movegen/attack.h"
+#include "movegen/hash.h"
+#include "movegen/makemove.h"
+
+namespace mivo_fixture {
+
+// Line table and Zobrist numbers, once per process.
+inline void startup() {
+  static bool done = false;
+  if (done) return;
+  init_d_table();
+  init_hash();
+  done = true;
+}
+
+// Sets up `fen` (Chess960 castling letters when `chess960`) through the checked reader; a refusal fails the test.
+// state() has run, the move history is rewound and the search ply is 0.
+inline board_data setup(const std::string& fen, bool chess960 = false) {
+  startup();
+  UCI_Chess960 = chess960 ? 1 : 0;
+  board_data b{};
+  init(&b);
+  const std::string refusal = fen_setup(&b, fen);
+  EXPECT_EQ(refusal, "") << fen;
+  state(&b);
+  stack = movestack;
+  ply = 0;
+  return b;
+}
+
+}  // namespace mivo_fixture
