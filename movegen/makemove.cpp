@@ -77,6 +77,18 @@ inline void place_number(board_data* p, int n, int sq) {
   p->field[0] = 0;
 }
 
+// The piece-list part of a normal move or a promotion: a piece `captured` on `to` leaves the piece list and the
+// key, and the mover's number goes from `from` to `to`. Records destination and capture in the history.
+inline void take_off_and_move(board_data* p, history_entry* h, int from, int to, int captured, uint64_t* key) {
+  h->to = static_cast<int16_t>(to);
+  h->captured = static_cast<int16_t>(captured);
+  if (captured != EMPTY) {
+    h->captured_slot = static_cast<int16_t>(lift_number(p, to));
+    *key ^= piece_key(captured, to);
+  }
+  move_number(p, from, to);
+}
+
 template <int Us>
 inline void make(move_entry m, board_data* p) {
   constexpr int Them = -Us;
@@ -176,13 +188,7 @@ inline void make(move_entry m, board_data* p) {
   // 13-14: board, piece list and key, by kind.
   h->from = static_cast<int16_t>(from);
   if (kind == KIND_NORMAL) {
-    h->to = static_cast<int16_t>(to);
-    h->captured = static_cast<int16_t>(on_to);
-    if (on_to != EMPTY) {
-      h->captured_slot = static_cast<int16_t>(lift_number(p, to));
-      key ^= piece_key(on_to, to);
-    }
-    move_number(p, from, to);
+    take_off_and_move(p, h, from, to, on_to, &key);
     b[to] = piece;
     b[from] = EMPTY;
     key ^= piece_key(piece, from) ^ piece_key(piece, to);
@@ -215,13 +221,7 @@ inline void make(move_entry m, board_data* p) {
     h->undo_code = static_cast<int16_t>(kind);
   } else {  // promotion
     const int promoted = promotion_piece[kind];
-    h->to = static_cast<int16_t>(to);
-    h->captured = static_cast<int16_t>(on_to);
-    if (on_to != EMPTY) {
-      h->captured_slot = static_cast<int16_t>(lift_number(p, to));
-      key ^= piece_key(on_to, to);
-    }
-    move_number(p, from, to);
+    take_off_and_move(p, h, from, to, on_to, &key);
     b[from] = EMPTY;
     b[to] = promoted;
     key ^= piece_key(piece, from) ^ piece_key(promoted, to);
