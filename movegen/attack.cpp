@@ -4,6 +4,8 @@
 // step (knight jump at most 21, king step at most 11) inside the 120 entries.
 #include "movegen/attack.h"
 
+#include <array>
+
 #include "movegen/attacked_by.h"
 #include "movegen/move.h"
 
@@ -62,6 +64,67 @@ inline int trial_pawn(board_data* p, int from, int to) {
   return trial_piece<Us>(p, from, to);
 }
 
+// line_step[a][b]: the mailbox step from a towards b when both are playing squares, differ and share a rank, a
+// file or a diagonal; else 0.
+constexpr std::array<std::array<int8_t, BOARD_SIZE>, BOARD_SIZE> line_step = [] {
+  std::array<std::array<int8_t, BOARD_SIZE>, BOARD_SIZE> t{};
+  for (int a = 0; a < BOARD_SIZE; ++a) {
+    if (!on_board(a)) continue;
+    for (int step : mv_q)
+      for (int s = a + step; on_board(s); s += step) t[a][s] = static_cast<int8_t>(step);
+  }
+  return t;
+}();
+static_assert(line_step[A1][H8] == -9 && line_step[A1][A8] == -10 && line_step[A1][B3] == 0);
+
+// Knight jumps and king steps by offset + 21 (offsets -21..21).
+constexpr std::array<uint8_t, 43> knight_offset = [] {
+  std::array<uint8_t, 43> t{};
+  for (int s : mv_s) t[s + 21] = 1;
+  return t;
+}();
+constexpr std::array<uint8_t, 43> king_offset = [] {
+  std::array<uint8_t, 43> t{};
+  for (int s : mv_k) t[s + 21] = 1;
+  return t;
+}();
+
+// The first piece from k along step is a slider of colour Us that moves along lines of that step.
+template <int Us>
+inline int slider_on_line(const int* b, int k, int step) {
+  int t = k + step;
+  while (b[t] == EMPTY) t += step;
+  const int c = b[t];
+  const bool diagonal = step == 9 || step == -9 || step == 11 || step == -11;
+  return c == Us * QUEEN || c == Us * (diagonal ? BISHOP : ROOK);
+}
+
+// Us has just moved from -> to; the king of -Us stands on k and was not attacked before.
+template <int Us>
+inline int moved_gives_check(const int* b, int k, int from, int to) {
+  const int piece = b[to] * Us;
+  const int d = to - k;
+  if (piece == PAWN) {
+    if (d == 10 * Us + 1 || d == 10 * Us - 1) return 1;
+  } else if (piece == KNIGHT) {
+    if (d >= -21 && d <= 21 && knight_offset[d + 21]) return 1;
+  } else if (piece == KING) {
+    if (d >= -21 && d <= 21 && king_offset[d + 21]) return 1;
+  } else {
+    const int step = line_step[k][to];
+    if (step != 0) {
+      const bool diagonal = step == 9 || step == -9 || step == 11 || step == -11;
+      if (piece == QUEEN || piece == (diagonal ? BISHOP : ROOK)) {
+        int t = k + step;
+        while (b[t] == EMPTY) t += step;
+        if (t == to) return 1;
+      }
+    }
+  }
+  const int open = line_step[k][from];
+  return open != 0 && slider_on_line<Us>(b, k, open);
+}
+
 }  // namespace
 
 void init_d_table() {
@@ -80,6 +143,17 @@ int attack_b(const board_data* p, int square) { return attacked_by<WHITE>(p->boa
 
 int imschach(const board_data* p) {
   return p->color == WHITE ? attack_w(p, p->king_square[0]) : attack_b(p, p->king_square[1]);
+}
+
+int attacks_their_king(const board_data* p) {
+  return p->color == WHITE ? attacked_by<WHITE>(p->board, p->king_square[1])
+                           : attacked_by<BLACK>(p->board, p->king_square[0]);
+}
+
+int gives_check(const board_data* p, int from, int to, int kind) {
+  if (kind != KIND_NORMAL) return imschach(p);
+  return p->color == WHITE ? moved_gives_check<BLACK>(p->board, p->king_square[0], from, to)
+                           : moved_gives_check<WHITE>(p->board, p->king_square[1], from, to);
 }
 
 int t_mv_k_w(board_data* p, int from, int to) { return trial_king<WHITE>(p, from, to); }

@@ -17,6 +17,12 @@ int attack_w(const board_data* p, int square);
 int attack_b(const board_data* p, int square);
 // 1 when the side to move is in check.
 int imschach(const board_data* p);
+// 1 when the side to move attacks the king of the side not to move.
+int attacks_their_king(const board_data* p);
+// Called right after make of move m, when the side now to move had its king unattacked before m: the same
+// answer as imschach, found from the lines the move touched (the moved piece's own attack and a line through
+// its origin). Castling, en passant and promotions take the full test.
+int gives_check(const board_data* p, int from, int to, int kind);
 
 // Trial-move tests: change the position, test the own king, restore it bit for bit. Return 1 when the own king
 // would stand attacked after the move.

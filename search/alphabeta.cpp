@@ -9,6 +9,10 @@
 #include "uci/output.h"
 
 int alphabeta2(board_data* p, int alpha, int beta, int depth, int null_ok) {
+  // What the caller knows of the check, handed on to the quiescence search at the horizon.
+  const int known_check = check_note;
+  check_note = -1;
+
   // 1. Count the node; the line from here starts empty.
   --update_output;
   inc_qnodes = 0;
@@ -34,7 +38,11 @@ int alphabeta2(board_data* p, int alpha, int beta, int depth, int null_ok) {
   sel_depth = search_depth;
 
   // 6. Horizon.
-  if (depth == 0) return QS_SEARCH == 1 ? qsearch(p, alpha, beta) : evalnega(p);
+  if (depth == 0) {
+    if (QS_SEARCH != 1) return evalnega(p);
+    check_note = known_check;
+    return qsearch(p, alpha, beta);
+  }
 
   // 7. Periodic progress line.
   if (update_output < 0 && exit_search == 0) {
@@ -78,17 +86,23 @@ int alphabeta2(board_data* p, int alpha, int beta, int depth, int null_ok) {
     shellsort(list, n);
   }
 
-  // 12. Highest rating first.
+  // 12. Highest rating first. The first move is tested for check in full; before the second one it is settled
+  // once whether the opponent's king already stands attacked here, and when it does not, a move can only give
+  // check by the moved piece or by a line through its origin.
+  int their_king_free = -1;  // -1: not asked yet
   for (int i = n - 1; i >= 0; --i) {
     const move_entry m = list[i];
     int child_null_ok = (m.kind == KIND_NORMAL && m.captured == 0) ? 1 : 0;
+    if (i == n - 2) their_king_free = attacks_their_king(p) ? 0 : 1;
     domove(m, p);
     int extension = 0;
-    if (imschach(p)) {
+    const int check = their_king_free == 1 ? gives_check(p, m.from, m.to, m.kind) : imschach(p);
+    if (check) {
       extension = 1;
       child_null_ok = 0;
     }
     ++inc_totalmoves;
+    check_note = check != 0 ? 1 : 0;
     const int s = -alphabeta2(p, -beta, -alpha, depth + extension - 1, child_null_ok);
     undomove(p);
 

@@ -20,6 +20,10 @@ bool exposes_own_king(const board_data* p, const move_entry& m) {
 }  // namespace
 
 int qsearch(board_data* p, int alpha, int beta) {
+  // What the caller already knows of the check (-1: nothing); every node entry takes and clears the note.
+  const int known_check = check_note;
+  check_note = -1;
+
   // 1. Count the node; the line from here starts empty.
   --checknodes_qs;
   ++inc_qnodes;
@@ -42,10 +46,10 @@ int qsearch(board_data* p, int alpha, int beta) {
 
   // 6. Static value.
   const int e = evalnega(p);
-  const bool in_check = imschach(p) != 0;
 
   // 7. Futility: far below alpha, even in check.
   if (alpha > e + FUTILITY_MARGIN) return e;
+  const bool in_check = (known_check >= 0 ? known_check : imschach(p)) != 0;
 
   // 8. Stand pat (not in check).
   if (!in_check && e >= beta) return e;

@@ -42,6 +42,7 @@ int root(board_data* p, int alpha, int beta, int depth) {
     domove(m, p);
     const int child_null_ok = imschach(p) ? 0 : 1;
     ++inc_totalmoves;
+    check_note = 1 - child_null_ok;
     const int s = -alphabeta2(p, -beta, -alpha, depth - 1, child_null_ok);
     undomove(p);
     // A move whose search a stop cut short returns a meaningless score.

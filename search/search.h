@@ -39,6 +39,9 @@ inline uint64_t search_time = 0;   // deadline (ms); 0 forces a stop
 inline uint64_t start_search = 0;  // clock when the search started (ms)
 inline int checknodes = 0;         // alpha-beta nodes to the next poll
 inline int checknodes_qs = 0;      // quiescence nodes to the next poll
+// Set right before a child search is called: 1 / 0 when the caller already knows whether the side to move in
+// the child is in check, -1 otherwise. Each node takes it on entry and clears it.
+inline int check_note = -1;
 inline int update_output = 0;      // alpha-beta nodes to the next progress line
 inline uint64_t inc_totalmoves = 0;  // moves made in the search: the node count shown to the user
 inline uint64_t inc_qnodes = 0;

@@ -86,7 +86,7 @@ struct tree_stats {
 // its king attacked. After every make: key equals the key from scratch and the history's key, board_ok holds,
 // and material equals the from-scratch sum while only quiet moves were made (the running sum moves just the
 // mover's square value: a captured piece's, a castling rook's and a new piece's square values stay as they were
-// until the next state()). After every unmake: the record is restored bit for bit.
+// until the next state()), and the quick check test agrees with the full one. After every unmake: the record is restored bit for bit.
 void walk(board_data* p, int depth, bool material_exact, tree_stats* st, const std::string& fen) {
   ++st->nodes;
   const board_data before = *p;
@@ -129,10 +129,15 @@ void walk(board_data* p, int depth, bool material_exact, tree_stats* st, const s
     }
   }
 
+  const bool their_king_free = attacks_their_king(p) == 0;
   for (int i = 0; i < n; ++i) {
     const bool exact = material_exact && list[i].kind == KIND_NORMAL && list[i].captured == 0;
     domove(list[i], p);
     ++st->moves;
+    if (their_king_free && gives_check(p, list[i].from, list[i].to, list[i].kind) != imschach(p)) {
+      ADD_FAILURE() << fen << ": check test disagrees after " << text_of(list[i]) << " at ply " << p->ply;
+      ++st->failures;
+    }
     const int mover = -p->color;
     const bool legal = mover == WHITE ? !attack_w(p, p->king_square[0]) : !attack_b(p, p->king_square[1]);
     const bool ok =
