@@ -60,6 +60,7 @@ void shellsort(move_entry* list, int n) {
   if (n < 2) return;
   // The swaps depend on the ratings alone, so they run on 32-bit keys (rating in the upper half, the entry's
   // index in the lower half) and the ten-byte entries are moved once at the end, in the order the keys took.
+  // A key rates strictly higher than `key` exactly when it is greater than `key` with all index bits set.
   int32_t keys[MAX_MOVES];
   n = std::min(n, MAX_MOVES);
   for (int i = 0; i < n; ++i) keys[i] = static_cast<int32_t>(static_cast<uint32_t>(list[i].rating) << 16 | i);
@@ -68,14 +69,22 @@ void shellsort(move_entry* list, int n) {
   for (int gap = n / 2; gap > 0; gap /= 2)
     for (int i = gap; i < n; ++i) {
       const int32_t key = keys[i];
-      const int rating = key >> 16;
+      const int32_t above = key | 0xffff;
+      if (keys[i - gap] <= above) continue;
       int j = i;
-      for (; j >= gap && (keys[j - gap] >> 16) > rating; j -= gap) keys[j] = keys[j - gap];
+      do {
+        keys[j] = keys[j - gap];
+        j -= gap;
+      } while (j >= gap && keys[j - gap] > above);
       keys[j] = key;
     }
-  move_entry sorted[MAX_MOVES];
-  for (int i = 0; i < n; ++i) sorted[i] = list[keys[i] & 0xffff];
-  std::copy(sorted, sorted + n, list);
+  // Entries before the first one that moved stay where they are.
+  int first = 0;
+  while (first < n && (keys[first] & 0xffff) == first) ++first;
+  if (first == n) return;
+  move_entry original[MAX_MOVES];
+  std::copy(list + first, list + n, original + first);
+  for (int i = first; i < n; ++i) list[i] = original[keys[i] & 0xffff];
 }
 
 void clear_killers() {
