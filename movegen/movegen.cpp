@@ -291,7 +291,7 @@ int pseudo_captures(const board_data* p, move_entry* const first) {
     const int piece = b[s] * Us;
     if (piece < PAWN || piece > QUEEN) continue;
     if (piece == PAWN) {
-      const int rank = Us == WHITE ? rank_of(s) : 9 - rank_of(s);
+      const int rank = relative_rank<Us>[s];
       if (rank == 7) {
         if (b[s + up] == EMPTY) list = put(list, s, s + up, 0, promote_queen);
         if (is_enemy<Us>(b[s + up + Us])) list = put(list, s, s + up + Us, b[s + up + Us], promote_queen);
