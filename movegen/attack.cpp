@@ -156,6 +156,12 @@ int gives_check(const board_data* p, int from, int to, int kind) {
                            : moved_gives_check<WHITE>(p->board, p->king_square[1], from, to);
 }
 
+int slider_through(const board_data* p, int king, int from) {
+  const int step = line_step[king][from];
+  if (step == 0) return 0;
+  return p->color == WHITE ? slider_on_line<WHITE>(p->board, king, step) : slider_on_line<BLACK>(p->board, king, step);
+}
+
 int t_mv_k_w(board_data* p, int from, int to) { return trial_king<WHITE>(p, from, to); }
 int t_mv_k_b(board_data* p, int from, int to) { return trial_king<BLACK>(p, from, to); }
 int t_mv_p_w(board_data* p, int from, int to) { return trial_piece<WHITE>(p, from, to); }

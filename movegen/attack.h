@@ -23,6 +23,9 @@ int attacks_their_king(const board_data* p);
 // answer as imschach, found from the lines the move touched (the moved piece's own attack and a line through
 // its origin). Castling, en passant and promotions take the full test.
 int gives_check(const board_data* p, int from, int to, int kind);
+// 1 when the first piece from `king` towards `from` (on one line with it) is a slider of the side to move that
+// moves along that line; 0 when they share no line.
+int slider_through(const board_data* p, int king, int from);
 
 // Trial-move tests: change the position, test the own king, restore it bit for bit. Return 1 when the own king
 // would stand attacked after the move.

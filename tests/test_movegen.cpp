@@ -129,6 +129,25 @@ void walk(board_data* p, int depth, bool material_exact, tree_stats* st, const s
     }
   }
 
+  // Out of a position without check, a capture that is not a king move or en passant exposes its own king exactly
+  // when a slider of the other side stands first on the line from the king through the origin.
+  if (imschach(p) == 0) {
+    for (int j = 0; j < nc; ++j) {
+      if (caps[j].kind == KIND_EN_PASSANT || caps[j].from == before.king_square[before.color == WHITE ? 0 : 1])
+        continue;
+      domove(caps[j], p);
+      const int mover = -p->color;
+      const int king = p->king_square[mover == WHITE ? 0 : 1];
+      const int exposed = mover == WHITE ? attack_w(p, king) : attack_b(p, king);
+      const int quick = slider_through(p, king, caps[j].from);
+      undomove(p);
+      if (exposed != quick) {
+        ADD_FAILURE() << fen << ": line test disagrees after " << text_of(caps[j]) << " at ply " << p->ply;
+        ++st->failures;
+      }
+    }
+  }
+
   const bool their_king_free = attacks_their_king(p) == 0;
   for (int i = 0; i < n; ++i) {
     const bool exact = material_exact && list[i].kind == KIND_NORMAL && list[i].captured == 0;
