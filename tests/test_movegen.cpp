@@ -86,7 +86,8 @@ struct tree_stats {
 // its king attacked. After every make: key equals the key from scratch and the history's key, board_ok holds,
 // and material equals the from-scratch sum while only quiet moves were made (the running sum moves just the
 // mover's square value: a captured piece's, a castling rook's and a new piece's square values stay as they were
-// until the next state()), and the quick check test agrees with the full one. After every unmake: the record is restored bit for bit.
+// until the next state()), and the quick check test agrees with the full one. After every unmake: the record is
+// restored bit for bit.
 void walk(board_data* p, int depth, bool material_exact, tree_stats* st, const std::string& fen) {
   ++st->nodes;
   const board_data before = *p;
