@@ -80,10 +80,13 @@ int alphabeta2(board_data* p, int alpha, int beta, int depth, int null_ok) {
   const int n = makemovelist(p, list);
   if (n == 0) return imschach(p) ? ply - MATE_VALUE : 0;
 
-  // 11. Order.
+  // 11. Order. A move rated above all others is the first of the sorted list whatever the sort does with the
+  // rest, so it is searched at once and the list is sorted only when the node goes on to a second move.
+  int top = -1;
   if (n > 1) {
     rate_moves(p, list, n, depth);
-    shellsort(list, n);
+    top = unique_top(list, n);
+    if (top < 0) shellsort(list, n);
   }
 
   // 12. Highest rating first. The first move is tested for check in full; before the second one it is settled
@@ -91,7 +94,8 @@ int alphabeta2(board_data* p, int alpha, int beta, int depth, int null_ok) {
   // check by the moved piece or by a line through its origin.
   int their_king_free = -1;  // -1: not asked yet
   for (int i = n - 1; i >= 0; --i) {
-    const move_entry m = list[i];
+    if (top >= 0 && i == n - 2) shellsort(list, n);
+    const move_entry m = top >= 0 && i == n - 1 ? list[top] : list[i];
     int child_null_ok = (m.kind == KIND_NORMAL && m.captured == 0) ? 1 : 0;
     if (i == n - 2) their_king_free = attacks_their_king(p) ? 0 : 1;
     domove(m, p);

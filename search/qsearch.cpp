@@ -70,15 +70,19 @@ int qsearch(board_data* p, int alpha, int beta) {
   // 12. No move: mated in check, else the stand-pat bound.
   if (n == 0) return in_check ? ply - MATE_VALUE : alpha;
 
-  // 13. Short lists are searched as generated.
+  // 13. Short lists are searched as generated. A longer list is rated; a move rated above all others is
+  // searched before the list is sorted, which is needed only when the node goes on to a second move.
+  int top = -1;
   if (n > 3) {
     rate_moves_qs(p, list, n, ply);
-    shellsort(list, n);
+    top = unique_top(list, n);
+    if (top < 0) shellsort(list, n);
   }
 
   // 14. Highest rating first.
   for (int i = n - 1; i >= 0; --i) {
-    const move_entry m = list[i];
+    if (top >= 0 && i == n - 2) shellsort(list, n);
+    const move_entry m = top >= 0 && i == n - 1 ? list[top] : list[i];
     domove(m, p);
     if (!in_check && exposes_own_king(p, m)) {
       undomove(p);

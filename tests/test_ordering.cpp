@@ -180,6 +180,46 @@ TEST(Ordering, ShellsortMatchesTheReferenceStepsAndSorts) {
   }
 }
 
+// A node searches the unique top entry before sorting: it must be the entry the sort puts last, and a shared
+// top rating must be reported as none.
+TEST(Ordering, UniqueTopIsTheEntryTheSortPutsLast) {
+  struct top_case {
+    std::vector<int> ratings;
+    int expected;
+  };
+  const top_case cases[] = {
+      {{}, -1}, {{5}, 0}, {{3, 9, 1}, 1}, {{9, 3, 9}, -1}, {{1, 2, 3, 3}, -1},
+      {{-7, -3, -5}, 1}, {{0, -32768, 32767}, 2}, {{4, 4, 4, 5}, 3},
+  };
+  for (const top_case& c : cases) {
+    move_entry list[8];
+    const int n = static_cast<int>(c.ratings.size());
+    for (int i = 0; i < n; ++i) list[i].rating = static_cast<int16_t>(c.ratings[i]);
+    EXPECT_EQ(unique_top(list, n), c.expected) << "case with " << n << " entries";
+  }
+
+  std::mt19937 rng(20261215);
+  for (int trial = 0; trial < 500; ++trial) {
+    const int n = 1 + trial % 60;
+    const int spread = 2 + trial % 9;
+    move_entry list[MAX_MOVES];
+    for (int i = 0; i < n; ++i) {
+      list[i] = quiet(i, 0);
+      list[i].rating = static_cast<int16_t>(static_cast<int>(rng() % spread) - spread / 2);
+    }
+    const int top = unique_top(list, n);
+    int shared = 0;
+    shellsort(list, n);
+    for (int i = 0; i + 1 < n; ++i) shared += list[i].rating == list[n - 1].rating ? 1 : 0;
+    if (top >= 0) {
+      EXPECT_EQ(list[n - 1].from, top) << "trial " << trial;
+      EXPECT_EQ(shared, 0) << "trial " << trial;
+    } else {
+      EXPECT_GT(shared, 0) << "trial " << trial;
+    }
+  }
+}
+
 TEST(Ordering, ShellsortOfAllEqualRatingsKeepsWholeEntries) {
   move_entry list[MAX_MOVES];
   for (int i = 0; i < 9; ++i) {
