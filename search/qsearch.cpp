@@ -1,5 +1,8 @@
 // Quiescence search: captures and queen promotions below the horizon, all evasions when in check, with the
 // static evaluation as the stand-pat value.
+#include <cstdio>
+#include <cstdlib>
+
 #include "eval/evaluate.h"
 #include "movegen/attack.h"
 #include "movegen/makemove.h"
@@ -7,6 +10,13 @@
 #include "search/node.h"
 
 namespace {
+
+// Checked builds (the sanitizer build) compare the check status a parent hands down with a full test.
+#ifdef MIVO_CHECKS
+constexpr bool checked_build = true;
+#else
+constexpr bool checked_build = false;
+#endif
 
 // A pseudo-legal capture just made, by a side that was not in check: true when it left the mover's own king
 // attacked. Only an en-passant capture or a move from a square on a line with the king can expose it; everything
@@ -53,6 +63,10 @@ int qsearch(board_data* p, int alpha, int beta) {
   // 7. Futility: far below alpha, even in check.
   if (alpha > e + FUTILITY_MARGIN) return e;
   const bool in_check = (known_check >= 0 ? known_check : imschach(p)) != 0;
+  if (checked_build && in_check != (imschach(p) != 0)) {
+    std::fprintf(stderr, "qsearch: check status handed down is wrong at ply %d\n", ply);
+    std::abort();
+  }
 
   // 8. Stand pat (not in check).
   if (!in_check && e >= beta) return e;
@@ -89,6 +103,9 @@ int qsearch(board_data* p, int alpha, int beta) {
       continue;
     }
     ++inc_totalmoves;
+    // The king of the side now to move did not stand in check before this move (it was the side that had just
+    // moved), so only the moved piece or a line opened through its origin can attack it now.
+    check_note = gives_check(p, m.from, m.to, m.kind);
     const int s = -qsearch(p, -beta, -alpha);
     undomove(p);
 
