@@ -40,6 +40,20 @@ enum ray_direction { NORTH, EAST, NORTH_EAST, NORTH_WEST, SOUTH, WEST, SOUTH_WES
 inline constexpr int ray_df[8] = {0, 1, 1, -1, 0, -1, -1, 1};
 inline constexpr int ray_dr[8] = {1, 0, 1, 1, -1, 0, -1, -1};
 
+// The ray direction of a mailbox step (one of the eight king steps): +1 east, +10 one rank down, and so on.
+constexpr ray_direction ray_of_step(int step) {
+  switch (step) {
+    case 1: return EAST;
+    case -1: return WEST;
+    case 10: return SOUTH;
+    case -10: return NORTH;
+    case 9: return SOUTH_WEST;
+    case -9: return NORTH_EAST;
+    case 11: return SOUTH_EAST;
+    default: return NORTH_WEST;  // -11
+  }
+}
+
 // ray[d][s]: the squares from s (excluded) to the edge in direction d on an empty board. The ray of a positive
 // direction from h8 and of a negative direction from a1 is empty, which the blocker search below relies on.
 inline constexpr std::array<std::array<square_set, 64>, 8> ray = [] {
@@ -53,6 +67,34 @@ inline constexpr std::array<std::array<square_set, 64>, 8> ray = [] {
 }();
 static_assert(ray[NORTH][63] == 0 && ray[EAST][63] == 0 && ray[NORTH_EAST][63] == 0 && ray[NORTH_WEST][63] == 0);
 static_assert(ray[SOUTH][0] == 0 && ray[WEST][0] == 0 && ray[SOUTH_WEST][0] == 0 && ray[SOUTH_EAST][0] == 0);
+
+// All squares a bishop, a rook or a queen on s reaches on an empty board.
+inline constexpr std::array<square_set, 64> diagonal_lines = [] {
+  std::array<square_set, 64> t{};
+  for (int s = 0; s < 64; ++s) t[s] = ray[NORTH_EAST][s] | ray[NORTH_WEST][s] | ray[SOUTH_WEST][s] | ray[SOUTH_EAST][s];
+  return t;
+}();
+inline constexpr std::array<square_set, 64> straight_lines = [] {
+  std::array<square_set, 64> t{};
+  for (int s = 0; s < 64; ++s) t[s] = ray[NORTH][s] | ray[EAST][s] | ray[SOUTH][s] | ray[WEST][s];
+  return t;
+}();
+// The mailbox square of a bit index.
+inline constexpr std::array<int8_t, 64> mailbox_of = [] {
+  std::array<int8_t, 64> t{};
+  for (int sq = 0; sq < BOARD_SIZE; ++sq)
+    if (on_board(sq)) t[index64[sq]] = static_cast<int8_t>(sq);
+  return t;
+}();
+static_assert(mailbox_of[0] == A1 && mailbox_of[63] == H8);
+
+// The first square of `squares` seen from a piece looking in direction d: the lowest bit for the directions
+// towards bit 63 (NORTH .. NORTH_WEST), the highest for the others. `squares` must not be empty.
+inline int nearest(ray_direction d, square_set squares) {
+  return d <= NORTH_WEST ? std::countr_zero(squares) : 63 - std::countl_zero(squares);
+}
+
+static_assert(ray_of_step(-10) == NORTH && ray[ray_of_step(1)][0] == 0xFEULL && ray[ray_of_step(-9)][0] == 0x8040201008040200ULL);
 
 // Contact attacks of a knight and of a king on each square.
 inline constexpr std::array<square_set, 64> contact_attacks(const int (&df)[8], const int (&dr)[8]) {

@@ -270,6 +270,17 @@ int generate(board_data* p, move_entry* const first) {
   return Count ? out.n : static_cast<int>(out.list - first);
 }
 
+// The ray directions of the sliders' steps, in the order of mv_q, mv_r and mv_b.
+template <std::size_t N>
+constexpr std::array<ray_direction, N> rays_of(const std::array<int, N>& steps) {
+  std::array<ray_direction, N> t{};
+  for (std::size_t i = 0; i < N; ++i) t[i] = ray_of_step(steps[i]);
+  return t;
+}
+constexpr std::array<ray_direction, 8> queen_rays = rays_of(mv_q);
+constexpr std::array<ray_direction, 4> rook_rays = rays_of(mv_r);
+constexpr std::array<ray_direction, 4> bishop_rays = rays_of(mv_b);
+
 template <int Us>
 int pseudo_captures(const board_data* p, move_entry* const first) {
   constexpr int Them = -Us;
@@ -278,9 +289,21 @@ int pseudo_captures(const board_data* p, move_entry* const first) {
   constexpr int first_number = Us == WHITE ? FIRST_WHITE_NUMBER : FIRST_BLACK_NUMBER;
   constexpr int last_number = Us == WHITE ? LAST_WHITE_NUMBER : LAST_BLACK_NUMBER;
   constexpr int promote_queen = Us == WHITE ? KIND_WHITE_PROMOTE_QUEEN : KIND_BLACK_PROMOTE_QUEEN;
+  constexpr int first_own = Us == WHITE ? FIRST_WHITE_NUMBER : FIRST_BLACK_NUMBER;
+  constexpr int first_enemy = Us == WHITE ? FIRST_BLACK_NUMBER : FIRST_WHITE_NUMBER;
+  constexpr int numbers = LAST_WHITE_NUMBER - FIRST_WHITE_NUMBER + 1;
   const int* b = p->board;
   move_entry* list = first;
   const int ksq = p->king_square[c];
+
+  // The pieces as square sets: a slider's capture on a ray is the ray's nearest piece when that is an enemy.
+  square_set enemies = bit_of[p->king_square[1 - c]];
+  square_set occupied = bit_of[ksq];
+  for (int i = 0; i < numbers; ++i) {
+    enemies |= bit_of[p->field[first_enemy + i]];
+    occupied |= bit_of[p->field[first_own + i]];
+  }
+  occupied |= enemies;
 
   for (int step : mv_k) {
     const int t = ksq + step;
@@ -311,13 +334,23 @@ int pseudo_captures(const board_data* p, move_entry* const first) {
         if (is_enemy<Us>(b[t])) list = put(list, s, t, b[t], KIND_NORMAL);
       }
     } else {
-      const int* steps = piece == QUEEN ? mv_q.data() : piece == ROOK ? mv_r.data() : mv_b.data();
+      const int s64 = index64[s];
+      const square_set lines = piece == QUEEN  ? diagonal_lines[s64] | straight_lines[s64]
+                               : piece == ROOK ? straight_lines[s64]
+                                               : diagonal_lines[s64];
+      if ((lines & enemies) == 0) continue;
+      const ray_direction* rays = piece == QUEEN  ? queen_rays.data()
+                                  : piece == ROOK ? rook_rays.data()
+                                                  : bishop_rays.data();
       const int count = piece == QUEEN ? 8 : 4;
       for (int d = 0; d < count; ++d) {
-        const int step = steps[d];
-        int t = s + step;
-        while (b[t] == EMPTY) t += step;
-        if (is_enemy<Us>(b[t])) list = put(list, s, t, b[t], KIND_NORMAL);
+        const square_set on_ray = ray[rays[d]][s64] & occupied;
+        if ((on_ray & enemies) == 0) continue;
+        const int blocker = nearest(rays[d], on_ray);
+        if ((enemies >> blocker) & 1) {
+          const int t = mailbox_of[blocker];
+          list = put(list, s, t, b[t], KIND_NORMAL);
+        }
       }
     }
   }

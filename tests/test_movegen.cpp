@@ -115,11 +115,20 @@ void walk(board_data* p, int depth, bool material_exact, tree_stats* st, const s
       ++st->failures;
     }
   }
+  // The legal captures come in the legal list's order (the search's order of equal ratings depends on it).
+  int previous = -1;
   for (int j = 0; j < nc; ++j) {
-    bool legal = false;
-    for (int i = 0; i < n && !legal; ++i)
-      legal = caps[j].from == list[i].from && caps[j].to == list[i].to && caps[j].kind == list[i].kind;
-    if (legal) continue;
+    int at = -1;
+    for (int i = 0; i < n && at < 0; ++i)
+      if (caps[j].from == list[i].from && caps[j].to == list[i].to && caps[j].kind == list[i].kind) at = i;
+    if (at >= 0) {
+      if (at < previous) {
+        ADD_FAILURE() << fen << ": capture " << text_of(caps[j]) << " out of the legal list's order";
+        ++st->failures;
+      }
+      previous = at;
+      continue;
+    }
     domove(caps[j], p);
     const int mover = -p->color;
     const int exposed = mover == WHITE ? attack_w(p, p->king_square[0]) : attack_b(p, p->king_square[1]);
