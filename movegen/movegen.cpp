@@ -9,7 +9,6 @@
 #include <array>
 
 #include "movegen/attack.h"
-#include "movegen/attacked_by.h"
 #include "movegen/bitboard.h"
 #include "movegen/castling.h"
 
@@ -73,42 +72,85 @@ struct king_safety {
   uint8_t evasion[BOARD_SIZE];
 };
 
-// One ray from the king: a checker when the first piece is an enemy slider of the ray's kind, a pin when it is
-// an own piece with such a slider behind it.
-template <int Us, int Slider>
-inline void scan_ray(const int* b, int ksq, int step, king_safety* ks, int* checker, int* check_step) {
-  constexpr int Them = -Us;
-  int t = ksq + step;
-  while (b[t] == EMPTY) t += step;
-  const int c = b[t] * Us;  // positive: own piece (or border for white), negative: enemy
-  if (c == -Slider || c == -QUEEN) {
-    ++ks->checkers;
-    *checker = t;
-    *check_step = step;
-  } else if (c > 0 && b[t] != BORDER) {
-    int u = t + step;
-    while (b[u] == EMPTY) u += step;
-    if (b[u] == Them * Slider || b[u] == Them * QUEEN) {
-      ks->pin_square[ks->pins] = t;
-      ks->pin_step[ks->pins] = step;
-      ++ks->pins;
-    }
-  }
-}
+// The pieces of a position as square sets, built from the piece lists once per generator call.
+struct piece_sets {
+  square_set occupied = 0;  // every piece, both kings included
+  square_set own = 0;       // the side to move's pawns and officers (not its king)
+  square_set their = 0;     // the other side's pieces, king included
+  square_set their_pawns = 0, their_knights = 0, their_diagonal = 0, their_straight = 0, their_king = 0;
+};
 
 template <int Us>
-inline void find_pins_and_checks(const int* b, int ksq, king_safety* ks) {
+inline piece_sets sets_of(const board_data* p) {
+  constexpr int Them = -Us;
+  constexpr int first_own = Us == WHITE ? FIRST_WHITE_NUMBER : FIRST_BLACK_NUMBER;
+  constexpr int first_their = Us == WHITE ? FIRST_BLACK_NUMBER : FIRST_WHITE_NUMBER;
+  constexpr int numbers = LAST_WHITE_NUMBER - FIRST_WHITE_NUMBER + 1;
+  // By piece kind (index code & 7: 1 pawn .. 5 queen; an unused number has no square and adds nothing).
+  square_set by_kind[8] = {};
+  piece_sets ps;
+  for (int i = 0; i < numbers; ++i) {
+    ps.own |= bit_of[p->field[first_own + i]];
+    const int sq = p->field[first_their + i];
+    by_kind[(p->board[sq] * Them) & 7] |= bit_of[sq];
+  }
+  ps.their_pawns = by_kind[PAWN];
+  ps.their_knights = by_kind[KNIGHT];
+  ps.their_diagonal = by_kind[BISHOP] | by_kind[QUEEN];
+  ps.their_straight = by_kind[ROOK] | by_kind[QUEEN];
+  ps.their_king = bit_of[p->king_square[Us == WHITE ? 1 : 0]];
+  ps.their = ps.their_pawns | ps.their_knights | ps.their_diagonal | ps.their_straight | ps.their_king;
+  ps.occupied = ps.own | ps.their | bit_of[p->king_square[Us == WHITE ? 0 : 1]];
+  return ps;
+}
+
+// True when the other side attacks square t (bit index) with the pieces of `ps` standing on `occupied`.
+template <int Us>
+inline bool attacked_in(const piece_sets& ps, int t, square_set occupied) {
+  const square_set bit = square_set{1} << t;
+  // Enemy pawns attack t from the rank in front of t as seen from Us.
+  const square_set pawn_sources = Us == WHITE ? ((bit & ~FILE_A) << 7) | ((bit & ~FILE_H) << 9)
+                                              : ((bit & ~FILE_A) >> 9) | ((bit & ~FILE_H) >> 7);
+  if ((knight_attacks[t] & ps.their_knights) | (pawn_sources & ps.their_pawns) | (king_attacks[t] & ps.their_king))
+    return true;
+  if ((diagonal_lines[t] & ps.their_diagonal) && (bishop_attacks(t, occupied) & ps.their_diagonal)) return true;
+  return (straight_lines[t] & ps.their_straight) && (rook_attacks(t, occupied) & ps.their_straight);
+}
+
+// The king's eight rays: on each, a checker when the nearest piece is an enemy slider of the ray's kind, a pin
+// when it is an own piece with such a slider next behind it. A ray without an enemy slider of its kind is not
+// looked at further.
+template <int Us>
+inline void find_pins_and_checks(const int* b, int ksq, const piece_sets& ps, king_safety* ks) {
   constexpr int Them = -Us;
   constexpr int up = -10 * Us;
+  const int k = index64[ksq];
   int checker = 0, check_step = 0;
-  for (int step : mv_r) scan_ray<Us, ROOK>(b, ksq, step, ks, &checker, &check_step);
-  for (int step : mv_b) scan_ray<Us, BISHOP>(b, ksq, step, ks, &checker, &check_step);
-  for (int step : mv_s) {
-    if (b[ksq + step] == Them * KNIGHT) {
+  auto scan = [&](int step, square_set sliders) {
+    const ray_direction d = ray_of_step(step);
+    const square_set line = ray[d][k];
+    if ((line & sliders) == 0) return;
+    const square_set on_line = line & ps.occupied;
+    const int first = nearest(d, on_line);
+    if ((sliders >> first) & 1) {
       ++ks->checkers;
-      checker = ksq + step;
-      check_step = 0;
+      checker = mailbox_of[first];
+      check_step = step;
+    } else if ((ps.own >> first) & 1) {
+      const int second = nearest(d, on_line & ~(square_set{1} << first));
+      if ((sliders >> second) & 1) {
+        ks->pin_square[ks->pins] = mailbox_of[first];
+        ks->pin_step[ks->pins] = step;
+        ++ks->pins;
+      }
     }
+  };
+  for (int step : mv_r) scan(step, ps.their_straight);
+  for (int step : mv_b) scan(step, ps.their_diagonal);
+  for (square_set x = knight_attacks[k] & ps.their_knights; x;) {
+    ++ks->checkers;
+    checker = mailbox_of[pop_lowest(&x)];
+    check_step = 0;
   }
   for (int side : {1, -1}) {
     if (b[ksq + up + side] == Them * PAWN) {
@@ -234,22 +276,22 @@ void piece_moves(board_data* p, int ksq, const king_safety& ks, move_sink<Count>
 // passant is still tried on the board, since lifting the captured pawn can open a line to the king.
 template <int Us, bool Count>
 int generate(board_data* p, move_entry* const first) {
-  constexpr int Them = -Us;
   int* b = p->board;
   const int ksq = p->king_square[Us == WHITE ? 0 : 1];
   move_sink<Count> out{first};
 
+  const piece_sets ps = sets_of<Us>(p);
   king_safety ks;
-  find_pins_and_checks<Us>(b, ksq, &ks);
+  find_pins_and_checks<Us>(b, ksq, ps, &ks);
 
-  // King steps, decided first (castling reuses the first two) and written after castling.
+  // King steps, decided first (castling reuses the first two) and written after castling. The king is lifted,
+  // so that a slider's ray through its square counts.
   bool king_step_ok[8];
-  b[ksq] = EMPTY;  // lifted, so that a slider's ray through its square counts
+  const square_set without_king = ps.occupied & ~bit_of[ksq];
   for (int d = 0; d < 8; ++d) {
     const int t = ksq + mv_k[d];
-    king_step_ok[d] = is_target<Us>(b[t]) && !attacked_by<Them>(b, t);
+    king_step_ok[d] = is_target<Us>(b[t]) && !attacked_in<Us>(ps, index64[t], without_king);
   }
-  b[ksq] = Us * KING;
 
   if (ks.checkers == 0 && p->moved[Us == WHITE ? MOVED_WHITE_KING : MOVED_BLACK_KING] == 0) {
     // The king's first square (f1 / d1) was tested as a king step already: mv_k starts with +1, -1.
