@@ -328,33 +328,61 @@ int pseudo_captures(const board_data* p, move_entry* const first) {
   constexpr int Them = -Us;
   constexpr int c = Us == WHITE ? 0 : 1;
   constexpr int up = -10 * Us;
-  constexpr int first_number = Us == WHITE ? FIRST_WHITE_NUMBER : FIRST_BLACK_NUMBER;
-  constexpr int last_number = Us == WHITE ? LAST_WHITE_NUMBER : LAST_BLACK_NUMBER;
   constexpr int promote_queen = Us == WHITE ? KIND_WHITE_PROMOTE_QUEEN : KIND_BLACK_PROMOTE_QUEEN;
   constexpr int first_own = Us == WHITE ? FIRST_WHITE_NUMBER : FIRST_BLACK_NUMBER;
   constexpr int first_enemy = Us == WHITE ? FIRST_BLACK_NUMBER : FIRST_WHITE_NUMBER;
   constexpr int numbers = LAST_WHITE_NUMBER - FIRST_WHITE_NUMBER + 1;
+  constexpr square_set seventh = Us == WHITE ? RANK_1 << 48 : RANK_1 << 8;
   const int* b = p->board;
   move_entry* list = first;
   const int ksq = p->king_square[c];
 
-  // The pieces as square sets: a slider's capture on a ray is the ray's nearest piece when that is an enemy.
+  // The pieces as square sets, the own ones by kind (index code & 7; an unused number adds nothing).
+  square_set own[8] = {};
   square_set enemies = bit_of[p->king_square[1 - c]];
-  square_set occupied = bit_of[ksq];
   for (int i = 0; i < numbers; ++i) {
+    const int sq = p->field[first_own + i];
+    own[(b[sq] * Us) & 7] |= bit_of[sq];
     enemies |= bit_of[p->field[first_enemy + i]];
-    occupied |= bit_of[p->field[first_own + i]];
   }
-  occupied |= enemies;
+  const square_set occupied =
+      own[PAWN] | own[KNIGHT] | own[BISHOP] | own[ROOK] | own[QUEEN] | bit_of[ksq] | enemies;
 
-  for (int step : mv_k) {
-    const int t = ksq + step;
-    if (is_enemy<Us>(b[t])) list = put(list, ksq, t, b[t], KIND_NORMAL);
+  if (king_attacks[index64[ksq]] & enemies) {
+    for (int step : mv_k) {
+      const int t = ksq + step;
+      if (is_enemy<Us>(b[t])) list = put(list, ksq, t, b[t], KIND_NORMAL);
+    }
   }
-  for (int n = first_number; n <= last_number; ++n) {
+
+  // The pieces that have a capture or a promotion, found on the sets; they are then written by number. Pawns:
+  // every one on the seventh rank, and those with an enemy piece or the en-passant square diagonally ahead.
+  const square_set pawn_targets = enemies | bit_of[p->ep_field];
+  square_set capturers = own[PAWN] & seventh;
+  if constexpr (Us == WHITE)
+    capturers |= own[PAWN] & (((pawn_targets & ~FILE_H) >> 7) | ((pawn_targets & ~FILE_A) >> 9));
+  else
+    capturers |= own[PAWN] & (((pawn_targets & ~FILE_A) << 7) | ((pawn_targets & ~FILE_H) << 9));
+  for (square_set x = own[KNIGHT]; x;) {
+    const int s64 = pop_lowest(&x);
+    if (knight_attacks[s64] & enemies) capturers |= square_set{1} << s64;
+  }
+  for (square_set x = own[BISHOP] | own[QUEEN]; x;) {
+    const int s64 = pop_lowest(&x);
+    if ((diagonal_lines[s64] & enemies) && (bishop_attacks(s64, occupied) & enemies)) capturers |= square_set{1} << s64;
+  }
+  for (square_set x = (own[ROOK] | own[QUEEN]) & ~capturers; x;) {
+    const int s64 = pop_lowest(&x);
+    if ((straight_lines[s64] & enemies) && (rook_attacks(s64, occupied) & enemies)) capturers |= square_set{1} << s64;
+  }
+  uint32_t by_number = 0;
+  for (square_set x = capturers; x;) by_number |= uint32_t{1} << (p->slot[mailbox_of[pop_lowest(&x)]] - first_own);
+
+  while (by_number != 0) {
+    const int n = first_own + std::countr_zero(by_number);
+    by_number &= by_number - 1;
     const int s = p->field[n];
     const int piece = b[s] * Us;
-    if (piece < PAWN || piece > QUEEN) continue;
     if (piece == PAWN) {
       const int rank = relative_rank<Us>[s];
       if (rank == 7) {
@@ -377,10 +405,6 @@ int pseudo_captures(const board_data* p, move_entry* const first) {
       }
     } else {
       const int s64 = index64[s];
-      const square_set lines = piece == QUEEN  ? diagonal_lines[s64] | straight_lines[s64]
-                               : piece == ROOK ? straight_lines[s64]
-                                               : diagonal_lines[s64];
-      if ((lines & enemies) == 0) continue;
       const ray_direction* rays = piece == QUEEN  ? queen_rays.data()
                                   : piece == ROOK ? rook_rays.data()
                                                   : bishop_rays.data();
