@@ -84,8 +84,7 @@ int alphabeta2(board_data* p, int alpha, int beta, int depth, int null_ok) {
   // rest, so it is searched at once and the list is sorted only when the node goes on to a second move.
   int top = -1;
   if (n > 1) {
-    rate_moves(p, list, n, depth);
-    top = unique_top(list, n);
+    top = rate_moves_top(p, list, n, depth);
     if (top < 0) shellsort(list, n);
   }
 

@@ -19,41 +19,87 @@ int base_rating(const board_data* p, const move_entry& m) {
          value_index[m.kind];
 }
 
-// Killer bonuses of a node with remaining depth d (0 <= d < KILLER_SLOTS).
-int16_t killer_rating(const move_entry& m, int16_t rating, int d) {
-  if (same_move(m, killer[d]))
+// Origin and destination of a move as one number, for the killer comparisons (0 for an empty killer).
+inline uint32_t squares_of(const move_entry& m) {
+  return static_cast<uint16_t>(m.from) | static_cast<uint32_t>(static_cast<uint16_t>(m.to)) << 16;
+}
+
+// The killers of one node with remaining depth d (0 <= d < KILLER_SLOTS), and of d - 2 when d > 2.
+struct node_killers {
+  uint32_t first, second, mate_first, mate_second;
+  bool deeper;
+  uint32_t first_2, second_2, mate_first_2, mate_second_2;
+};
+
+node_killers killers_of(int d) {
+  node_killers k{squares_of(killer[d]), squares_of(killer2[d]), squares_of(mate_killer1[d]),
+                 squares_of(mate_killer2[d]), d > 2, 0, 0, 0, 0};
+  if (k.deeper) {
+    k.first_2 = squares_of(killer[d - 2]);
+    k.second_2 = squares_of(killer2[d - 2]);
+    k.mate_first_2 = squares_of(mate_killer1[d - 2]);
+    k.mate_second_2 = squares_of(mate_killer2[d - 2]);
+  }
+  return k;
+}
+
+int16_t killer_rating(uint32_t move, int16_t rating, const node_killers& k) {
+  if (move == k.first)
     rating = to_rating(rating + KILLER1_BONUS);
-  else if (same_move(m, killer2[d]))
+  else if (move == k.second)
     rating = to_rating(rating + KILLER2_BONUS);
-  if (same_move(m, mate_killer1[d])) rating = to_rating(rating + MATE_KILLER1_BONUS);
-  if (same_move(m, mate_killer2[d])) rating = to_rating(rating + MATE_KILLER2_BONUS);
-  if (d > 2 && rating <= KILLER_DEPTH2_LIMIT) {
-    const int e = d - 2;
-    if (same_move(m, killer[e]))
+  if (move == k.mate_first) rating = to_rating(rating + MATE_KILLER1_BONUS);
+  if (move == k.mate_second) rating = to_rating(rating + MATE_KILLER2_BONUS);
+  if (k.deeper && rating <= KILLER_DEPTH2_LIMIT) {
+    if (move == k.first_2)
       rating = to_rating(rating + KILLER1_DEPTH2_BONUS);
-    else if (same_move(m, killer2[e]))
+    else if (move == k.second_2)
       rating = to_rating(rating + KILLER2_DEPTH2_BONUS);
-    else if (same_move(m, mate_killer1[e]))
+    else if (move == k.mate_first_2)
       rating = to_rating(rating + MATE_KILLER1_DEPTH2_BONUS);
-    else if (same_move(m, mate_killer2[e]))
+    else if (move == k.mate_second_2)
       rating = to_rating(rating + MATE_KILLER2_DEPTH2_BONUS);
   }
   return rating;
 }
 
-}  // namespace
-
-void rate_moves(const board_data* p, move_entry* list, int n, int depth) {
+// Rates the list (with the killers of `depth` when Killers) and returns the entry rated strictly above all
+// others, -1 when the highest rating is shared.
+template <bool Killers>
+int rate_list(const board_data* p, move_entry* list, int n, int depth) {
   // The killer tables cover every remaining depth the search produces (0..65); any other index gets no bonus.
-  const bool killers = depth >= 0 && depth < KILLER_SLOTS;
+  const bool killers = Killers && depth >= 0 && depth < KILLER_SLOTS;
+  const node_killers k = killers ? killers_of(depth) : node_killers{};
+  int best = -1, ties = 0, top = INT32_MIN;
   for (int i = 0; i < n; ++i) {
-    const int16_t rating = to_rating(base_rating(p, list[i]));
-    list[i].rating = killers ? killer_rating(list[i], rating, depth) : rating;
+    int16_t rating = to_rating(base_rating(p, list[i]));
+    if (killers) rating = killer_rating(squares_of(list[i]), rating, k);
+    list[i].rating = rating;
+    if (rating > top) {
+      top = rating;
+      best = i;
+      ties = 0;
+    } else if (rating == top) {
+      ++ties;
+    }
   }
+  return ties == 0 ? best : -1;
 }
 
-void rate_moves_qs(const board_data* p, move_entry* list, int n, [[maybe_unused]] int search_ply) {
-  for (int i = 0; i < n; ++i) list[i].rating = to_rating(base_rating(p, list[i]));
+}  // namespace
+
+void rate_moves(const board_data* p, move_entry* list, int n, int depth) { rate_list<true>(p, list, n, depth); }
+
+int rate_moves_top(const board_data* p, move_entry* list, int n, int depth) {
+  return rate_list<true>(p, list, n, depth);
+}
+
+void rate_moves_qs(const board_data* p, move_entry* list, int n, int search_ply) {
+  rate_list<false>(p, list, n, search_ply);
+}
+
+int rate_moves_qs_top(const board_data* p, move_entry* list, int n, int search_ply) {
+  return rate_list<false>(p, list, n, search_ply);
 }
 
 void shellsort(move_entry* list, int n) {

@@ -88,8 +88,7 @@ int qsearch(board_data* p, int alpha, int beta) {
   // searched before the list is sorted, which is needed only when the node goes on to a second move.
   int top = -1;
   if (n > 3) {
-    rate_moves_qs(p, list, n, ply);
-    top = unique_top(list, n);
+    top = rate_moves_qs_top(p, list, n, ply);
     if (top < 0) shellsort(list, n);
   }
 

@@ -73,6 +73,9 @@ int check_draw(const board_data* p);
 // Move ordering.
 void rate_moves(const board_data* p, move_entry* list, int n, int depth);
 void rate_moves_qs(const board_data* p, move_entry* list, int n, int search_ply);
+// The same, returning unique_top of the rated list.
+int rate_moves_top(const board_data* p, move_entry* list, int n, int depth);
+int rate_moves_qs_top(const board_data* p, move_entry* list, int n, int search_ply);
 void shellsort(move_entry* list, int n);
 // Index of the entry whose rating is strictly higher than every other's, or -1 when the highest rating is shared
 // (or n < 1). Such an entry ends last in any ascending sort, shellsort included, so a node may search it before
