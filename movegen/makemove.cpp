@@ -48,9 +48,10 @@ constexpr std::array<int, KIND_COUNT> promotion_piece = [] {
   return t;
 }();
 
-// Zobrist number of a piece code on a square.
+// Zobrist number of a piece code of the side `Side` on a square.
+template <int Side>
 inline uint64_t piece_key(int code, int sq) {
-  return code > 0 ? hashkeys[1][code - 1][sq] : hashkeys[0][-code - 1][sq];
+  return hashkeys[Side == WHITE ? 1 : 0][code * Side - 1][sq];
 }
 
 // Moves the piece number standing on `from` to `to` (kings carry number 0; field[0] is kept at 0).
@@ -79,12 +80,13 @@ inline void place_number(board_data* p, int n, int sq) {
 
 // The piece-list part of a normal move or a promotion: a piece `captured` on `to` leaves the piece list and the
 // key, and the mover's number goes from `from` to `to`. Records destination and capture in the history.
+template <int Them>
 inline void take_off_and_move(board_data* p, history_entry* h, int from, int to, int captured, uint64_t* key) {
   h->to = static_cast<int16_t>(to);
   h->captured = static_cast<int16_t>(captured);
   if (captured != EMPTY) {
     h->captured_slot = static_cast<int16_t>(lift_number(p, to));
-    *key ^= piece_key(captured, to);
+    *key ^= piece_key<Them>(captured, to);
   }
   move_number(p, from, to);
 }
@@ -188,15 +190,15 @@ inline void make(move_entry m, board_data* p) {
   // 13-14: board, piece list and key, by kind.
   h->from = static_cast<int16_t>(from);
   if (kind == KIND_NORMAL) {
-    take_off_and_move(p, h, from, to, on_to, &key);
+    take_off_and_move<Them>(p, h, from, to, on_to, &key);
     b[to] = piece;
     b[from] = EMPTY;
-    key ^= piece_key(piece, from) ^ piece_key(piece, to);
+    key ^= piece_key<Us>(piece, from) ^ piece_key<Us>(piece, to);
   } else if (kind == KIND_EN_PASSANT) {
     const int victim = to + 10 * Us;
     p->material -= value_piece[b[victim] + 7];
     h->captured_slot = static_cast<int16_t>(lift_number(p, victim));
-    key ^= piece_key(b[victim], victim) ^ piece_key(piece, from) ^ piece_key(piece, to);
+    key ^= piece_key<Them>(b[victim], victim) ^ piece_key<Us>(piece, from) ^ piece_key<Us>(piece, to);
     b[to] = piece;
     b[from] = EMPTY;
     b[victim] = EMPTY;
@@ -214,17 +216,17 @@ inline void make(move_entry m, board_data* p) {
     b[rook_from] = EMPTY;
     b[king_to] = Us * KING;
     b[rook_to] = Us * ROOK;
-    key ^= piece_key(Us * KING, from) ^ piece_key(Us * KING, king_to) ^ piece_key(Us * ROOK, rook_from) ^
-           piece_key(Us * ROOK, rook_to);
+    key ^= piece_key<Us>(Us * KING, from) ^ piece_key<Us>(Us * KING, king_to) ^
+           piece_key<Us>(Us * ROOK, rook_from) ^ piece_key<Us>(Us * ROOK, rook_to);
     h->to = static_cast<int16_t>(king_to);
     h->captured = 0;
     h->undo_code = static_cast<int16_t>(kind);
   } else {  // promotion
     const int promoted = promotion_piece[kind];
-    take_off_and_move(p, h, from, to, on_to, &key);
+    take_off_and_move<Them>(p, h, from, to, on_to, &key);
     b[from] = EMPTY;
     b[to] = promoted;
-    key ^= piece_key(piece, from) ^ piece_key(promoted, to);
+    key ^= piece_key<Us>(piece, from) ^ piece_key<Us>(promoted, to);
     p->material += value_piece[promoted + 7] - value_piece[piece + 7];
     --p->piece_count[piece + 5];
     ++p->piece_count[promoted + 5];
