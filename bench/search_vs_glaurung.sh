@@ -30,7 +30,7 @@ ratios=()
 for round in $(seq "$ROUNDS"); do
   read -r mivo_nps mivo_move < <(last_nps "$MIVO")
   read -r glaurung_nps glaurung_move < <(last_nps "$GLAURUNG")
-  ratio=$(awk -v a="$mivo_nps" -v b="$glaurung_nps" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')
+  ratio=$(awk -v a="$mivo_nps" -v b="$glaurung_nps" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
   ratios+=("$ratio")
   printf 'round %d: mivo %10s nps (bestmove %s)  glaurung %10s nps (bestmove %s)  ratio %s\n' \
     "$round" "$mivo_nps" "$mivo_move" "$glaurung_nps" "$glaurung_move" "$ratio"
