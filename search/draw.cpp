@@ -1,4 +1,6 @@
 // Draw detection inside the search: the fifty-move rule and repetition by Zobrist key.
+#include <algorithm>
+
 #include "movegen/makemove.h"
 #include "search/search.h"
 
@@ -8,8 +10,11 @@ int check_draw(const board_data* p) {
   const int limit = p->fifty + ply;
   if (limit < 5) return 0;
   // History record (ply field - i) holds the key of the position i half-moves back. Only even distances of
-  // four or more can repeat a position with the same side to move; never read below record 0.
-  for (int i = 4; i < limit && i <= p->ply; i += 2)
+  // four or more can repeat a position with the same side to move; never read below record 0. A position from
+  // before the last capture or pawn move (more than `fifty` half-moves back) has other pieces or pawns and
+  // cannot recur, so the scan stops there.
+  const int last = std::min({limit - 1, p->ply, p->fifty});
+  for (int i = 4; i <= last; i += 2)
     if (movestack[p->ply - i].hash_key == p->hash_key) return 1;
   return 0;
 }

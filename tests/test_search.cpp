@@ -64,6 +64,20 @@ TEST(Draw, LargeClockWithoutHistoryReadsNoEarlierRecord) {
   undomove(&b);
 }
 
+TEST(Draw, NoRecordFromBeforeTheLastPawnMoveIsRead) {
+  board_data b = setup(START);
+  const int route[4][2] = {{E2, E4}, {E7, E5}, {G1, F3}, {G8, F6}};
+  for (const auto& mv : route) ASSERT_TRUE(play(&b, mv[0], mv[1]));
+  EXPECT_EQ(b.fifty, 2);
+  // Four plies back lies the position before 1...e5: it cannot recur. Planting the present key there shows
+  // whether the scan reaches it.
+  const uint64_t saved = movestack[b.ply - 4].hash_key;
+  movestack[b.ply - 4].hash_key = b.hash_key;
+  EXPECT_EQ(check_draw(&b), 0);
+  movestack[b.ply - 4].hash_key = saved;
+  for (int i = 0; i < 4; ++i) undomove(&b);
+}
+
 // ---- Mates and terminal roots ----
 
 struct mate_case {
