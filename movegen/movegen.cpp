@@ -187,9 +187,9 @@ void castling_moves(board_data* p, int ksq, Safe safe, move_sink<Count>* out) {
   }
 }
 
-// The moves of the pawns and officers, by piece number. Free: no pin and no check, so no destination needs a
-// second look.
-template <int Us, bool Count, bool Free>
+// The moves of the pawns and officers, by piece number. InCheck: only destinations that answer the check;
+// Pins: some piece is pinned and keeps to its pin line. Without either, no destination needs a second look.
+template <int Us, bool Count, bool InCheck, bool Pins>
 void piece_moves(board_data* p, int ksq, const king_safety& ks, move_sink<Count>* out) {
   constexpr int Them = -Us;
   constexpr int up = -10 * Us;  // one rank forward for Us
@@ -198,20 +198,20 @@ void piece_moves(board_data* p, int ksq, const king_safety& ks, move_sink<Count>
   constexpr int promote_kind = Us == WHITE ? KIND_WHITE_PROMOTE_QUEEN : KIND_BLACK_PROMOTE_QUEEN;
   int* b = p->board;
   const int ep = p->ep_field;
-  const bool in_check = !Free && ks.checkers != 0;
+  constexpr bool in_check = InCheck;
 
   for (int num = first_number; num <= last_number; ++num) {
     const int s = p->field[num];
     const int piece = b[s] * Us;
     if (piece < PAWN || piece > QUEEN) continue;
     int pin = 0;  // the pin line's step, 0 when free
-    if (!Free && ks.pins != 0 && direct(s, ksq) != 0) {
+    if (Pins && direct(s, ksq) != 0) {
       for (int i = 0; i < ks.pins; ++i)
         if (ks.pin_square[i] == s) pin = ks.pin_step[i];
     }
     // A destination is allowed when it keeps the pin line (if pinned) and answers the check (if in check).
-    auto along = [&](int step) { return Free || pin == 0 || step == pin || step == -pin; };
-    auto answers = [&](int t) { return Free || !in_check || ks.evasion[t] != 0; };
+    auto along = [&](int step) { return !Pins || pin == 0 || step == pin || step == -pin; };
+    auto answers = [&](int t) { return !InCheck || ks.evasion[t] != 0; };
 
     if (piece == PAWN) {
       const int rank = relative_rank<Us>[s];
@@ -306,9 +306,11 @@ int generate(board_data* p, move_entry* const first) {
     if (king_step_ok[d]) out.add(ksq, ksq + mv_k[d], b[ksq + mv_k[d]], KIND_NORMAL);
 
   if (ks.checkers == 0 && ks.pins == 0)
-    piece_moves<Us, Count, true>(p, ksq, ks, &out);
-  else if (ks.checkers < 2)
-    piece_moves<Us, Count, false>(p, ksq, ks, &out);
+    piece_moves<Us, Count, false, false>(p, ksq, ks, &out);
+  else if (ks.checkers == 0)
+    piece_moves<Us, Count, false, true>(p, ksq, ks, &out);
+  else if (ks.checkers == 1)
+    piece_moves<Us, Count, true, true>(p, ksq, ks, &out);
   return Count ? out.n : static_cast<int>(out.list - first);
 }
 
