@@ -145,11 +145,6 @@ int imschach(const board_data* p) {
   return p->color == WHITE ? attack_w(p, p->king_square[0]) : attack_b(p, p->king_square[1]);
 }
 
-int attacks_their_king(const board_data* p) {
-  return p->color == WHITE ? attacked_by<WHITE>(p->board, p->king_square[1])
-                           : attacked_by<BLACK>(p->board, p->king_square[0]);
-}
-
 int gives_check(const board_data* p, int from, int to, int kind) {
   if (kind != KIND_NORMAL) return imschach(p);
   return p->color == WHITE ? moved_gives_check<BLACK>(p->board, p->king_square[0], from, to)

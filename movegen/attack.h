@@ -17,8 +17,6 @@ int attack_w(const board_data* p, int square);
 int attack_b(const board_data* p, int square);
 // 1 when the side to move is in check.
 int imschach(const board_data* p);
-// 1 when the side to move attacks the king of the side not to move.
-int attacks_their_king(const board_data* p);
 // Called right after make of move m, when the side now to move had its king unattacked before m: the same
 // answer as imschach, found from the lines the move touched (the moved piece's own attack and a line through
 // its origin). Castling, en passant and promotions take the full test.

@@ -1,6 +1,9 @@
 // The alpha-beta search below the root: negamax over the legal moves with a mate-distance bound, draw
 // detection, a verified null move with lock-out, check and mate-threat extensions, killers and a triangular
 // principal variation.
+#include <cstdio>
+#include <cstdlib>
+
 #include "eval/evaluate.h"
 #include "movegen/attack.h"
 #include "movegen/makemove.h"
@@ -12,6 +15,10 @@ int alphabeta2(board_data* p, int alpha, int beta, int depth, int null_ok) {
   // What the caller knows of the check, handed on to the quiescence search at the horizon.
   const int known_check = check_note;
   check_note = -1;
+  if (checked_build && known_check >= 0 && (known_check != 0) != (imschach(p) != 0)) {
+    std::fprintf(stderr, "alphabeta2: check status handed down is wrong at ply %d\n", ply);
+    std::abort();
+  }
 
   // 1. Count the node; the line from here starts empty.
   --update_output;
@@ -88,18 +95,16 @@ int alphabeta2(board_data* p, int alpha, int beta, int depth, int null_ok) {
     if (top < 0) shellsort(list, n);
   }
 
-  // 12. Highest rating first. The first move is tested for check in full; before the second one it is settled
-  // once whether the opponent's king already stands attacked here, and when it does not, a move can only give
-  // check by the moved piece or by a line through its origin.
-  int their_king_free = -1;  // -1: not asked yet
+  // 12. Highest rating first. The opponent's king never stands attacked here (the opponent has just made a
+  // legal move, or passed without being in check), so a move gives check only by the moved piece or by a line
+  // opened through its origin.
   for (int i = n - 1; i >= 0; --i) {
     if (top >= 0 && i == n - 2) shellsort(list, n);
     const move_entry m = top >= 0 && i == n - 1 ? list[top] : list[i];
     int child_null_ok = (m.kind == KIND_NORMAL && m.captured == 0) ? 1 : 0;
-    if (i == n - 2) their_king_free = attacks_their_king(p) ? 0 : 1;
     domove(m, p);
     int extension = 0;
-    const int check = their_king_free == 1 ? gives_check(p, m.from, m.to, m.kind) : imschach(p);
+    const int check = gives_check(p, m.from, m.to, m.kind);
     if (check) {
       extension = 1;
       child_null_ok = 0;

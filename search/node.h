@@ -8,6 +8,13 @@
 #include "search/tunables.h"
 #include "uci/timectl.h"
 
+// Checked builds (the sanitizer build) compare the check status a parent hands down with a full test.
+#ifdef MIVO_CHECKS
+constexpr bool checked_build = true;
+#else
+constexpr bool checked_build = false;
+#endif
+
 // A poll: reads the clock and (unless switched off) standard input. Raises exit_search and returns true when
 // the deadline plus `margin` has passed or the input asks to stop. The deadline is compared after the input
 // was read, since "stop" clears it and "ponderhit" moves it.

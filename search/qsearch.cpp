@@ -11,13 +11,6 @@
 
 namespace {
 
-// Checked builds (the sanitizer build) compare the check status a parent hands down with a full test.
-#ifdef MIVO_CHECKS
-constexpr bool checked_build = true;
-#else
-constexpr bool checked_build = false;
-#endif
-
 // A pseudo-legal capture just made, by a side that was not in check: true when it left the mover's own king
 // attacked. Only an en-passant capture or a move from a square on a line with the king can expose it; everything
 // else is not tested. A king move or an en-passant capture takes the full test; any other move can only have

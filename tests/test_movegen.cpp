@@ -158,12 +158,17 @@ void walk(board_data* p, int depth, bool material_exact, tree_stats* st, const s
     }
   }
 
-  const bool their_king_free = attacks_their_king(p) == 0;
+  // The side that has just moved never stands in check; the search's check test for a move relies on it.
+  const int their_king = p->king_square[p->color == WHITE ? 1 : 0];
+  if ((p->color == WHITE ? attack_b(p, their_king) : attack_w(p, their_king)) != 0) {
+    ADD_FAILURE() << fen << ": the side not to move stands in check at ply " << p->ply;
+    ++st->failures;
+  }
   for (int i = 0; i < n; ++i) {
     const bool exact = material_exact && list[i].kind == KIND_NORMAL && list[i].captured == 0;
     domove(list[i], p);
     ++st->moves;
-    if (their_king_free && gives_check(p, list[i].from, list[i].to, list[i].kind) != imschach(p)) {
+    if (gives_check(p, list[i].from, list[i].to, list[i].kind) != imschach(p)) {
       ADD_FAILURE() << fen << ": check test disagrees after " << text_of(list[i]) << " at ply " << p->ply;
       ++st->failures;
     }
