@@ -47,6 +47,8 @@ constexpr int ENDGAME_MATERIAL = 1500;
 
 void init(board_data* p) {
   for (int s = 0; s < BOARD_SIZE; ++s) p->board[s] = board[s];
+  for (auto& side : p->pieces)
+    for (uint64_t& set : side) set = 0;
   build_piece_square(square_value);
   build_piece_square(square_movesort);
   for (int& m : p->moved) m = 0;

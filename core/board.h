@@ -81,6 +81,9 @@ struct board_data {
   int halfmove_nr;         // number of the half-move to be played next
   int ply;                 // moves made on this record since it was set up (index of the newest history record)
   int fifty;               // half-moves since the last capture or pawn move
+  // Square sets of the pieces (bit 0 = a1, bit 1 = b1, ..., bit 63 = h8) by side ([0] white, [1] black) and kind
+  // (1 pawn .. 6 king; 0 every piece of the side). Kept by make and unmake, set from the board by the FEN reader.
+  uint64_t pieces[2][KING + 1];
 };
 
 // The empty board template: BORDER on every border square, EMPTY on the playing squares.

@@ -11,6 +11,7 @@
 
 #include "movegen/attack.h"
 #include "movegen/hash.h"
+#include "movegen/makemove.h"
 
 namespace {
 
@@ -317,6 +318,7 @@ int fenread(board_data* p, const char* text) {
 
   drop_unbacked_castling(p);
   drop_impossible_ep(p);
+  set_piece_sets(p);
 
   // 16. The kings' castling start squares, for the sides that keep a right.
   for (int colour = 0; colour < 2; ++colour) {

@@ -2,6 +2,7 @@
 #include "movegen/board_ok.h"
 
 #include "movegen/hash.h"
+#include "movegen/makemove.h"
 
 int material_from_scratch(const board_data* p) {
   int material = 0;
@@ -62,6 +63,11 @@ bool board_ok(const board_data* p, bool check_material, bool check_key) {
     const int rank = rank_of(p->ep_field);
     if (rank != 3 && rank != 6) return false;
   }
+  board_data sets = *p;
+  set_piece_sets(&sets);
+  for (int side = 0; side < 2; ++side)
+    for (int kind = 0; kind <= KING; ++kind)
+      if (sets.pieces[side][kind] != p->pieces[side][kind]) return false;
   if (check_key && p->hash_key != compute_hash(p)) return false;
   if (check_material && p->material != material_from_scratch(p)) return false;
   return true;

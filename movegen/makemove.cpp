@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "movegen/bitboard.h"
 #include "movegen/board_ok.h"
 #include "movegen/hash.h"
 
@@ -89,6 +90,44 @@ inline void take_off_and_move(board_data* p, history_entry* h, int from, int to,
     *key ^= piece_key<Them>(captured, to);
   }
   move_number(p, from, to);
+}
+
+// Square-set index of a side.
+template <int Side>
+constexpr int set_side = Side == WHITE ? 0 : 1;
+
+// Toggles the squares `where` in the sets of the side's kind and of all its pieces.
+template <int Side>
+inline void toggle(board_data* p, int kind, square_set where) {
+  p->pieces[set_side<Side>][kind] ^= where;
+  p->pieces[set_side<Side>][0] ^= where;
+}
+
+// The sets after (or, toggled again, before) a move of Us, from the board as it stands after the move: a move
+// by kind from `from` to `to` (promotion: a pawn leaves, the new piece arrives), a capture on `to`, the pawn
+// taken en passant, or both pieces of a castling.
+template <int Us>
+inline void toggle_move_sets(board_data* p, int from, int to, int captured, int kind) {
+  constexpr int Them = -Us;
+  if (is_castling(kind)) {
+    const int i = kind - KIND_WHITE_SHORT_CASTLE;
+    const int rook_from = rooks[castle_rook_index[i]];
+    const int rook_to = castle_rook_to[i];
+    toggle<Us>(p, KING, bit_of[from] ^ bit_of[castle_king_to[i]]);
+    toggle<Us>(p, ROOK, bit_of[rook_from] ^ bit_of[rook_to]);
+    return;
+  }
+  const int arrived = p->board[to] * Us;
+  if (is_promotion(kind)) {
+    toggle<Us>(p, PAWN, bit_of[from]);
+    toggle<Us>(p, arrived, bit_of[to]);
+  } else {
+    toggle<Us>(p, arrived, bit_of[from] | bit_of[to]);
+  }
+  if (kind == KIND_EN_PASSANT)
+    toggle<Them>(p, PAWN, bit_of[to + 10 * Us]);
+  else if (captured != EMPTY)
+    toggle<Them>(p, captured * Them, bit_of[to]);
 }
 
 template <int Us>
@@ -234,6 +273,7 @@ inline void make(move_entry m, board_data* p) {
   }
   p->hash_key = key;
   h->hash_key = key;
+  toggle_move_sets<Us>(p, from, to, on_to, kind);
 }
 
 template <int Us>
@@ -254,6 +294,7 @@ inline void unmake(board_data* p) {
   std::memcpy(p->moved, h->moved, sizeof p->moved);
 
   const int from = h->from, to = h->to, captured = h->captured, code = h->undo_code;
+  toggle_move_sets<Us>(p, from, to, captured, code);
   if (captured != 0) ++p->piece_count[captured + 5];
   if (b[to] == Us * KING) p->king_square[own_king] = from;
 
@@ -291,6 +332,18 @@ inline void unmake(board_data* p) {
 }
 
 }  // namespace
+
+void set_piece_sets(board_data* p) {
+  for (auto& side : p->pieces)
+    for (square_set& set : side) set = 0;
+  for (int sq = 0; sq < BOARD_SIZE; ++sq) {
+    const int code = p->board[sq];
+    if (!on_board(sq) || code == EMPTY) continue;
+    const int side = code > 0 ? 0 : 1;
+    p->pieces[side][code > 0 ? code : -code] |= bit_of[sq];
+    p->pieces[side][0] |= bit_of[sq];
+  }
+}
 
 void domove(move_entry m, board_data* p) {
   if (p->color == WHITE)

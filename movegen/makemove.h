@@ -35,5 +35,8 @@ inline history_entry* stack = movestack;
 void domove(move_entry m, board_data* p);
 // Takes back the last move made on the position.
 void undomove(board_data* p);
+// Sets the square sets of the pieces (board_data::pieces) from the board.
+void set_piece_sets(board_data* p);
+
 // True when another game move may be made on the position without outgrowing the history.
 inline bool history_has_room(const board_data* p) { return p->ply < MAX_GAME_PLIES; }

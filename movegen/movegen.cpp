@@ -82,25 +82,17 @@ struct piece_sets {
 
 template <int Us>
 inline piece_sets sets_of(const board_data* p) {
-  constexpr int Them = -Us;
-  constexpr int first_own = Us == WHITE ? FIRST_WHITE_NUMBER : FIRST_BLACK_NUMBER;
-  constexpr int first_their = Us == WHITE ? FIRST_BLACK_NUMBER : FIRST_WHITE_NUMBER;
-  constexpr int numbers = LAST_WHITE_NUMBER - FIRST_WHITE_NUMBER + 1;
-  // By piece kind (index code & 7: 1 pawn .. 5 queen; an unused number has no square and adds nothing).
-  square_set by_kind[8] = {};
+  const auto& own = p->pieces[Us == WHITE ? 0 : 1];
+  const auto& their = p->pieces[Us == WHITE ? 1 : 0];
   piece_sets ps;
-  for (int i = 0; i < numbers; ++i) {
-    ps.own |= bit_of[p->field[first_own + i]];
-    const int sq = p->field[first_their + i];
-    by_kind[(p->board[sq] * Them) & 7] |= bit_of[sq];
-  }
-  ps.their_pawns = by_kind[PAWN];
-  ps.their_knights = by_kind[KNIGHT];
-  ps.their_diagonal = by_kind[BISHOP] | by_kind[QUEEN];
-  ps.their_straight = by_kind[ROOK] | by_kind[QUEEN];
-  ps.their_king = bit_of[p->king_square[Us == WHITE ? 1 : 0]];
-  ps.their = ps.their_pawns | ps.their_knights | ps.their_diagonal | ps.their_straight | ps.their_king;
-  ps.occupied = ps.own | ps.their | bit_of[p->king_square[Us == WHITE ? 0 : 1]];
+  ps.own = own[0] & ~own[KING];
+  ps.their = their[0];
+  ps.their_pawns = their[PAWN];
+  ps.their_knights = their[KNIGHT];
+  ps.their_diagonal = their[BISHOP] | their[QUEEN];
+  ps.their_straight = their[ROOK] | their[QUEEN];
+  ps.their_king = their[KING];
+  ps.occupied = own[0] | their[0];
   return ps;
 }
 
@@ -332,23 +324,16 @@ int pseudo_captures(const board_data* p, move_entry* const first) {
   constexpr int up = -10 * Us;
   constexpr int promote_queen = Us == WHITE ? KIND_WHITE_PROMOTE_QUEEN : KIND_BLACK_PROMOTE_QUEEN;
   constexpr int first_own = Us == WHITE ? FIRST_WHITE_NUMBER : FIRST_BLACK_NUMBER;
-  constexpr int first_enemy = Us == WHITE ? FIRST_BLACK_NUMBER : FIRST_WHITE_NUMBER;
-  constexpr int numbers = LAST_WHITE_NUMBER - FIRST_WHITE_NUMBER + 1;
+
   constexpr square_set seventh = Us == WHITE ? RANK_1 << 48 : RANK_1 << 8;
   const int* b = p->board;
   move_entry* list = first;
   const int ksq = p->king_square[c];
 
-  // The pieces as square sets, the own ones by kind (index code & 7; an unused number adds nothing).
-  square_set own[8] = {};
-  square_set enemies = bit_of[p->king_square[1 - c]];
-  for (int i = 0; i < numbers; ++i) {
-    const int sq = p->field[first_own + i];
-    own[(b[sq] * Us) & 7] |= bit_of[sq];
-    enemies |= bit_of[p->field[first_enemy + i]];
-  }
-  const square_set occupied =
-      own[PAWN] | own[KNIGHT] | own[BISHOP] | own[ROOK] | own[QUEEN] | bit_of[ksq] | enemies;
+  // The pieces as square sets.
+  const auto& own = p->pieces[c];
+  const square_set enemies = p->pieces[1 - c][0];
+  const square_set occupied = own[0] | enemies;
 
   if (king_attacks[index64[ksq]] & enemies) {
     for (int step : mv_k) {
@@ -462,27 +447,18 @@ template <int Us, bool Hw>
 [[gnu::always_inline]] inline int count_moves(board_data* p) {
   constexpr int Them = -Us;
   constexpr int up = -10 * Us;
-  constexpr int first_own = Us == WHITE ? FIRST_WHITE_NUMBER : FIRST_BLACK_NUMBER;
-  constexpr int first_their = Us == WHITE ? FIRST_BLACK_NUMBER : FIRST_WHITE_NUMBER;
-  constexpr int numbers = LAST_WHITE_NUMBER - FIRST_WHITE_NUMBER + 1;
   constexpr square_set edge_ranks = RANK_1 | RANK_8;
   const int* b = p->board;
   const int ksq = p->king_square[Us == WHITE ? 0 : 1];
   const int k = index64[ksq];
 
-  // Sets by piece code (index code & 15: 1 pawn .. 5 queen; a freed number lands on 7 or 9, unused).
-  square_set own[16] = {}, their[16] = {};
-  for (int i = 0; i < numbers; ++i) {
-    const int sq = p->field[first_own + i];
-    own[(b[sq] * Us) & 15] |= bit_of[sq];
-    const int tsq = p->field[first_their + i];
-    their[(b[tsq] * Them) & 15] |= bit_of[tsq];
-  }
+  // The sets by kind (index 0: all pieces of the side, king included).
+  const auto& own = p->pieces[Us == WHITE ? 0 : 1];
+  const auto& their = p->pieces[Us == WHITE ? 1 : 0];
   const square_set king = bit_of[ksq];
-  const square_set own_all = own[PAWN] | own[KNIGHT] | own[BISHOP] | own[ROOK] | own[QUEEN] | king;
+  const square_set own_all = own[0];
   const int their_king = p->king_square[Us == WHITE ? 1 : 0];
-  const square_set their_all =
-      their[PAWN] | their[KNIGHT] | their[BISHOP] | their[ROOK] | their[QUEEN] | bit_of[their_king];
+  const square_set their_all = their[0];
   const square_set occupied = own_all | their_all;
 
   // Squares the enemy attacks, with the own king lifted so that a slider's ray through it counts.
