@@ -7,6 +7,7 @@
 #include <array>
 
 #include "movegen/attacked_by.h"
+#include "movegen/bitboard.h"
 #include "movegen/move.h"
 
 namespace {
@@ -89,20 +90,22 @@ constexpr std::array<uint8_t, 43> king_offset = [] {
   return t;
 }();
 
-// The first piece from k along step is a slider of colour Us that moves along lines of that step.
+// The first piece from k along step is a slider of colour Us that moves along lines of that step. Read from the
+// square sets of the pieces.
 template <int Us>
-inline int slider_on_line(const int* b, int k, int step) {
-  int t = k + step;
-  while (b[t] == EMPTY) t += step;
-  const int c = b[t];
-  const bool diagonal = step == 9 || step == -9 || step == 11 || step == -11;
-  return c == Us * QUEEN || c == Us * (diagonal ? BISHOP : ROOK);
+inline int slider_on_line(const board_data* p, int k, int step) {
+  const ray_direction d = ray_of_step(step);
+  const square_set on_ray = ray[d][index64[k]] & (p->pieces[0][0] | p->pieces[1][0]);
+  if (on_ray == 0) return 0;
+  const auto& own = p->pieces[Us == WHITE ? 0 : 1];
+  const square_set sliders = own[QUEEN] | (is_diagonal(d) ? own[BISHOP] : own[ROOK]);
+  return static_cast<int>((sliders >> nearest(d, on_ray)) & 1);
 }
 
 // Us has just moved from -> to; the king of -Us stands on k and was not attacked before.
 template <int Us>
-inline int moved_gives_check(const int* b, int k, int from, int to) {
-  const int piece = b[to] * Us;
+inline int moved_gives_check(const board_data* p, int k, int from, int to) {
+  const int piece = p->board[to] * Us;
   const int d = to - k;
   if (piece == PAWN) {
     if (d == 10 * Us + 1 || d == 10 * Us - 1) return 1;
@@ -114,15 +117,14 @@ inline int moved_gives_check(const int* b, int k, int from, int to) {
     const int step = line_step[k][to];
     if (step != 0) {
       const bool diagonal = step == 9 || step == -9 || step == 11 || step == -11;
-      if (piece == QUEEN || piece == (diagonal ? BISHOP : ROOK)) {
-        int t = k + step;
-        while (b[t] == EMPTY) t += step;
-        if (t == to) return 1;
-      }
+      const square_set occupied = p->pieces[0][0] | p->pieces[1][0];
+      if ((piece == QUEEN || piece == (diagonal ? BISHOP : ROOK)) &&
+          (between[index64[k]][index64[to]] & occupied) == 0)
+        return 1;
     }
   }
   const int open = line_step[k][from];
-  return open != 0 && slider_on_line<Us>(b, k, open);
+  return open != 0 && slider_on_line<Us>(p, k, open);
 }
 
 }  // namespace
@@ -147,14 +149,14 @@ int imschach(const board_data* p) {
 
 int gives_check(const board_data* p, int from, int to, int kind) {
   if (kind != KIND_NORMAL) return imschach(p);
-  return p->color == WHITE ? moved_gives_check<BLACK>(p->board, p->king_square[0], from, to)
-                           : moved_gives_check<WHITE>(p->board, p->king_square[1], from, to);
+  return p->color == WHITE ? moved_gives_check<BLACK>(p, p->king_square[0], from, to)
+                           : moved_gives_check<WHITE>(p, p->king_square[1], from, to);
 }
 
 int slider_through(const board_data* p, int king, int from) {
   const int step = line_step[king][from];
   if (step == 0) return 0;
-  return p->color == WHITE ? slider_on_line<WHITE>(p->board, king, step) : slider_on_line<BLACK>(p->board, king, step);
+  return p->color == WHITE ? slider_on_line<WHITE>(p, king, step) : slider_on_line<BLACK>(p, king, step);
 }
 
 int t_mv_k_w(board_data* p, int from, int to) { return trial_king<WHITE>(p, from, to); }

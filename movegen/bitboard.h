@@ -88,6 +88,8 @@ inline constexpr std::array<int8_t, 64> mailbox_of = [] {
 }();
 static_assert(mailbox_of[0] == A1 && mailbox_of[63] == H8);
 
+constexpr bool is_diagonal(ray_direction d) { return d == NORTH_EAST || d == NORTH_WEST || d == SOUTH_WEST || d == SOUTH_EAST; }
+
 // The first square of `squares` seen from a piece looking in direction d: the lowest bit for the directions
 // towards bit 63 (NORTH .. NORTH_WEST), the highest for the others. `squares` must not be empty.
 inline int nearest(ray_direction d, square_set squares) {
