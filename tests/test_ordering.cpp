@@ -2,6 +2,7 @@
 // sort's order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -251,6 +252,12 @@ TEST(Ordering, SortedListsOfRealPositions) {
     move_entry list[MAX_MOVES];
     const int n = makemovelist(&b, list);
     rate_moves(&b, list, n, 4);
+    // The search's rating pass reports the same unique top as a separate look at the rated list.
+    move_entry again[MAX_MOVES];
+    std::copy(list, list + n, again);
+    EXPECT_EQ(rate_moves_top(&b, again, n, 4), unique_top(list, n)) << fen;
+    const int qs_top = rate_moves_qs_top(&b, again, n, 4);
+    EXPECT_EQ(qs_top, unique_top(again, n)) << fen;
     shellsort(list, n);
     for (int i = 0; i + 1 < n; ++i) EXPECT_LE(list[i].rating, list[i + 1].rating) << fen;
   }
