@@ -72,11 +72,10 @@ struct king_safety {
   uint8_t evasion[BOARD_SIZE];
 };
 
-// The pieces of a position as square sets, built from the piece lists once per generator call.
+// The square sets the generator reads, seen from the side to move (taken from the record's sets).
 struct piece_sets {
   square_set occupied = 0;  // every piece, both kings included
   square_set own = 0;       // the side to move's pawns and officers (not its king)
-  square_set their = 0;     // the other side's pieces, king included
   square_set their_pawns = 0, their_knights = 0, their_diagonal = 0, their_straight = 0, their_king = 0;
 };
 
@@ -86,7 +85,6 @@ inline piece_sets sets_of(const board_data* p) {
   const auto& their = p->pieces[Us == WHITE ? 1 : 0];
   piece_sets ps;
   ps.own = own[0] & ~own[KING];
-  ps.their = their[0];
   ps.their_pawns = their[PAWN];
   ps.their_knights = their[KNIGHT];
   ps.their_diagonal = their[BISHOP] | their[QUEEN];

@@ -133,20 +133,6 @@ void shellsort(move_entry* list, int n) {
   for (int i = first; i < n; ++i) list[i] = original[keys[i] & 0xffff];
 }
 
-int unique_top(const move_entry* list, int n) {
-  if (n < 1) return -1;
-  int best = 0, ties = 0;
-  for (int i = 1; i < n; ++i) {
-    if (list[i].rating > list[best].rating) {
-      best = i;
-      ties = 0;
-    } else if (list[i].rating == list[best].rating) {
-      ++ties;
-    }
-  }
-  return ties == 0 ? best : -1;
-}
-
 void clear_killers() {
   for (int i = 0; i < KILLER_SLOTS; ++i) {
     killer[i].from = killer[i].to = 0;

@@ -73,14 +73,12 @@ int check_draw(const board_data* p);
 // Move ordering.
 void rate_moves(const board_data* p, move_entry* list, int n, int depth);
 void rate_moves_qs(const board_data* p, move_entry* list, int n, int search_ply);
-// The same, returning unique_top of the rated list.
+// The same, returning the entry whose rating is strictly higher than every other's, or -1 when the highest
+// rating is shared. Such an entry ends last in any ascending sort, shellsort included, so a node may search it
+// before sorting and sort only when it has to go on.
 int rate_moves_top(const board_data* p, move_entry* list, int n, int depth);
 int rate_moves_qs_top(const board_data* p, move_entry* list, int n, int search_ply);
 void shellsort(move_entry* list, int n);
-// Index of the entry whose rating is strictly higher than every other's, or -1 when the highest rating is shared
-// (or n < 1). Such an entry ends last in any ascending sort, shellsort included, so a node may search it before
-// sorting and sort only when it has to go on.
-int unique_top(const move_entry* list, int n);
 void clear_killers();
 
 // Static exchange estimate on square s (console "se").

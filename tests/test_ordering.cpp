@@ -24,6 +24,17 @@ int rating_of(board_data* b, int from, int to, int depth, int kind = -1) {
   return -99999;
 }
 
+// The reference rule: the entry rated strictly above every other, -1 when the highest rating is shared.
+int unique_top(const move_entry* list, int n) {
+  int best = -1;
+  for (int i = 0; i < n; ++i) {
+    int higher_or_equal = 0;
+    for (int j = 0; j < n; ++j) higher_or_equal += j != i && list[j].rating >= list[i].rating ? 1 : 0;
+    if (higher_or_equal == 0) best = i;
+  }
+  return best;
+}
+
 move_entry quiet(int from, int to) {
   move_entry m{};
   m.from = static_cast<int16_t>(from);
@@ -181,24 +192,9 @@ TEST(Ordering, ShellsortMatchesTheReferenceStepsAndSorts) {
   }
 }
 
-// A node searches the unique top entry before sorting: it must be the entry the sort puts last, and a shared
-// top rating must be reported as none.
-TEST(Ordering, UniqueTopIsTheEntryTheSortPutsLast) {
-  struct top_case {
-    std::vector<int> ratings;
-    int expected;
-  };
-  const top_case cases[] = {
-      {{}, -1}, {{5}, 0}, {{3, 9, 1}, 1}, {{9, 3, 9}, -1}, {{1, 2, 3, 3}, -1},
-      {{-7, -3, -5}, 1}, {{0, -32768, 32767}, 2}, {{4, 4, 4, 5}, 3},
-  };
-  for (const top_case& c : cases) {
-    move_entry list[8];
-    const int n = static_cast<int>(c.ratings.size());
-    for (int i = 0; i < n; ++i) list[i].rating = static_cast<int16_t>(c.ratings[i]);
-    EXPECT_EQ(unique_top(list, n), c.expected) << "case with " << n << " entries";
-  }
-
+// A node searches the unique top entry before sorting: it must be the entry the sort puts last, and with a
+// shared top rating the sort's last entry shares it.
+TEST(Ordering, AUniqueTopRatingEndsLastInTheSort) {
   std::mt19937 rng(20261215);
   for (int trial = 0; trial < 500; ++trial) {
     const int n = 1 + trial % 60;
@@ -245,21 +241,30 @@ TEST(Ordering, ShellsortOfAllEqualRatingsKeepsWholeEntries) {
 
 TEST(Ordering, SortedListsOfRealPositions) {
   clear_killers();
-  for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-                          "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-                          "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10"}) {
-    board_data b = setup(fen);
+  struct top_case {
+    const char* fen;
+    bool shared_top;  // the highest rating is shared (here by the mirror-image knight moves)
+  };
+  const top_case cases[] = {
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", false},
+      {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", false},
+      {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", false},
+      {"4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1", true},
+  };
+  for (const top_case& c : cases) {
+    board_data b = setup(c.fen);
     move_entry list[MAX_MOVES];
     const int n = makemovelist(&b, list);
     rate_moves(&b, list, n, 4);
-    // The search's rating pass reports the same unique top as a separate look at the rated list.
+    EXPECT_EQ(unique_top(list, n) < 0, c.shared_top) << c.fen;
+    // The search's rating passes report the same unique top as a separate look at the rated list.
     move_entry again[MAX_MOVES];
     std::copy(list, list + n, again);
-    EXPECT_EQ(rate_moves_top(&b, again, n, 4), unique_top(list, n)) << fen;
+    EXPECT_EQ(rate_moves_top(&b, again, n, 4), unique_top(list, n)) << c.fen;
     const int qs_top = rate_moves_qs_top(&b, again, n, 4);
-    EXPECT_EQ(qs_top, unique_top(again, n)) << fen;
+    EXPECT_EQ(qs_top, unique_top(again, n)) << c.fen;
     shellsort(list, n);
-    for (int i = 0; i + 1 < n; ++i) EXPECT_LE(list[i].rating, list[i + 1].rating) << fen;
+    for (int i = 0; i + 1 < n; ++i) EXPECT_LE(list[i].rating, list[i + 1].rating) << c.fen;
   }
 }
 
