@@ -1,9 +1,6 @@
 // The alpha-beta search below the root: negamax over the legal moves with a mate-distance bound, draw
 // detection, a verified null move with lock-out, check and mate-threat extensions, killers and a triangular
 // principal variation.
-#include <cstdio>
-#include <cstdlib>
-
 #include "eval/evaluate.h"
 #include "movegen/attack.h"
 #include "movegen/makemove.h"
@@ -15,10 +12,7 @@ int alphabeta2(board_data* p, int alpha, int beta, int depth, int null_ok) {
   // What the caller knows of the check, handed on to the quiescence search at the horizon.
   const int known_check = check_note;
   check_note = -1;
-  if (checked_build && known_check >= 0 && (known_check != 0) != (imschach(p) != 0)) {
-    std::fprintf(stderr, "alphabeta2: check status handed down is wrong at ply %d\n", ply);
-    std::abort();
-  }
+  if (known_check >= 0) verify_check_note(p, known_check, "alphabeta2");
 
   // 1. Count the node; the line from here starts empty.
   --update_output;
@@ -99,8 +93,7 @@ int alphabeta2(board_data* p, int alpha, int beta, int depth, int null_ok) {
   // legal move, or passed without being in check), so a move gives check only by the moved piece or by a line
   // opened through its origin.
   for (int i = n - 1; i >= 0; --i) {
-    if (top >= 0 && i == n - 2) shellsort(list, n);
-    const move_entry m = top >= 0 && i == n - 1 ? list[top] : list[i];
+    const move_entry m = move_in_order(list, n, i, top);
     int child_null_ok = (m.kind == KIND_NORMAL && m.captured == 0) ? 1 : 0;
     domove(m, p);
     int extension = 0;

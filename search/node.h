@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/clock.h"
+#include "movegen/attack.h"
 #include "search/search.h"
 #include "search/tunables.h"
 #include "uci/timectl.h"
@@ -14,6 +17,24 @@ constexpr bool checked_build = true;
 #else
 constexpr bool checked_build = false;
 #endif
+
+// In checked builds: stops the program when the check status a parent handed down (0 or 1) differs from a full
+// test of the position.
+inline void verify_check_note(const board_data* p, int handed_down, const char* node) {
+  if (!checked_build || (handed_down != 0) == (imschach(p) != 0)) return;
+  std::fprintf(stderr, "%s: check status handed down is wrong at ply %d\n", node, ply);
+  std::abort();
+}
+
+// The move a node searches i-th (i from n - 1 down) from a rated list. `top` is the entry rated above all others
+// (-1: none, and the list is sorted already): it comes first, and the list is sorted only when a second move is
+// asked for, since the sort leaves that entry last.
+inline move_entry move_in_order(move_entry* list, int n, int i, int top) {
+  if (top < 0) return list[i];
+  if (i == n - 1) return list[top];
+  if (i == n - 2) shellsort(list, n);
+  return list[i];
+}
 
 // A poll: reads the clock and (unless switched off) standard input. Raises exit_search and returns true when
 // the deadline plus `margin` has passed or the input asks to stop. The deadline is compared after the input

@@ -1,8 +1,5 @@
 // Quiescence search: captures and queen promotions below the horizon, all evasions when in check, with the
 // static evaluation as the stand-pat value.
-#include <cstdio>
-#include <cstdlib>
-
 #include "eval/evaluate.h"
 #include "movegen/attack.h"
 #include "movegen/makemove.h"
@@ -56,10 +53,7 @@ int qsearch(board_data* p, int alpha, int beta) {
   // 7. Futility: far below alpha, even in check.
   if (alpha > e + FUTILITY_MARGIN) return e;
   const bool in_check = (known_check >= 0 ? known_check : imschach(p)) != 0;
-  if (checked_build && in_check != (imschach(p) != 0)) {
-    std::fprintf(stderr, "qsearch: check status handed down is wrong at ply %d\n", ply);
-    std::abort();
-  }
+  verify_check_note(p, in_check ? 1 : 0, "qsearch");
 
   // 8. Stand pat (not in check).
   if (!in_check && e >= beta) return e;
@@ -87,8 +81,7 @@ int qsearch(board_data* p, int alpha, int beta) {
 
   // 14. Highest rating first.
   for (int i = n - 1; i >= 0; --i) {
-    if (top >= 0 && i == n - 2) shellsort(list, n);
-    const move_entry m = top >= 0 && i == n - 1 ? list[top] : list[i];
+    const move_entry m = move_in_order(list, n, i, top);
     domove(m, p);
     if (!in_check && exposes_own_king(p, m)) {
       undomove(p);
