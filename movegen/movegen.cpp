@@ -70,6 +70,7 @@ struct king_safety {
   // In single check: 1 on the checker's square and on the squares between a sliding checker and the king, the
   // only destinations of a move by any piece but the king. Filled only when in check.
   uint8_t evasion[BOARD_SIZE];
+  square_set evasion_set = 0;  // the same squares as a set
 };
 
 // The square sets the generator reads, seen from the side to move (taken from the record's sets).
@@ -154,6 +155,7 @@ inline void find_pins_and_checks(const int* b, int ksq, const piece_sets& ps, ki
     ks->evasion[checker] = 1;
     if (check_step != 0)
       for (int t = ksq + check_step; t != checker; t += check_step) ks->evasion[t] = 1;
+    ks->evasion_set = bit_of[checker] | between[k][index64[checker]];
   }
 }
 
@@ -202,6 +204,18 @@ void piece_moves(board_data* p, int ksq, const king_safety& ks, move_sink<Count>
     // A destination is allowed when it keeps the pin line (if pinned) and answers the check (if in check).
     auto along = [&](int step) { return !Pins || pin == 0 || step == pin || step == -pin; };
     auto answers = [&](int t) { return !InCheck || ks.evasion[t] != 0; };
+    // In check, an officer that reaches none of the squares that answer the check has no move: most have none.
+    if constexpr (InCheck) {
+      if (piece != PAWN) {
+        const int s64 = index64[s];
+        const square_set occupied = p->pieces[0][0] | p->pieces[1][0];
+        const square_set reach = piece == KNIGHT ? knight_attacks[s64]
+                                 : piece == BISHOP ? bishop_attacks(s64, occupied)
+                                 : piece == ROOK   ? rook_attacks(s64, occupied)
+                                                   : bishop_attacks(s64, occupied) | rook_attacks(s64, occupied);
+        if ((reach & ks.evasion_set) == 0) continue;
+      }
+    }
 
     if (piece == PAWN) {
       const int rank = relative_rank<Us>[s];
