@@ -83,17 +83,20 @@ int alphabeta2(board_data* p, int alpha, int beta, int depth, int null_ok) {
 
   // 11. Order. A move rated above all others is the first of the sorted list whatever the sort does with the
   // rest, so it is searched at once and the list is sorted only when the node goes on to a second move.
+  uint16_t* order = order_test[ply];
   int top = -1;
   if (n > 1) {
     top = rate_moves_top(p, list, n, depth);
-    if (top < 0) shellsort(list, n);
+    if (top < 0) shellsort_order(list, n, order);
+  } else {
+    order[0] = 0;
   }
 
   // 12. Highest rating first. The opponent's king never stands attacked here (the opponent has just made a
   // legal move, or passed without being in check), so a move gives check only by the moved piece or by a line
   // opened through its origin.
   for (int i = n - 1; i >= 0; --i) {
-    const move_entry m = move_in_order(list, n, i, top);
+    const move_entry m = move_in_order(list, order, n, i, top);
     int child_null_ok = (m.kind == KIND_NORMAL && m.captured == 0) ? 1 : 0;
     domove(m, p);
     int extension = 0;

@@ -26,14 +26,15 @@ inline void verify_check_note(const board_data* p, int handed_down, const char* 
   std::abort();
 }
 
-// The move a node searches i-th (i from n - 1 down) from a rated list. `top` is the entry rated above all others
-// (-1: none, and the list is sorted already): it comes first, and the list is sorted only when a second move is
-// asked for, since the sort leaves that entry last.
-inline move_entry move_in_order(move_entry* list, int n, int i, int top) {
-  if (top < 0) return list[i];
-  if (i == n - 1) return list[top];
-  if (i == n - 2) shellsort(list, n);
-  return list[i];
+// The move a node searches i-th (i from n - 1 down) from a rated list, in the order shellsort gives it. `top` is
+// the entry rated above all others (-1: none, and `order` holds the order already): it comes first, and the
+// order is worked out only when a second move is asked for, since the sort leaves that entry last.
+inline move_entry move_in_order(const move_entry* list, uint16_t* order, int n, int i, int top) {
+  if (top >= 0) {
+    if (i == n - 1) return list[top];
+    if (i == n - 2) shellsort_order(list, n, order);
+  }
+  return list[order[i]];
 }
 
 // A poll: reads the clock and (unless switched off) standard input. Raises exit_search and returns true when

@@ -102,13 +102,12 @@ int rate_moves_qs_top(const board_data* p, move_entry* list, int n, int search_p
   return rate_list<false>(p, list, n, search_ply);
 }
 
-void shellsort(move_entry* list, int n) {
-  if (n < 2) return;
+void shellsort_order(const move_entry* list, int n, uint16_t* order) {
+  n = std::clamp(n, 0, MAX_MOVES);
   // The swaps depend on the ratings alone, so they run on 32-bit keys (rating in the upper half, the entry's
-  // index in the lower half) and the ten-byte entries are moved once at the end, in the order the keys took.
+  // index in the lower half); the ten-byte entries themselves are never moved.
   // A key rates strictly higher than `key` exactly when it is greater than `key` with all index bits set.
   int32_t keys[MAX_MOVES];
-  n = std::min(n, MAX_MOVES);
   for (int i = 0; i < n; ++i) keys[i] = static_cast<int32_t>(static_cast<uint32_t>(list[i].rating) << 16 | i);
   // For each gap g and each i, the entry at i + g is swapped backwards by steps of g while the entry before it
   // rates strictly higher: a gapped insertion, done here by shifting the higher entries up instead of swapping.
@@ -124,13 +123,21 @@ void shellsort(move_entry* list, int n) {
       } while (j >= gap && keys[j - gap] > above);
       keys[j] = key;
     }
+  for (int i = 0; i < n; ++i) order[i] = static_cast<uint16_t>(keys[i] & 0xffff);
+}
+
+void shellsort(move_entry* list, int n) {
+  if (n < 2) return;
+  n = std::min(n, MAX_MOVES);
+  uint16_t order[MAX_MOVES];
+  shellsort_order(list, n, order);
   // Entries before the first one that moved stay where they are.
   int first = 0;
-  while (first < n && (keys[first] & 0xffff) == first) ++first;
+  while (first < n && order[first] == first) ++first;
   if (first == n) return;
   move_entry original[MAX_MOVES];
   std::copy(list + first, list + n, original + first);
-  for (int i = first; i < n; ++i) list[i] = original[keys[i] & 0xffff];
+  for (int i = first; i < n; ++i) list[i] = original[order[i]];
 }
 
 void clear_killers() {

@@ -73,15 +73,18 @@ int qsearch(board_data* p, int alpha, int beta) {
 
   // 13. Short lists are searched as generated. A longer list is rated; a move rated above all others is
   // searched before the list is sorted, which is needed only when the node goes on to a second move.
+  uint16_t* order = order_qs[ply];
   int top = -1;
   if (n > 3) {
     top = rate_moves_qs_top(p, list, n, ply);
-    if (top < 0) shellsort(list, n);
+    if (top < 0) shellsort_order(list, n, order);
+  } else {
+    for (int i = 0; i < n; ++i) order[i] = static_cast<uint16_t>(i);
   }
 
   // 14. Highest rating first.
   for (int i = n - 1; i >= 0; --i) {
-    const move_entry m = move_in_order(list, n, i, top);
+    const move_entry m = move_in_order(list, order, n, i, top);
     domove(m, p);
     if (!in_check && exposes_own_king(p, m)) {
       undomove(p);

@@ -17,6 +17,9 @@ constexpr int INF_SCORE = 9999999;
 // Move lists, one per ply. Plies 0..63 are searched; the quiescence search stops at ply 64.
 inline move_entry list_test[MAX_PLY][MAX_MOVES];
 inline move_entry list_qs[MAX_PLY][MAX_MOVES];
+// The search order of each list, as indices into it.
+inline uint16_t order_test[MAX_PLY][MAX_MOVES];
+inline uint16_t order_qs[MAX_PLY][MAX_MOVES];
 // Triangular principal-variation table: row p holds the best line from ply p in entries p, p + 1, ...
 // pv_length[p] is one past the end of row p's line; entry 64 is written by a quiescence node at ply 64.
 inline move_entry pv[MAX_PLY][MAX_PLY];
@@ -79,6 +82,9 @@ void rate_moves_qs(const board_data* p, move_entry* list, int n, int search_ply)
 int rate_moves_top(const board_data* p, move_entry* list, int n, int depth);
 int rate_moves_qs_top(const board_data* p, move_entry* list, int n, int search_ply);
 void shellsort(move_entry* list, int n);
+// The order shellsort would put the list in, without moving it: order[i] is the index of the entry that
+// shellsort leaves at i.
+void shellsort_order(const move_entry* list, int n, uint16_t* order);
 void clear_killers();
 
 // Static exchange estimate on square s (console "se").
