@@ -169,7 +169,7 @@ std::vector<int> reference_order(std::vector<int> ratings) {
   return id;
 }
 
-TEST(Ordering, ShellsortMatchesTheReferenceStepsAndSorts) {
+TEST(Ordering, ShellsortAndItsOrderMatchTheReferenceSteps) {
   std::mt19937 rng(20240607);
   for (int trial = 0; trial < 400; ++trial) {
     const int n = trial % 61;
@@ -181,10 +181,13 @@ TEST(Ordering, ShellsortMatchesTheReferenceStepsAndSorts) {
       list[i] = quiet(i, 0);  // from carries the original index
       list[i].rating = static_cast<int16_t>(ratings[i]);
     }
+    uint16_t order[MAX_MOVES];
+    shellsort_order(list, n, order);
     shellsort(list, n);
     const std::vector<int> expected = reference_order(ratings);
     for (int i = 0; i < n; ++i) {
       ASSERT_EQ(list[i].from, expected[i]) << "trial " << trial << " entry " << i;
+      ASSERT_EQ(order[i], expected[i]) << "trial " << trial << " entry " << i;
       if (i + 1 < n) {
         ASSERT_LE(list[i].rating, list[i + 1].rating);
       }
