@@ -70,10 +70,16 @@ int rate_list(const board_data* p, move_entry* list, int n, int depth) {
   // The killer tables cover every remaining depth the search produces (0..65); any other index gets no bonus.
   const bool killers = Killers && depth >= 0 && depth < KILLER_SLOTS;
   const node_killers k = killers ? killers_of(depth) : node_killers{};
+  // Destination squares of the killers: a move to any other square matches none of them, and most moves do not.
+  bool killer_to[BOARD_SIZE] = {};
+  if (killers)
+    for (uint32_t move : {k.first, k.second, k.mate_first, k.mate_second, k.first_2, k.second_2, k.mate_first_2,
+                          k.mate_second_2})
+      killer_to[std::min<uint32_t>(move >> 16, BOARD_SIZE - 1)] = true;  // a border square: never a destination
   int best = -1, ties = 0, top = INT32_MIN;
   for (int i = 0; i < n; ++i) {
     int16_t rating = to_rating(base_rating(p, list[i]));
-    if (killers) rating = killer_rating(squares_of(list[i]), rating, k);
+    if (killers && killer_to[list[i].to]) rating = killer_rating(squares_of(list[i]), rating, k);
     list[i].rating = rating;
     if (rating > top) {
       top = rating;
