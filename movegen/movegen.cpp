@@ -67,10 +67,9 @@ struct king_safety {
   int pins = 0;
   int pin_square[8];
   int pin_step[8];  // step from the king through the pinned piece towards the pinner
-  // In single check: 1 on the checker's square and on the squares between a sliding checker and the king, the
-  // only destinations of a move by any piece but the king. Filled only when in check.
-  uint8_t evasion[BOARD_SIZE];
-  square_set evasion_set = 0;  // the same squares as a set
+  // In single check: the checker's square and the squares between a sliding checker and the king, the only
+  // destinations of a move by any piece but the king. Filled only when in check.
+  square_set evasion = 0;
 };
 
 // The square sets the generator reads, seen from the side to move (taken from the record's sets).
@@ -116,7 +115,7 @@ inline void find_pins_and_checks(const int* b, int ksq, const piece_sets& ps, ki
   constexpr int Them = -Us;
   constexpr int up = -10 * Us;
   const int k = index64[ksq];
-  int checker = 0, check_step = 0;
+  int checker = 0;
   auto scan = [&](int step, square_set sliders) {
     const ray_direction d = ray_of_step(step);
     const square_set line = ray[d][k];
@@ -126,7 +125,6 @@ inline void find_pins_and_checks(const int* b, int ksq, const piece_sets& ps, ki
     if ((sliders >> first) & 1) {
       ++ks->checkers;
       checker = mailbox_of[first];
-      check_step = step;
     } else if ((ps.own >> first) & 1) {
       const int second = nearest(d, on_line & ~(square_set{1} << first));
       if ((sliders >> second) & 1) {
@@ -141,22 +139,15 @@ inline void find_pins_and_checks(const int* b, int ksq, const piece_sets& ps, ki
   for (square_set x = knight_attacks[k] & ps.their_knights; x;) {
     ++ks->checkers;
     checker = mailbox_of[pop_lowest(&x)];
-    check_step = 0;
   }
   for (int side : {1, -1}) {
     if (b[ksq + up + side] == Them * PAWN) {
       ++ks->checkers;
       checker = ksq + up + side;
-      check_step = 0;
     }
   }
-  if (ks->checkers == 1) {
-    for (uint8_t& e : ks->evasion) e = 0;
-    ks->evasion[checker] = 1;
-    if (check_step != 0)
-      for (int t = ksq + check_step; t != checker; t += check_step) ks->evasion[t] = 1;
-    ks->evasion_set = bit_of[checker] | between[k][index64[checker]];
-  }
+  // A knight or pawn checker is never on a line with the king: nothing lies between.
+  if (ks->checkers == 1) ks->evasion = bit_of[checker] | between[k][index64[checker]];
 }
 
 // Castling, short before long. `safe(square)`: the king, lifted, would be unattacked on that square.
@@ -203,7 +194,7 @@ void piece_moves(board_data* p, int ksq, const king_safety& ks, move_sink<Count>
     }
     // A destination is allowed when it keeps the pin line (if pinned) and answers the check (if in check).
     auto along = [&](int step) { return !Pins || pin == 0 || step == pin || step == -pin; };
-    auto answers = [&](int t) { return !InCheck || ks.evasion[t] != 0; };
+    auto answers = [&](int t) { return !InCheck || (ks.evasion & bit_of[t]) != 0; };
     // In check, an officer that reaches none of the squares that answer the check has no move: most have none.
     if constexpr (InCheck) {
       if (piece != PAWN) {
@@ -213,7 +204,7 @@ void piece_moves(board_data* p, int ksq, const king_safety& ks, move_sink<Count>
                                  : piece == BISHOP ? bishop_attacks(s64, occupied)
                                  : piece == ROOK   ? rook_attacks(s64, occupied)
                                                    : bishop_attacks(s64, occupied) | rook_attacks(s64, occupied);
-        if ((reach & ks.evasion_set) == 0) continue;
+        if ((reach & ks.evasion) == 0) continue;
       }
     }
 
