@@ -113,11 +113,16 @@ void shellsort_order(const move_entry* list, int n, uint16_t* order) {
   // The swaps depend on the ratings alone, so they run on 32-bit keys (rating in the upper half, the entry's
   // index in the lower half); the ten-byte entries themselves are never moved.
   // A key rates strictly higher than `key` exactly when it is greater than `key` with all index bits set.
-  int32_t keys[MAX_MOVES];
+  // In front of the keys stand as many sentinels as the widest gap: below every key, they end a backward run
+  // without a test of the index.
+  const int widest = n / 2;
+  int32_t room[MAX_MOVES / 2 + MAX_MOVES];
+  int32_t* keys = room + widest;
+  for (int i = 0; i < widest; ++i) room[i] = INT32_MIN;
   for (int i = 0; i < n; ++i) keys[i] = static_cast<int32_t>(static_cast<uint32_t>(list[i].rating) << 16 | i);
   // For each gap g and each i, the entry at i + g is swapped backwards by steps of g while the entry before it
   // rates strictly higher: a gapped insertion, done here by shifting the higher entries up instead of swapping.
-  for (int gap = n / 2; gap > 0; gap /= 2)
+  for (int gap = widest; gap > 0; gap /= 2)
     for (int i = gap; i < n; ++i) {
       const int32_t key = keys[i];
       const int32_t above = key | 0xffff;
@@ -126,7 +131,7 @@ void shellsort_order(const move_entry* list, int n, uint16_t* order) {
       do {
         keys[j] = keys[j - gap];
         j -= gap;
-      } while (j >= gap && keys[j - gap] > above);
+      } while (keys[j - gap] > above);
       keys[j] = key;
     }
   for (int i = 0; i < n; ++i) order[i] = static_cast<uint16_t>(keys[i] & 0xffff);
