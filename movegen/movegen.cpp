@@ -195,10 +195,18 @@ void piece_moves(board_data* p, int ksq, const king_safety& ks, move_sink<Count>
     // A destination is allowed when it keeps the pin line (if pinned) and answers the check (if in check).
     auto along = [&](int step) { return !Pins || pin == 0 || step == pin || step == -pin; };
     auto answers = [&](int t) { return !InCheck || (ks.evasion & bit_of[t]) != 0; };
-    // In check, an officer that reaches none of the squares that answer the check has no move: most have none.
+    // In check, a piece that reaches none of the squares that answer the check has no move: most have none.
     if constexpr (InCheck) {
-      if (piece != PAWN) {
-        const int s64 = index64[s];
+      const int s64 = index64[s];
+      if (piece == PAWN) {
+        // The squares a pawn may step or capture to (the en-passant square counts: taking the checking pawn
+        // that way answers the check too).
+        const square_set from = bit_of[s];
+        const square_set reach =
+            Us == WHITE ? (from << 8) | (from << 16) | ((from & ~FILE_A) << 7) | ((from & ~FILE_H) << 9)
+                        : (from >> 8) | (from >> 16) | ((from & ~FILE_A) >> 9) | ((from & ~FILE_H) >> 7);
+        if ((reach & (ks.evasion | bit_of[ep])) == 0) continue;
+      } else {
         const square_set occupied = p->pieces[0][0] | p->pieces[1][0];
         const square_set reach = piece == KNIGHT ? knight_attacks[s64]
                                  : piece == BISHOP ? bishop_attacks(s64, occupied)
