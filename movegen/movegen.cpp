@@ -67,6 +67,7 @@ struct king_safety {
   int pins = 0;
   int pin_square[8];
   int pin_step[8];  // step from the king through the pinned piece towards the pinner
+  square_set pinned = 0;  // the pinned pieces' squares
   // In single check: the checker's square and the squares between a sliding checker and the king, the only
   // destinations of a move by any piece but the king. Filled only when in check.
   square_set evasion = 0;
@@ -130,6 +131,7 @@ inline void find_pins_and_checks(const int* b, int ksq, const piece_sets& ps, ki
       if ((sliders >> second) & 1) {
         ks->pin_square[ks->pins] = mailbox_of[first];
         ks->pin_step[ks->pins] = step;
+        ks->pinned |= square_set{1} << first;
         ++ks->pins;
       }
     }
@@ -173,7 +175,7 @@ void castling_moves(board_data* p, int ksq, Safe safe, move_sink<Count>* out) {
 // The moves of the pawns and officers, by piece number. InCheck: only destinations that answer the check;
 // Pins: some piece is pinned and keeps to its pin line. Without either, no destination needs a second look.
 template <int Us, bool Count, bool InCheck, bool Pins>
-void piece_moves(board_data* p, int ksq, const king_safety& ks, move_sink<Count>* out) {
+void piece_moves(board_data* p, const king_safety& ks, move_sink<Count>* out) {
   constexpr int Them = -Us;
   constexpr int up = -10 * Us;  // one rank forward for Us
   constexpr int first_number = Us == WHITE ? FIRST_WHITE_NUMBER : FIRST_BLACK_NUMBER;
@@ -188,7 +190,7 @@ void piece_moves(board_data* p, int ksq, const king_safety& ks, move_sink<Count>
     const int piece = b[s] * Us;
     if (piece < PAWN || piece > QUEEN) continue;
     int pin = 0;  // the pin line's step, 0 when free
-    if (Pins && direct(s, ksq) != 0) {
+    if (Pins && (ks.pinned & bit_of[s]) != 0) {
       for (int i = 0; i < ks.pins; ++i)
         if (ks.pin_square[i] == s) pin = ks.pin_step[i];
     }
@@ -309,11 +311,11 @@ int generate(board_data* p, move_entry* const first) {
     if (king_step_ok[d]) out.add(ksq, ksq + mv_k[d], b[ksq + mv_k[d]], KIND_NORMAL);
 
   if (ks.checkers == 0 && ks.pins == 0)
-    piece_moves<Us, Count, false, false>(p, ksq, ks, &out);
+    piece_moves<Us, Count, false, false>(p, ks, &out);
   else if (ks.checkers == 0)
-    piece_moves<Us, Count, false, true>(p, ksq, ks, &out);
+    piece_moves<Us, Count, false, true>(p, ks, &out);
   else if (ks.checkers == 1)
-    piece_moves<Us, Count, true, true>(p, ksq, ks, &out);
+    piece_moves<Us, Count, true, true>(p, ks, &out);
   return Count ? out.n : static_cast<int>(out.list - first);
 }
 
