@@ -270,6 +270,26 @@ TEST(Movegen, EnPassant) {
       false);
 }
 
+TEST(Movegen, Evasions) {
+  check_cases(
+      {
+          {"7k/8/8/8/K6r/8/5P2/8 w - - 0 1", "f2f4", true, "only a double push reaches the rank: it blocks"},
+          {"7k/8/8/8/K6r/8/5P2/8 w - - 0 1", "f2f3", false, "the single push does not block"},
+          {"8/5p2/8/k6R/8/8/8/7K b - - 0 1", "f7f5", true, "black blocks by a double push"},
+          {"4k3/8/8/b7/8/8/1PP5/4K3 w - - 0 1", "c2c3", true, "a single push blocks the diagonal"},
+          {"4k3/8/8/b7/8/8/1PP5/4K3 w - - 0 1", "c2c4", false, "a push that does not block"},
+          {"4k3/8/8/8/8/5n2/8/4K1N1 w - - 0 1", "g1f3", true, "a knight takes the checking knight"},
+          {"4k3/8/8/8/8/5n2/8/4K1N1 w - - 0 1", "g1h3", false, "a knight move that leaves the check"},
+          {"4r2k/8/8/8/1b6/8/4R3/4K3 w - - 0 1", "e2d2", false, "a pinned rook may not block"},
+          {"4k3/8/8/b7/8/8/8/Q3K3 w - - 0 1", "a1a5", true, "a queen takes the checking bishop"},
+          {"4k3/8/8/b7/8/8/8/Q3K3 w - - 0 1", "a1c3", true, "a queen blocks on the diagonal"},
+          {"4k3/8/8/b7/8/8/8/Q3K3 w - - 0 1", "a1b1", false, "a queen move that leaves the check"},
+          {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", "e1d2", true, "the king takes the checking pawn"},
+          {"4k3/8/8/8/8/8/3p4/R3K3 w - - 0 1", "a1d1", false, "a rook next to the checking pawn cannot answer"},
+      },
+      false);
+}
+
 TEST(Movegen, PromotionsFourEach) {
   board_data b = setup("1n1n3k/2P5/8/8/8/8/8/4K3 w - - 0 1");
   move_list list;
