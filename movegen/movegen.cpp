@@ -199,7 +199,6 @@ void piece_moves(board_data* p, const king_safety& ks, move_sink<Count>* out) {
     auto answers = [&](int t) { return !InCheck || (ks.evasion & bit_of[t]) != 0; };
     // In check, a piece that reaches none of the squares that answer the check has no move: most have none.
     if constexpr (InCheck) {
-      const int s64 = index64[s];
       if (piece == PAWN) {
         // The squares a pawn may step or capture to (the en-passant square counts: taking the checking pawn
         // that way answers the check too).
@@ -209,6 +208,7 @@ void piece_moves(board_data* p, const king_safety& ks, move_sink<Count>* out) {
                         : (from >> 8) | (from >> 16) | ((from & ~FILE_A) >> 9) | ((from & ~FILE_H) >> 7);
         if ((reach & (ks.evasion | bit_of[ep])) == 0) continue;
       } else {
+        const int s64 = index64[s];
         const square_set occupied = p->pieces[0][0] | p->pieces[1][0];
         const square_set reach = piece == KNIGHT ? knight_attacks[s64]
                                  : piece == BISHOP ? bishop_attacks(s64, occupied)
