@@ -10,20 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/checked_build.h"
 #include "movegen/bitboard.h"
 #include "movegen/board_ok.h"
 #include "movegen/hash.h"
 
 namespace {
 
-// Checked builds (the sanitizer build) recompute the record after every make and unmake. The key is left out:
-// the search's null move flips the side without touching it.
-#ifdef MIVO_CHECKS
-constexpr bool checked_build = true;
-#else
-constexpr bool checked_build = false;
-#endif
-
+// Checked builds recompute the record after every make and unmake. The key is left out: the search's null move
+// flips the side without touching it.
 void check_record(const board_data* p, const char* after) {
   if (board_ok(p, false, false)) return;
   std::fprintf(stderr, "board_ok failed after %s at ply %d\n", after, p->ply);

@@ -5,18 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/checked_build.h"
 #include "core/clock.h"
 #include "movegen/attack.h"
 #include "search/search.h"
 #include "search/tunables.h"
 #include "uci/timectl.h"
-
-// Checked builds (the sanitizer build) compare the check status a parent hands down with a full test.
-#ifdef MIVO_CHECKS
-constexpr bool checked_build = true;
-#else
-constexpr bool checked_build = false;
-#endif
 
 // In checked builds: stops the program when the check status a parent handed down (0 or 1) differs from a full
 // test of the position.
