@@ -12,7 +12,7 @@ namespace {
 // The first move root() would search at `depth`: the highest rated legal move.
 move_entry first_in_search_order(board_data* p, int depth) {
   move_entry list[MAX_MOVES];
-  const int n = makemovelist(p, list);
+  const int n = restrict_root_moves(list, makemovelist(p, list));
   if (n == 0) return move_entry{};
   if (n > 1) {
     rate_moves(p, list, n, depth);
@@ -41,6 +41,7 @@ move_entry iterative_deepening(board_data* p, int first_depth, int last_depth, b
   move_entry line[MAX_PLY];
   int line_length = 0;
   bool any_completed = false;
+  iterations_completed = 0;
 
   for (int d = first_depth; d <= last_depth && exit_search == 0; ++d) {
     ply = 0;
@@ -52,6 +53,7 @@ move_entry iterative_deepening(board_data* p, int first_depth, int last_depth, b
     value = v;
     if (exit_search == 0) {
       any_completed = true;
+      ++iterations_completed;
       line_length = pv_length[0];
       std::copy(pv[0], pv[0] + line_length, line);
       if (completed != nullptr) completed(p, d, v);

@@ -1,6 +1,7 @@
 // Steps shared by the root, the alpha-beta search and the quiescence search.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,13 +32,23 @@ inline move_entry move_in_order(const move_entry* list, uint16_t* order, int n, 
   return list[order[i]];
 }
 
-// A poll: reads the clock and (unless switched off) standard input. Raises exit_search and returns true when
-// the deadline plus `margin` has passed or the input asks to stop. The deadline is compared after the input
-// was read, since "stop" clears it and "ponderhit" moves it.
+// A poll: reads the clock and (unless switched off) standard input. Raises exit_search and returns true when the
+// input asks to stop (a stop taken earlier leaves the deadline at 0), or, once an iteration has completed, when the
+// deadline minus the margin has passed or the node limit is reached. A first iteration at depth 1 is never cut
+// short by the clock or the node limit (it takes well under a millisecond), so that every answer comes with a score. The margin leaves room for unwinding the tree and is scaled
+// down for small budgets so that a short search still uses most of its time. The deadline is compared after the
+// input was read, since "stop" clears it and "ponderhit" moves it.
 inline bool poll_stops(int margin) {
-  const uint64_t now = now_ms();
   const int stop = search_reads_input ? check_input() : 0;
-  if (now + static_cast<uint64_t>(margin) > search_time || stop == 1) {
+  if (stop == 1 || search_time == 0) {
+    exit_search = 1;
+    return true;
+  }
+  if (iterations_completed == 0 && search_depth <= 1) return false;
+  const uint64_t now = now_ms();
+  const uint64_t budget = search_time > start_search ? search_time - start_search : 0;
+  const uint64_t scaled_margin = std::min<uint64_t>(static_cast<uint64_t>(margin), budget / POLL_MARGIN_DIVISOR);
+  if (now + scaled_margin > search_time || (node_limit != 0 && inc_totalmoves >= node_limit)) {
     exit_search = 1;
     return true;
   }

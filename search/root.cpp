@@ -5,6 +5,21 @@
 #include "search/node.h"
 #include "uci/output.h"
 
+int restrict_root_moves(move_entry* list, int n) {
+  if (root_move_filter_count <= 0) return n;
+  const auto listed = [](const move_entry& m) {
+    for (int j = 0; j < root_move_filter_count; ++j) {
+      const move_entry& f = root_move_filter[j];
+      if (f.from == m.from && f.to == m.to && f.kind == m.kind) return true;
+    }
+    return false;
+  };
+  int kept = 0;
+  for (int i = 0; i < n; ++i)
+    if (listed(list[i])) list[kept++] = list[i];
+  return kept > 0 ? kept : n;
+}
+
 int root(board_data* p, int alpha, int beta, int depth) {
   pv_length[ply] = ply;
   root_first_move = move_entry{};
@@ -23,8 +38,9 @@ int root(board_data* p, int alpha, int beta, int depth) {
   }
 
   move_entry list[MAX_MOVES];
-  const int n = makemovelist(p, list);
-  if (n == 0) return imschach(p) ? ply - MATE_VALUE : 0;
+  const int legal = makemovelist(p, list);
+  if (legal == 0) return imschach(p) ? ply - MATE_VALUE : 0;
+  const int n = restrict_root_moves(list, legal);
 
   // The previous iteration's best move gets no bonus of its own: the ratings alone fix the order.
   if (n > 1) {

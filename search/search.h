@@ -38,7 +38,9 @@ inline int RESEARCH_VALUE = 50;
 inline int search_depth = 0;       // depth of the iteration in progress
 inline int sel_depth = 0;
 inline int exit_search = 0;        // stop flag
-inline uint64_t search_time = 0;   // deadline (ms); 0 forces a stop
+inline uint64_t search_time = 0;   // deadline (ms); 0 means a stop was taken
+inline uint64_t node_limit = 0;    // "go nodes": the search stops after about this many nodes; 0 = no limit
+inline int iterations_completed = 0;  // iterations of the running search that completed (the clock waits for one)
 inline uint64_t start_search = 0;  // clock when the search started (ms)
 inline int checknodes = 0;         // alpha-beta nodes to the next poll
 inline int checknodes_qs = 0;      // quiescence nodes to the next poll
@@ -62,10 +64,16 @@ inline int search_reads_input = 1;
 // Written by root(): the first move of its search order, and the best root move whose search finished before
 // a stop (from == 0 when there is none). They give a legal answer when the first iteration is cut short.
 inline move_entry root_first_move{};
+// "go searchmoves": when the count is above 0 the root searches only these moves.
+inline move_entry root_move_filter[MAX_MOVES];
+inline int root_move_filter_count = 0;
 inline move_entry root_best_complete{};
 
 // One root iteration to `depth` (1..64) with the window (alpha, beta); leaves the best line in pv row 0.
 int root(board_data* p, int alpha, int beta, int depth);
+// Keeps in `list` (the root's legal moves) only the moves of root_move_filter, in their order; returns the new
+// count. Without a filter, or when no listed move is legal here, the list stays whole.
+int restrict_root_moves(move_entry* list, int n);
 // Negamax alpha-beta below the root. `null_ok` is the null-move permission.
 int alphabeta2(board_data* p, int alpha, int beta, int depth, int null_ok);
 // Quiescence search over captures and queen promotions (all evasions when in check).

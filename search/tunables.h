@@ -8,6 +8,8 @@ constexpr int PROGRESS_INTERVAL = 262144;
 // A poll stops the search when the clock plus this margin (ms) has passed the deadline.
 constexpr int POLL_MARGIN = 20;
 constexpr int POLL_MARGIN_QS = 10;
+// The margin never exceeds this fraction of the move's budget (a 10 ms budget polls with a 1 ms margin).
+constexpr int POLL_MARGIN_DIVISOR = 8;
 
 // After a null move fails high, the same position is searched again this much shallower, without a null move,
 // and only a second fail-high returns beta.

@@ -126,7 +126,13 @@ TEST(LogSession, RecordedUciSession) {
                         R"(cut-off ratio [0-9]\.[0-9]{6}\n<<< SENT TO GUI <<< bestmove )" +
                             literal(best1) + "\n"))
       << log;
-  EXPECT_EQ(infos[2].pv.substr(0, best1.size()), best1);
+  // The answer is the main line's first move, sent with its second as the expected reply.
+  const std::size_t blank = best1.find(' ');
+  const std::string move1 = best1.substr(0, blank);
+  EXPECT_EQ(infos[2].pv.substr(0, move1.size()), move1);
+  if (blank != std::string::npos) {
+    EXPECT_EQ(best1.substr(blank), " ponder " + infos[2].pv.substr(move1.size() + 1, 4));
+  }
 
   ASSERT_TRUE(take(log, received("setoption name NullMove Reduction value 3"))) << log;
 

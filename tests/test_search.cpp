@@ -162,7 +162,7 @@ TEST(Search, StoppedAtOnceStillAnswersALegalMove) {
       prepare_search(&b);
       pv[0][0].from = 21;  // stale answer of an earlier search
       pv[0][0].to = 98;
-      search_time = 1;  // long past
+      search_time = 0;  // a stop was taken
       checknodes = countdown;
       const move_entry best = iterative_deepening(&b, 1, 8, true, nullptr);
       EXPECT_EQ(exit_search, 1) << fen;
@@ -174,7 +174,7 @@ TEST(Search, StoppedAtOnceStillAnswersALegalMove) {
   // From the start position that is the first move of the search order, e2-e4.
   board_data b = setup(START);
   prepare_search(&b);
-  search_time = 1;
+  search_time = 0;
   checknodes = 0;
   const move_entry best = iterative_deepening(&b, 1, 8, true, nullptr);
   EXPECT_EQ(best.from, E2);
@@ -187,7 +187,7 @@ std::vector<move_entry> completed_line;
 void stop_after_iteration(const board_data*, int depth, int) {
   completed_line.assign(pv[0], pv[0] + pv_length[0]);
   if (depth == stop_after) {
-    search_time = 1;
+    search_time = 0;
     checknodes = 0;
   }
 }

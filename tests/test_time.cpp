@@ -55,23 +55,45 @@ TEST(ClockBudget, NeverOverstepsTheClock) {
     }
 }
 
+// A repeating control shares the clock among the moves to go plus two spare moves, with the increment on top,
+// and never beyond the cap that keeps the move inside the remaining time.
+TEST(ClockBudget, MovesToGoSharesTheClock) {
+  struct budget_case {
+    int time, inc, moves_to_go, budget;
+  };
+  const std::vector<budget_case> cases = {
+      {60000, 0, 40, 1500},   // 40 moves in a minute: never less than a fortieth
+      {60000, 0, 1, 20000},   // the last move before the control: a third
+      {60000, 0, 0, 2000},    // no movestogo: a thirtieth
+      {60000, 500, 8, 6500},  // a tenth plus the increment
+      {1000, 0, 1, 333},
+      {200, 500, 1, 150},      // the cap: 50 ms stay in hand
+      {60000, 0, 500, 1500},   // a very long count likewise
+      {60000, 0, -3, 2000},    // a negative count is ignored
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(clock_budget(c.time, c.inc, c.moves_to_go), c.budget) << c.time << " + " << c.inc << " / " << c.moves_to_go;
+}
+
 TEST(ClockWords, ReadAnywhereInTheLine) {
   struct words_case {
     std::string line;
-    int wt, bt, wi, bi;
+    int wt, bt, wi, bi, mtg;
   };
   const std::vector<words_case> cases = {
-      {"go wtime 300000 btime 290000 winc 2000 binc 1000", 300000, 290000, 2000, 1000},
-      {"go movetime 500 wtime 300000", 300000, 0, 0, 0},
-      {"go btime 7 movestogo 40 wtime 9", 9, 7, 0, 0},
-      {"go\twtime  1500\t\tbinc 30", 1500, 0, 0, 30},
-      {"go ponder wtime -20 btime 99999999999", -20, INT_MAX, 0, 0},
-      {"go infinite", 0, 0, 0, 0},
-      {"go wtime", 0, 0, 0, 0},
+      {"go wtime 300000 btime 290000 winc 2000 binc 1000", 300000, 290000, 2000, 1000, 0},
+      {"go movetime 500 wtime 300000", 300000, 0, 0, 0, 0},
+      {"go btime 7 movestogo 40 wtime 9", 9, 7, 0, 0, 40},
+      {"go\twtime  1500\t\tbinc 30", 1500, 0, 0, 30, 0},
+      {"go ponder wtime -20 btime 99999999999", -20, INT_MAX, 0, 0, 0},
+      {"go infinite", 0, 0, 0, 0, 0},
+      {"go wtime", 0, 0, 0, 0, 0},
+      {"go depth 5 movestogo 3 wtime 900 nodes 100", 900, 0, 0, 0, 3},
   };
   for (const auto& c : cases) {
-    w_time = b_time = w_inc = b_inc = 0;
+    w_time = b_time = w_inc = b_inc = moves_to_go = 0;
     read_clock_words(c.line);
+    EXPECT_EQ(moves_to_go, c.mtg) << c.line;
     EXPECT_EQ(w_time, c.wt) << c.line;
     EXPECT_EQ(b_time, c.bt) << c.line;
     EXPECT_EQ(w_inc, c.wi) << c.line;

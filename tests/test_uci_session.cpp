@@ -152,10 +152,17 @@ bool is_currmove_line(const std::string& line) {
          w[10] == "currmove" && is_move(w[11]) && w[12] == "currmovenumber" && is_number(w[13]);
 }
 
-// The move of a best-move line ("(none)" included), or empty for any other line.
-std::string bestmove_of(const std::string& line) {
+// The move of a "bestmove <move>" or "bestmove <move> ponder <reply>" line ("" for any other line); the reply
+// goes to *ponder when given.
+std::string bestmove_of(const std::string& line, std::string* ponder = nullptr) {
   const std::vector<std::string> w = words(line);
-  if (w.size() != 2 || w[0] != "bestmove") return "";
+  if (w.empty() || w[0] != "bestmove") return "";
+  if (w.size() == 4 && w[2] == "ponder" && is_move(w[1]) && is_move(w[3])) {
+    if (ponder != nullptr) *ponder = w[3];
+    return w[1];
+  }
+  if (w.size() != 2) return "";
+  if (ponder != nullptr) ponder->clear();
   return is_move(w[1]) || w[1] == "(none)" ? w[1] : "";
 }
 
@@ -177,13 +184,14 @@ std::vector<std::string> legal_moves(engine& e, const std::string& position) {
 struct search_result {
   std::vector<std::string> iterations;  // the iteration lines, in order
   std::string best;                     // the move of the best-move line, "(none)" or empty on a hang
+  std::string ponder;                   // the reply sent with it ("" when none)
   std::vector<std::string> other;       // any other line (replies handled during the search)
 };
 search_result read_search(engine& e) {
   search_result r;
   std::string line;
   while (e.next_line(&line)) {
-    const std::string best = bestmove_of(line);
+    const std::string best = bestmove_of(line, &r.ponder);
     if (!best.empty()) {
       r.best = best;
       return r;
@@ -351,6 +359,137 @@ TEST(UciSession, GoDepthReportsEveryDepthAndPlaysTheMove) {
   EXPECT_EQ(first_pv_move(r.iterations.back()), r.best);
   // After a depth search the driver's position carries the engine's move.
   EXPECT_EQ(side_to_move(e), "black");
+}
+
+// Every answer comes after at least one iteration line with a score, however short the clock: the first
+// iteration completes before the clock may end the search. The busy middlegame is the position where a 3 ms
+// budget used to stop the search before depth 1 finished.
+TEST(UciSession, EveryAnswerFollowsAnIterationLine) {
+  const std::string busy = "3r2k1/p5n1/1pq1p2p/2p3p1/2P1P1n1/1P1P2pP/PN1Q2K1/5R2 w - - 0 27";
+  const std::vector<std::string> gos = {"go wtime 5 btime 5", "go wtime 100", "go wtime 100 btime 100 winc 0",
+                                        "go wtime 1000 btime 1000", "go movetime 1", "go wtime 1 btime 1 winc 1"};
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  for (const std::string& fen : {busy, KIWIPETE}) {
+    for (const auto& go : gos) {
+      SCOPED_TRACE(fen + " / " + go);
+      const std::vector<std::string> legal = legal_moves(e, "position fen " + fen);
+      e.send(go + "\n");
+      const search_result r = read_search(e);
+      ASSERT_FALSE(r.iterations.empty());
+      EXPECT_TRUE(contains(legal, r.best)) << r.best;
+      EXPECT_EQ(first_pv_move(r.iterations.back()), r.best);
+    }
+  }
+}
+
+// The answer carries the main line's reply as the ponder move; it is a legal move after the answer.
+TEST(UciSession, AnswerCarriesTheExpectedReply) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  for (const std::string& position : {std::string("position startpos"), "position fen " + KIWIPETE}) {
+    SCOPED_TRACE(position);
+    legal_moves(e, position);
+    e.send("go depth 4\n");
+    const search_result r = read_search(e);
+    ASSERT_FALSE(r.iterations.empty());
+    ASSERT_FALSE(r.ponder.empty());
+    // The iteration line's main line starts with the answer and its reply.
+    const std::string& last = r.iterations.back();
+    EXPECT_NE(last.find(" pv " + r.best + " " + r.ponder + " "), std::string::npos) << last;
+    const std::vector<std::string> after = legal_moves(e, position + (position == "position startpos" ? " moves " : " moves ") + r.best);
+    EXPECT_TRUE(contains(after, r.ponder.substr(0, 4))) << r.ponder;
+  }
+  // A mate in one leaves no reply: the plain form.
+  legal_moves(e, "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  e.send("go depth 3\n");
+  const search_result mate = read_search(e);
+  EXPECT_EQ(mate.best, "a1a8");
+  EXPECT_EQ(mate.ponder, "");
+}
+
+// The value of the number after `key` in an info line, or -1.
+long long info_field(const std::string& line, const std::string& key) {
+  const std::vector<std::string> w = words(line);
+  for (std::size_t i = 0; i + 1 < w.size(); ++i)
+    if (w[i] == key && is_number(w[i + 1])) return std::stoll(w[i + 1]);
+  return -1;
+}
+
+// "go nodes N" stops after about N nodes; the limit words count wherever they stand on the line; "searchmoves"
+// restricts the root to its moves.
+TEST(UciSession, NodesDepthAndSearchmovesLimits) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  for (const long long limit : {20000LL, 200000LL}) {
+    SCOPED_TRACE(limit);
+    legal_moves(e, "position fen " + KIWIPETE);
+    e.send("go nodes " + std::to_string(limit) + "\n");
+    const search_result r = read_search(e);
+    ASSERT_FALSE(r.iterations.empty());
+    // The last completed iteration stayed below the limit plus a poll interval, and the search did stop.
+    EXPECT_LE(info_field(r.iterations.back(), "nodes"), limit + 4096) << r.iterations.back();
+    EXPECT_LT(depth_of(r.iterations.back()), 12);
+  }
+  // The same node limit gives the same search twice.
+  legal_moves(e, "position startpos");
+  e.send("go nodes 50000\n");
+  const search_result once = read_search(e);
+  legal_moves(e, "position startpos");
+  e.send("go nodes 50000\n");
+  const search_result twice = read_search(e);
+  // Compared without the clock fields (time, nps).
+  const auto searched = [](const search_result& r) {
+    std::vector<std::string> fields;
+    for (const auto& line : r.iterations) {
+      const std::vector<std::string> w = words(line);
+      fields.push_back(w[2] + " " + w[6] + " " + line.substr(line.find(" score ")));
+      fields.back().erase(fields.back().find(" time "), fields.back().find(" pv ") - fields.back().find(" time "));
+    }
+    return fields;
+  };
+  ASSERT_FALSE(once.iterations.empty());
+  EXPECT_EQ(searched(once), searched(twice));
+
+  // Limits after the clock words.
+  for (const std::string& go : {std::string("go wtime 100000 btime 100000 depth 3"),
+                                std::string("go winc 0 binc 0 wtime 100000 btime 100000 movestogo 30 depth 2"),
+                                std::string("go btime 5000 wtime 5000 searchmoves h2h3 depth 2")}) {
+    SCOPED_TRACE(go);
+    legal_moves(e, "position startpos");
+    e.send(go + "\n");
+    const search_result r = read_search(e);
+    ASSERT_FALSE(r.iterations.empty());
+    EXPECT_EQ(depth_of(r.iterations.back()), go.back() - '0');
+  }
+
+  struct searchmoves_case {
+    std::string go;
+    std::vector<std::string> allowed;
+  };
+  const std::vector<searchmoves_case> cases = {
+      {"go depth 3 searchmoves a2a3 h2h3", {"a2a3", "h2h3"}},
+      {"go searchmoves g1h3 depth 3", {"g1h3"}},
+      // A word that is no legal move ends the list; the rest of the line still counts.
+      {"go searchmoves b1a3 e2e5 depth 2", {"b1a3"}},
+      // No legal move listed: every move is searched.
+      {"go searchmoves e2e5 depth 2", {}},
+  };
+  const std::vector<std::string> legal = legal_moves(e, "position startpos");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.go);
+    legal_moves(e, "position startpos");
+    e.send(c.go + "\n");
+    const search_result r = read_search(e);
+    ASSERT_FALSE(r.iterations.empty());
+    EXPECT_EQ(depth_of(r.iterations.back()), c.go.back() - '0');
+    EXPECT_TRUE(contains(c.allowed.empty() ? legal : c.allowed, r.best)) << r.best;
+    for (const auto& line : r.iterations) EXPECT_TRUE(contains(c.allowed.empty() ? legal : c.allowed, first_pv_move(line)));
+  }
+  // A mate the filter leaves out is not found: only the listed move is answered.
+  legal_moves(e, "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  e.send("go depth 3 searchmoves a1b1\n");
+  EXPECT_EQ(read_search(e).best, "a1b1");
 }
 
 TEST(UciSession, MovetimeAndClockWordsAnswerWithALegalMove) {

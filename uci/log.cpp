@@ -142,7 +142,7 @@ void log_iteration(int depth) {
   std::fprintf(fz1, "\n");
 }
 
-void log_end_of_search(int depth_counter, move_entry best) {
+void log_end_of_search(int depth_counter, move_entry best, const char* ponder) {
   if (!LOG || !log_open() || PONDER_STOP) return;
   std::fprintf(fz1, "\n{additional infos} ");
   std::fprintf(fz1, "search nodes %llu\n", static_cast<unsigned long long>(inc_totalmoves));
@@ -161,5 +161,6 @@ void log_end_of_search(int depth_counter, move_entry best) {
   std::fprintf(fz1, "<<< SENT TO GUI <<< ");
   std::fprintf(fz1, "bestmove ");
   write_move(best);
+  if (ponder != nullptr) std::fprintf(fz1, " ponder %s", ponder);
   std::fprintf(fz1, "\n");
 }

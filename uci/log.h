@@ -19,4 +19,5 @@ void log_ponderhit(uint64_t deadline, uint64_t granted);
 void log_position(const board_data* p);
 void log_stack(const board_data* p);
 void log_iteration(int depth);
-void log_end_of_search(int depth_counter, move_entry best);
+// `ponder`: the expected reply sent with the best move, or nullptr.
+void log_end_of_search(int depth_counter, move_entry best, const char* ponder = nullptr);

@@ -188,9 +188,11 @@ int scan_input(std::string_view text, board_data position) {
   return -1;
 }
 
-int clock_budget(int time, int inc) {
+int clock_budget(int time, int inc, int moves_left) {
   const int64_t t = time;
-  const int64_t budget = inc != 0 ? inc + t / 40 : t / 30;
+  int64_t budget = inc != 0 ? inc + t / 40 : t / 30;
+  // A control that repeats after `moves_left` moves: share the clock among them and a few spare moves.
+  if (moves_left > 0) budget = inc + t / (std::min(moves_left, MAX_MOVES_TO_GO) + MOVES_TO_GO_SPARE);
   // The move must arrive inside the remaining time, with room for the poll interval and the overhead.
   const int64_t cap = t - std::max<int64_t>(TIME_RESERVE_MS, t / 20);
   const int64_t capped = std::max<int64_t>(std::min(budget, cap), MIN_BUDGET_MS);
@@ -209,17 +211,15 @@ void read_clock_words(std::string_view line) {
       target = &w_inc;
     else if (word == "binc")
       target = &b_inc;
-    else if (word == "movestogo") {
-      next_word(rest);  // its number does not enter the budget
-      continue;
-    }
+    else if (word == "movestogo")
+      target = &moves_to_go;
     if (target != nullptr) *target = parse_int(next_word(rest).substr(0, 31));
   }
 }
 
 void allot_time(const board_data* p) {
-  if (w_time != 0) w_time = clock_budget(w_time, w_inc);
-  if (b_time != 0) b_time = clock_budget(b_time, b_inc);
+  if (w_time != 0) w_time = clock_budget(w_time, w_inc, moves_to_go);
+  if (b_time != 0) b_time = clock_budget(b_time, b_inc, moves_to_go);
   if (p->color == WHITE && w_time != 0) calctime = static_cast<uint64_t>(w_time);
   if (p->color == BLACK && b_time != 0) calctime = static_cast<uint64_t>(b_time);
   bkup_time = calctime * 7 / 10;

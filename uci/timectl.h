@@ -10,6 +10,7 @@
 #include "movegen/move.h"
 
 inline int w_time = 0, b_time = 0, w_inc = 0, b_inc = 0;
+inline int moves_to_go = 0;  // "movestogo" of the last "go", 0 when absent
 inline uint64_t calctime = 15000;  // budget of this move in ms
 inline uint64_t bkup_time = 0;     // 70 per cent of the budget, granted again at "ponderhit"
 inline int ponder_mode = 0;
@@ -42,6 +43,10 @@ constexpr std::size_t INPUT_LINE_LIMIT = 1 << 18;
 // remaining time in hand for the poll interval, the unwinding of the search and the process overhead.
 constexpr int MIN_BUDGET_MS = 5;
 constexpr int TIME_RESERVE_MS = 50;
+// With "movestogo" the clock is shared among the moves to go plus this many spare moves; larger counts are read
+// as this cap, which is the no-"movestogo" share.
+constexpr int MOVES_TO_GO_SPARE = 2;
+constexpr int MAX_MOVES_TO_GO = 38;
 
 // Polls standard input without blocking; returns 1 when the search must stop now. Under UCI "isready" is
 // answered at once; other lines are kept (defer_line) and handled in order after the search.
@@ -52,10 +57,11 @@ int check_input();
 int scan_input(std::string_view text, board_data position);
 
 // The budget (ms) for a side with `time` ms on its clock and `inc` ms increment: inc + time / 40 with an
-// increment, time / 30 without, capped so that the move arrives inside the remaining time.
-int clock_budget(int time, int inc);
-// Reads the clock words (wtime, btime, winc, binc; movestogo is passed over) anywhere in a "go" line into
-// w_time, b_time, w_inc and b_inc.
+// increment, time / 30 without; with moves_left > 0, inc + time / (moves_left + MOVES_TO_GO_SPARE). Capped so
+// that the move arrives inside the remaining time.
+int clock_budget(int time, int inc, int moves_left = 0);
+// Reads the clock words (wtime, btime, winc, binc, movestogo) anywhere in a "go" line into w_time, b_time, w_inc,
+// b_inc and moves_to_go.
 void read_clock_words(std::string_view line);
 // Turns the clock figures into budgets, lets the budget of the side to move replace calctime, and sets
 // bkup_time, start_search and the deadline search_time.

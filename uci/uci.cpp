@@ -92,6 +92,23 @@ void report_iteration(const board_data*, int depth, int score) {
   if (LOGGING && fz1) log_iteration(depth);
 }
 
+// The move of the main line that answers `best` on `position` (the position searched), written into `out`, when
+// the line has one and it is legal after `best`: interfaces start their ponder search on it. `best` is played
+// on a copy; its history record lands above the position's own, where the next move would write anyway.
+bool ponder_reply(const board_data& position, const move_entry& best, char* out, std::size_t size) {
+  if (pv_length[0] < 2 || pv[0][0].from != best.from || pv[0][0].to != best.to) return false;
+  const move_entry reply = pv[0][1];
+  if (reply.from == 0) return false;
+  board_data after = position;
+  if (!history_has_room(&after)) return false;
+  domove(best, &after);
+  char text[8];
+  move_text(reply, false, text, sizeof text);
+  if (scan_input(text, after) < 0) return false;
+  std::snprintf(out, size, "%s", text);
+  return true;
+}
+
 void cmd_go(std::string_view rest) {
   // 1. Defaults.
   calctime = 6000;
@@ -120,35 +137,61 @@ void cmd_go(std::string_view rest) {
   sethash(&p2);
   hash_hit = 0;
 
-  // 6. Only the first word sets a limit.
+  // 6. The limit words, wherever they stand on the line (the clock words are read in step 7).
   const std::string_view line = rest;
-  const std::string_view first = argument_word(rest);
-  const int number = parse_int(argument_word(rest));
   bool play_move = true;
-  if (first == "infinite") {
-    calctime = NO_TIME_LIMIT;
-    play_move = false;
-    hold_answer = 1;
-    stop_at_end_of_input = 1;
-  } else if (first == "movetime") {
-    if (number > 0) calctime = static_cast<uint64_t>(number);
-  } else if (first == "depth") {
-    if (number > 0) {
-      S_DEPTH = std::min(number, MAX_PLY);
-      calctime = NO_TIME_LIMIT;
-    }
-  } else if (first == "mate") {
-    if (number > 0) {
-      M_DEPTH = std::min(number, MAX_PLY / 2) * 2 - 1;
+  bool has_movetime = false;
+  uint64_t movetime = 0;
+  node_limit = 0;
+  moves_to_go = 0;
+  root_move_filter_count = 0;
+  for (std::string_view word = argument_word(rest); !word.empty(); word = argument_word(rest)) {
+    if (word == "infinite") {
       calctime = NO_TIME_LIMIT;
       play_move = false;
+      hold_answer = 1;
       stop_at_end_of_input = 1;
+    } else if (word == "movetime") {
+      const int number = parse_int(argument_word(rest));
+      if (number > 0) {
+        has_movetime = true;
+        movetime = static_cast<uint64_t>(number);
+      }
+    } else if (word == "depth") {
+      const int number = parse_int(argument_word(rest));
+      if (number > 0) {
+        S_DEPTH = std::min(number, MAX_PLY);
+        calctime = NO_TIME_LIMIT;
+      }
+    } else if (word == "nodes") {
+      const int number = parse_int(argument_word(rest));
+      if (number > 0) {
+        node_limit = static_cast<uint64_t>(number);
+        calctime = NO_TIME_LIMIT;
+      }
+    } else if (word == "mate") {
+      const int number = parse_int(argument_word(rest));
+      if (number > 0) {
+        M_DEPTH = std::min(number, MAX_PLY / 2) * 2 - 1;
+        calctime = NO_TIME_LIMIT;
+        play_move = false;
+        stop_at_end_of_input = 1;
+      }
+    } else if (word == "ponder") {
+      hold_answer = 1;
+      pondering = 1;
+      stop_at_end_of_input = 1;
+    } else if (word == "searchmoves") {
+      // The moves run up to the first word that is not a legal move of the position.
+      for (std::string_view peek = rest, token = next_word(peek); !token.empty(); token = next_word(peek)) {
+        const int i = scan_input(token.substr(0, MOVE_TOKEN_LIMIT), p2);
+        if (i < 0) break;
+        if (root_move_filter_count < MAX_MOVES) root_move_filter[root_move_filter_count++] = list2[i];
+        rest = peek;
+      }
     }
-  } else if (first == "ponder") {
-    hold_answer = 1;
-    pondering = 1;
-    stop_at_end_of_input = 1;
   }
+  if (has_movetime) calctime = movetime;
 
   // 7. Clock words, budget and deadline.
   read_clock_words(line);
@@ -159,8 +202,10 @@ void cmd_go(std::string_view rest) {
   // An "infinite" or ponder search answers only when told to.
   if (hold_answer) wait_for_release();
 
-  // 10., 11. The driver's position follows the engine's move; then the answer.
+  // 10., 11. The driver's position follows the engine's move; then the answer, with the expected reply.
   const bool has_move = best.from != 0;
+  char reply[8];
+  const bool has_reply = has_move && ponder_reply(p2, best, reply, sizeof reply);
   if (play_move && has_move) {
     if (history_has_room(&p2))
       domove(best, &p2);
@@ -170,7 +215,10 @@ void cmd_go(std::string_view rest) {
   if (has_move) {
     char text[8];
     move_text(best, false, text, sizeof text);
-    printf("bestmove %s\n", text);
+    if (has_reply)
+      printf("bestmove %s ponder %s\n", text, reply);
+    else
+      printf("bestmove %s\n", text);
   } else {
     printf("bestmove (none)\n");
   }
@@ -179,7 +227,7 @@ void cmd_go(std::string_view rest) {
   if (!PONDER_STOP && LOG && fz1) {
     int depth_counter = M_DEPTH;
     if (has_move) depth_counter = exit_search ? std::max(last_completed_depth, M_DEPTH - 1) + 2 : S_DEPTH + 1;
-    log_end_of_search(depth_counter, best);
+    log_end_of_search(depth_counter, best, has_reply ? reply : nullptr);
   }
 }
 
@@ -212,8 +260,9 @@ void cmd_setoption(std::string_view rest) {
     printf("\nk: %d\n", v);
   }
   if (arg[0] == "Quiescent") QS_SEARCH = arg[3] == "false" ? 0 : 1;
-  if (arg[0] == "OwnBook") own_book = arg[2] == "true" ? 1 : 0;
-  if (arg[0] == "Ponder") ponder_mode = arg[2] == "true" ? 1 : 0;
+  // The handshake's names and the customary spellings are both taken.
+  if (arg[0] == "OwnBook" || arg[0] == "useInternalOpeningBook") own_book = arg[2] == "true" ? 1 : 0;
+  if (arg[0] == "Ponder" || arg[0] == "ponder") ponder_mode = arg[2] == "true" ? 1 : 0;
 }
 
 void cmd_stack() {
