@@ -1,0 +1,150 @@
+#include "search/transposition.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "search/search.h"
+
+namespace {
+
+constexpr std::size_t BYTES_PER_MB = std::size_t{1} << 20;
+
+// The bucket of a key: the high bits of key * bucket_count, so every bucket count spreads the keys evenly.
+std::size_t bucket_index(const transposition_table* table, uint64_t key) {
+  return static_cast<std::size_t>((static_cast<unsigned __int128>(key) * table->bucket_count) >> 64);
+}
+
+uint32_t key_check(uint64_t key) { return static_cast<uint32_t>(key); }
+
+// Generations wrap at 256; the age is the distance forward from the entry's generation to the current one.
+int age_of(const transposition_table* table, const tt_entry& e) {
+  return static_cast<uint8_t>(table->generation - e.generation);
+}
+
+// The physical memory of the machine, 0 when it cannot be read. A table larger than that is refused: even where
+// the system would promise the memory, clearing the table would then exhaust it.
+std::size_t physical_memory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return 0;
+  return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size);
+}
+
+}  // namespace
+
+int score_to_table(int score, int search_ply) {
+  if (score > MATE_BOUND) return score + search_ply;
+  if (score < -MATE_BOUND) return score - search_ply;
+  return score;
+}
+
+int score_from_table(int score, int search_ply) {
+  if (score > MATE_BOUND) return score - search_ply;
+  if (score < -MATE_BOUND) return score + search_ply;
+  return score;
+}
+
+std::string tt_resize(transposition_table* table, int megabytes) {
+  if (megabytes < 0 || megabytes > MAX_HASH_MB) return "hash size out of range";
+  if (megabytes == 0) {
+    table->buckets.reset();
+    table->bucket_count = 0;
+    table->size_mb = 0;
+    table->generation = 0;
+    return "";
+  }
+  const std::size_t bytes = static_cast<std::size_t>(megabytes) * BYTES_PER_MB;
+  const std::size_t memory = physical_memory();
+  if (memory != 0 && bytes > memory) return "not enough memory for " + std::to_string(megabytes) + " MB";
+  const std::size_t count = bytes / sizeof(tt_bucket);
+  // The old table goes first, so that growing within the machine's memory never needs both at once.
+  table->buckets.reset();
+  table->bucket_count = 0;
+  tt_bucket* fresh = new (std::nothrow) tt_bucket[count];
+  if (fresh == nullptr) {
+    table->size_mb = 0;
+    return "not enough memory for " + std::to_string(megabytes) + " MB";
+  }
+  table->buckets.reset(fresh);
+  table->bucket_count = count;
+  table->size_mb = megabytes;
+  tt_clear(table);
+  return "";
+}
+
+void tt_clear(transposition_table* table) {
+  if (table->bucket_count > 0) std::memset(table->buckets.get(), 0, table->bucket_count * sizeof(tt_bucket));
+  table->generation = 0;
+}
+
+void tt_new_search(transposition_table* table) { ++table->generation; }
+
+tt_hit tt_probe(const transposition_table* table, uint64_t key, int search_ply) {
+  tt_hit hit;
+  if (table->bucket_count == 0) return hit;
+  const tt_bucket& b = table->buckets[bucket_index(table, key)];
+  const uint32_t check = key_check(key);
+  for (const tt_entry& e : b.entry) {
+    if (e.bound == BOUND_NONE || e.check != check) continue;
+    hit.found = true;
+    hit.score = score_from_table(e.score, search_ply);
+    hit.depth = e.depth;
+    hit.bound = static_cast<tt_bound>(e.bound);
+    hit.move = move_entry{e.from, e.to, 0, 0, e.kind};
+    return hit;
+  }
+  return hit;
+}
+
+void tt_store(transposition_table* table, uint64_t key, int search_ply, int depth, tt_bound bound, int score,
+              const move_entry& best) {
+  if (table->bucket_count == 0) return;
+  tt_bucket& b = table->buckets[bucket_index(table, key)];
+  const uint32_t check = key_check(key);
+  tt_entry* target = nullptr;
+  for (tt_entry& e : b.entry)
+    if (e.bound != BOUND_NONE && e.check == check) target = &e;
+  if (target == nullptr) {
+    // The entry worth least: empty ones first, then shallow and old ones.
+    int least = 0;
+    for (tt_entry& e : b.entry) {
+      const int worth = e.bound == BOUND_NONE ? -1000 : e.depth - AGE_WEIGHT * age_of(table, e);
+      if (target == nullptr || worth < least) {
+        target = &e;
+        least = worth;
+      }
+    }
+  } else if (best.from == 0 && target->from != 0) {
+    // The key's earlier best move stays when this result brings none (an upper bound has no best move).
+    tt_entry kept = *target;
+    kept.score = score_to_table(score, search_ply);
+    kept.depth = static_cast<int8_t>(std::clamp(depth, -128, 127));
+    kept.bound = bound;
+    kept.generation = table->generation;
+    *target = kept;
+    return;
+  }
+  tt_entry e{};
+  e.check = check;
+  e.score = score_to_table(score, search_ply);
+  e.from = static_cast<uint8_t>(best.from);
+  e.to = static_cast<uint8_t>(best.to);
+  e.kind = static_cast<uint8_t>(best.kind);
+  e.depth = static_cast<int8_t>(std::clamp(depth, -128, 127));
+  e.bound = bound;
+  e.generation = table->generation;
+  *target = e;
+}
+
+int tt_hashfull(const transposition_table* table) {
+  if (table->bucket_count == 0) return 0;
+  const std::size_t sample = std::min(table->bucket_count, HASHFULL_SAMPLE_BUCKETS);
+  int used = 0;
+  for (std::size_t i = 0; i < sample; ++i)
+    for (const tt_entry& e : table->buckets[i].entry)
+      if (e.bound != BOUND_NONE && e.generation == table->generation) ++used;
+  return static_cast<int>(used * 1000 / (sample * BUCKET_ENTRIES));
+}

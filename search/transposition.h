@@ -1,0 +1,85 @@
+// The transposition table: results of earlier alpha-beta nodes, found again by the position's Zobrist key.
+//
+// The table is one allocation of buckets, each one cache line of BUCKET_ENTRIES entries. A key picks its bucket
+// by its high bits (a multiply-shift over the bucket count, so any size works) and is verified by its low 32
+// bits, which the bucket index does not use. An entry keeps the score as the node saw it (mate scores counted
+// from the node, see score_to_table), the remaining depth, the bound kind, the generation of the search that
+// wrote it, and the best move (or the move that caused the cut-off).
+//
+// Replacement: a key already in its bucket is overwritten in place; otherwise the entry worth least is replaced,
+// worth being its depth minus AGE_WEIGHT for every generation it is older than the current search. Deep and
+// recent results stay; stale ones from earlier searches go first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "movegen/move.h"
+
+enum tt_bound : uint8_t { BOUND_NONE = 0, BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_EXACT = 3 };
+
+struct tt_entry {
+  uint32_t check;   // low 32 bits of the key
+  int32_t score;    // from the node's view; mate scores relative to the node
+  uint8_t from;     // best move: squares (mailbox indices) and kind; from == 0 when there is none
+  uint8_t to;
+  uint8_t kind;
+  int8_t depth;     // remaining depth of the search that produced the entry
+  uint8_t bound;    // tt_bound
+  uint8_t generation;
+  uint8_t padding[2];
+};
+static_assert(sizeof(tt_entry) == 16);
+
+constexpr int BUCKET_ENTRIES = 4;
+struct alignas(64) tt_bucket {
+  tt_entry entry[BUCKET_ENTRIES];
+};
+static_assert(sizeof(tt_bucket) == 64);
+
+// The option's range in megabytes; 0 means no table.
+constexpr int DEFAULT_HASH_MB = 16;
+constexpr int MAX_HASH_MB = 65536;
+// An entry loses this much of its depth's worth for every search generation it is older than the current one.
+constexpr int AGE_WEIGHT = 8;
+// hashfull is estimated from this many buckets at the start of the table.
+constexpr std::size_t HASHFULL_SAMPLE_BUCKETS = 250;
+
+struct transposition_table {
+  std::unique_ptr<tt_bucket[]> buckets;
+  std::size_t bucket_count = 0;
+  int size_mb = 0;
+  uint8_t generation = 0;
+};
+
+// What a probe found.
+struct tt_hit {
+  bool found = false;
+  int score = 0;  // converted to the probing node's ply
+  int depth = 0;
+  tt_bound bound = BOUND_NONE;
+  move_entry move{};  // from == 0: no move stored
+};
+
+// Allocates a table of `megabytes` (0: none) and clears it. On failure the table is left as it was and the
+// reason is returned; on success the result is empty.
+std::string tt_resize(transposition_table* table, int megabytes);
+// Empties every entry and restarts the generations.
+void tt_clear(transposition_table* table);
+// A new search: entries written from now on are the newest.
+void tt_new_search(transposition_table* table);
+// Looks the key up; the score comes back relative to the root for a node at `search_ply`.
+tt_hit tt_probe(const transposition_table* table, uint64_t key, int search_ply);
+// Stores a node's result. `score` is relative to the root (as the search returns it) and is converted to the
+// node's view here. A move with from == 0 keeps the move an entry for the same key already holds.
+void tt_store(transposition_table* table, uint64_t key, int search_ply, int depth, tt_bound bound, int score,
+              const move_entry& best);
+// Per mille of the sampled entries written by the current search (the UCI "hashfull" field).
+int tt_hashfull(const transposition_table* table);
+
+// Mate scores are kept relative to the node that stores them, so that a mate met again at another ply has the
+// distance it has from there; scores within the mate bound are kept as they are.
+int score_to_table(int score, int search_ply);
+int score_from_table(int score, int search_ply);

@@ -1,0 +1,142 @@
+// The transposition table on its own: storing and finding, mate distances, replacement, sizes and clearing.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "search/search.h"
+#include "search/transposition.h"
+
+namespace {
+
+move_entry move_of(int from, int to, int kind = KIND_NORMAL) {
+  return move_entry{static_cast<int16_t>(from), static_cast<int16_t>(to), 0, 0, static_cast<int16_t>(kind)};
+}
+
+// Keys that differ only in their low bits share a bucket (the bucket comes from the high bits).
+constexpr uint64_t BASE_KEY = 0x9E3779B97F4A7C15ULL & ~0xFFFFULL;
+
+TEST(TranspositionTable, StoresAndFindsByKey) {
+  transposition_table t;
+  ASSERT_EQ(tt_resize(&t, 1), "");
+  EXPECT_EQ(t.bucket_count, (1u << 20) / 64);
+  tt_new_search(&t);
+  tt_store(&t, BASE_KEY + 1, 3, 7, BOUND_LOWER, 125, move_of(E2, E4));
+  const tt_hit hit = tt_probe(&t, BASE_KEY + 1, 3);
+  ASSERT_TRUE(hit.found);
+  EXPECT_EQ(hit.score, 125);
+  EXPECT_EQ(hit.depth, 7);
+  EXPECT_EQ(hit.bound, BOUND_LOWER);
+  EXPECT_EQ(hit.move.from, E2);
+  EXPECT_EQ(hit.move.to, E4);
+  EXPECT_EQ(hit.move.kind, KIND_NORMAL);
+  // Another key of the same bucket, and a key of another bucket, find nothing.
+  EXPECT_FALSE(tt_probe(&t, BASE_KEY + 2, 3).found);
+  EXPECT_FALSE(tt_probe(&t, ~BASE_KEY, 3).found);
+  // Castling and promotion kinds survive the narrow fields.
+  tt_store(&t, BASE_KEY + 3, 0, 2, BOUND_EXACT, -40, move_of(A2, A1, KIND_BLACK_PROMOTE_KNIGHT));
+  EXPECT_EQ(tt_probe(&t, BASE_KEY + 3, 0).move.kind, KIND_BLACK_PROMOTE_KNIGHT);
+}
+
+// A mate stored at one ply is found at another with the distance it has from the probing node.
+TEST(TranspositionTable, MateScoresKeepTheirDistance) {
+  struct mate_case {
+    int score, store_ply, probe_ply, found;
+  };
+  const std::vector<mate_case> cases = {
+      // The side to move at ply 3 mates at ply 6: three plies from that node.
+      {MATE_VALUE - 6, 3, 3, MATE_VALUE - 6},
+      {MATE_VALUE - 6, 3, 1, MATE_VALUE - 4},
+      {MATE_VALUE - 6, 3, 7, MATE_VALUE - 10},
+      // Being mated keeps its distance the same way.
+      {5 - MATE_VALUE, 2, 4, 7 - MATE_VALUE},
+      // Ordinary scores are kept as they are.
+      {MATE_BOUND, 2, 9, MATE_BOUND},
+      {-317, 2, 9, -317},
+  };
+  transposition_table t;
+  ASSERT_EQ(tt_resize(&t, 1), "");
+  for (const auto& c : cases) {
+    tt_store(&t, BASE_KEY + 9, c.store_ply, 4, BOUND_EXACT, c.score, move_of(A1, A8));
+    EXPECT_EQ(tt_probe(&t, BASE_KEY + 9, c.probe_ply).score, c.found) << c.score << " at " << c.store_ply;
+    EXPECT_EQ(score_from_table(score_to_table(c.score, c.store_ply), c.store_ply), c.score);
+  }
+}
+
+// A full bucket gives up its least worth entry: shallow and old before deep and recent.
+TEST(TranspositionTable, ReplacementKeepsDeepAndRecentEntries) {
+  transposition_table t;
+  ASSERT_EQ(tt_resize(&t, 1), "");
+  tt_new_search(&t);
+  const int depths[BUCKET_ENTRIES] = {9, 2, 12, 6};
+  for (int i = 0; i < BUCKET_ENTRIES; ++i)
+    tt_store(&t, BASE_KEY + 10 + i, 0, depths[i], BOUND_EXACT, i, move_of(G1, F3));
+  // A fifth key of the bucket replaces the shallowest.
+  tt_store(&t, BASE_KEY + 20, 0, 1, BOUND_UPPER, 0, move_entry{});
+  EXPECT_FALSE(tt_probe(&t, BASE_KEY + 11, 0).found);
+  for (const int i : {0, 2, 3}) EXPECT_TRUE(tt_probe(&t, BASE_KEY + 10 + i, 0).found) << i;
+  EXPECT_TRUE(tt_probe(&t, BASE_KEY + 20, 0).found);
+
+  // Two searches later every old entry has lost 16 of its worth: the old depth-1 entry goes first, then even
+  // a fresh depth-0 result displaces the old depth-6 one; the deepest old entries stay longest.
+  tt_new_search(&t);
+  tt_new_search(&t);
+  tt_store(&t, BASE_KEY + 30, 0, 5, BOUND_EXACT, 0, move_of(B1, C3));
+  EXPECT_FALSE(tt_probe(&t, BASE_KEY + 20, 0).found);
+  tt_store(&t, BASE_KEY + 31, 0, 0, BOUND_EXACT, 0, move_of(B1, C3));
+  EXPECT_FALSE(tt_probe(&t, BASE_KEY + 13, 0).found);
+  for (const int k : {10, 12, 30, 31}) EXPECT_TRUE(tt_probe(&t, BASE_KEY + k, 0).found) << k;
+}
+
+// An upper bound brings no move: the key's earlier move stays, so the next visit still searches it first.
+TEST(TranspositionTable, ResultWithoutMoveKeepsTheStoredMove) {
+  transposition_table t;
+  ASSERT_EQ(tt_resize(&t, 1), "");
+  tt_store(&t, BASE_KEY + 5, 0, 3, BOUND_LOWER, 50, move_of(D2, D4));
+  tt_store(&t, BASE_KEY + 5, 0, 5, BOUND_UPPER, -20, move_entry{});
+  const tt_hit hit = tt_probe(&t, BASE_KEY + 5, 0);
+  EXPECT_EQ(hit.bound, BOUND_UPPER);
+  EXPECT_EQ(hit.depth, 5);
+  EXPECT_EQ(hit.score, -20);
+  EXPECT_EQ(hit.move.from, D2);
+  EXPECT_EQ(hit.move.to, D4);
+}
+
+TEST(TranspositionTable, SizesClearingAndFullness) {
+  transposition_table t;
+  // No table: nothing is kept, nothing is found.
+  ASSERT_EQ(tt_resize(&t, 0), "");
+  tt_store(&t, BASE_KEY, 0, 3, BOUND_EXACT, 1, move_of(E2, E4));
+  EXPECT_FALSE(tt_probe(&t, BASE_KEY, 0).found);
+  EXPECT_EQ(tt_hashfull(&t), 0);
+
+  for (const int mb : {1, 0, 1024, 1, 16}) {
+    SCOPED_TRACE(mb);
+    ASSERT_EQ(tt_resize(&t, mb), "");
+    EXPECT_EQ(t.size_mb, mb);
+    EXPECT_EQ(t.bucket_count, static_cast<std::size_t>(mb) * (1u << 20) / sizeof(tt_bucket));
+    if (mb > 0) {
+      tt_store(&t, BASE_KEY, 0, 3, BOUND_EXACT, 1, move_of(E2, E4));
+      EXPECT_TRUE(tt_probe(&t, BASE_KEY, 0).found);
+    }
+  }
+  // A size beyond the machine's memory, or beyond the range, is refused and the table stays as it was.
+  EXPECT_NE(tt_resize(&t, MAX_HASH_MB + 1), "");
+  EXPECT_NE(tt_resize(&t, -1), "");
+  EXPECT_EQ(t.size_mb, 16);
+  EXPECT_TRUE(tt_probe(&t, BASE_KEY, 0).found);
+
+  // Fullness counts the current search's entries in the sampled buckets.
+  tt_new_search(&t);
+  EXPECT_EQ(tt_hashfull(&t), 0);
+  for (std::size_t b = 0; b < HASHFULL_SAMPLE_BUCKETS; ++b)
+    for (int i = 0; i < BUCKET_ENTRIES; ++i)
+      t.buckets[b].entry[i] = tt_entry{1, 0, 0, 0, 0, 1, BOUND_EXACT, t.generation, {0, 0}};
+  EXPECT_EQ(tt_hashfull(&t), 1000);
+  tt_new_search(&t);
+  EXPECT_EQ(tt_hashfull(&t), 0);
+
+  tt_clear(&t);
+  EXPECT_FALSE(tt_probe(&t, BASE_KEY, 0).found);
+}
+
+}  // namespace
