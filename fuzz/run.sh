@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (fuzz/CMakeLists.txt, clang + libFuzzer) into build-fuzz and runs each of them for the
 # given number of seconds (default 60) on a scratch copy of its seed corpus fuzz/corpus/<target>, so that the
-# inputs the fuzzer adds stay out of the tree. Prints the executions of every target; exits non-zero when a
-# target crashed, hung, ran out of memory or broke one of its checks (the input is kept in
-# build-fuzz/artifacts/<target>/ and the fuzzer's output in build-fuzz/logs/<target>.log).
+# inputs the fuzzer adds stay out of the tree, with the dictionary fuzz/<target>.dict where there is one. Prints
+# the executions of every target; exits non-zero when a target crashed, hung, ran out of memory or broke one of
+# its checks (the input is kept in build-fuzz/artifacts/<target>/, the fuzzer's output in
+# build-fuzz/logs/<target>.log).
 #
 #   bash fuzz/run.sh [seconds]
 #
@@ -35,9 +36,12 @@ while read -r name max_len; do
   if [ -d "fuzz/corpus/$name" ]; then cp -R "fuzz/corpus/$name/." "$corpus/"; fi
   log=$build/logs/$name.log
   echo "== $name: ${seconds}s, max_len $max_len, $(find "$corpus" -type f | wc -l) seed inputs"
+  dict=()
+  # Absolute paths throughout: a target may change its directory at start-up.
+  if [ -f "$root/fuzz/$name.dict" ]; then dict=(-dict="$root/fuzz/$name.dict"); fi
   status=0
   # TMPDIR: the targets' own scratch files go with the rest. -timeout: one input taking this long is a hang.
-  TMPDIR=$scratch "$build/$name" "$corpus" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+  TMPDIR=$scratch "$build/$name" "$corpus" "${dict[@]}" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$name/" \
     </dev/null >"$log" 2>&1 || status=$?
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
