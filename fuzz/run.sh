@@ -32,6 +32,8 @@ summary=()
 while read -r name max_len; do
   [ -n "$name" ] || continue
   corpus=$scratch/corpus/$name
+  # Artifacts of an earlier run are cleared, so that the listing on failure shows this run's inputs only.
+  rm -rf "$build/artifacts/$name"
   mkdir -p "$corpus" "$build/artifacts/$name"
   if [ -d "fuzz/corpus/$name" ]; then cp -R "fuzz/corpus/$name/." "$corpus/"; fi
   log=$build/logs/$name.log
