@@ -227,11 +227,16 @@ int fenread(board_data* p, const char* text) {
       sq = A8 + 10 * slashes;
     } else if (const int code = piece_code(ch); code != EMPTY) {
       scratch[sq] = code;
-      if (code == KING) p->king_square[0] = sq;
-      if (code == -KING) p->king_square[1] = sq;
       ++sq;
     }
     while (sq <= H1 && board[sq] == BORDER) ++sq;
+  }
+  // The kings' squares are taken from the finished placement, not while reading it: a square can be read twice
+  // (a full rank runs on into the next one, and a slash then sends the reader back to that rank's a-file), so a
+  // king written first may be overwritten by another piece.
+  for (int s = A8; s <= H1; ++s) {
+    if (scratch[s] == KING) p->king_square[0] = s;
+    if (scratch[s] == -KING) p->king_square[1] = s;
   }
 
   // 4. Side to move.

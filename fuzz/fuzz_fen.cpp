@@ -1,0 +1,193 @@
+// Fuzz target: the checked position set-up, fen_setup(), on arbitrary text, in standard chess and in Chess960.
+//
+// A refused text must leave the record and the globals it touches (rooks, kings, the search-ply counter,
+// hash_hit) exactly as they were and give a one-line reason. An accepted one must give a consistent record
+// (board_ok) that obeys the set-up's rules (one king a side, at most 15 other men, no pawn on rank 1 or 8, the
+// side not to move not in check, every kept castling right backed by its king and rook), whose FEN written back
+// sets up the same position again, and on which every legal move can be made and taken back cleanly.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "core/board.h"
+#include "core/fen.h"
+#include "fuzz_support.h"
+#include "movegen/attack.h"
+#include "movegen/board_ok.h"
+#include "movegen/makemove.h"
+#include "movegen/movegen.h"
+
+namespace {
+
+board_data start_position;
+
+// The globals fen_setup may change, with values no set-up text produces from the start position on its own.
+struct set_up_globals {
+  int rooks[4];
+  int kings[2];
+  int ply;
+  int hash_hit;
+};
+
+set_up_globals read_globals() {
+  return {{rooks[0], rooks[1], rooks[2], rooks[3]}, {kings[0], kings[1]}, ply, hash_hit};
+}
+
+bool same_globals(const set_up_globals& a, const set_up_globals& b) {
+  return std::memcmp(a.rooks, b.rooks, sizeof a.rooks) == 0 && std::memcmp(a.kings, b.kings, sizeof a.kings) == 0 &&
+         a.ply == b.ply && a.hash_hit == b.hash_hit;
+}
+
+void write_globals(const set_up_globals& g) {
+  std::memcpy(rooks, g.rooks, sizeof rooks);
+  std::memcpy(kings, g.kings, sizeof kings);
+  ply = g.ply;
+  hash_hit = g.hash_hit;
+}
+
+// Marks put into the globals before every set-up, so that a refusal which resets them shows.
+constexpr set_up_globals MARKED_GLOBALS = {{B1, G1, B8, G8}, {D1, D8}, 3, 5};
+
+// The position proper: what two set-ups of the same position must agree on. The castling flags are compared
+// separately, the counters (half-move number, fifty-move clock) are not written by fenwrite.
+bool same_position(const board_data& a, const board_data& b) {
+  return std::memcmp(a.board, b.board, sizeof a.board) == 0 && std::memcmp(a.slot, b.slot, sizeof a.slot) == 0 &&
+         std::memcmp(a.field, b.field, sizeof a.field) == 0 &&
+         std::memcmp(a.piece_count, b.piece_count, sizeof a.piece_count) == 0 &&
+         std::memcmp(a.king_square, b.king_square, sizeof a.king_square) == 0 &&
+         std::memcmp(a.pieces, b.pieces, sizeof a.pieces) == 0 && a.ep_field == b.ep_field && a.color == b.color &&
+         a.hash_key == b.hash_key;
+}
+
+// The set-up's own rules on an accepted position.
+void check_set_up_rules(const board_data& p) {
+  int others[2] = {0, 0};
+  for (int s = A8; s <= H1; ++s) {
+    const int v = p.board[s];
+    if (v == EMPTY || v == BORDER) continue;
+    if (v != KING && v != -KING) ++others[v > 0 ? 0 : 1];
+    if (v == PAWN || v == -PAWN) require(rank_of(s) != 1 && rank_of(s) != 8, "accepted a pawn on rank 1 or 8");
+  }
+  require(others[0] <= 15 && others[1] <= 15, "accepted more than 15 men besides a king");
+  const bool other_side_in_check =
+      p.color == WHITE ? attack_b(&p, p.king_square[1]) != 0 : attack_w(&p, p.king_square[0]) != 0;
+  require(!other_side_in_check, "accepted a position whose side not to move is in check");
+  require(p.halfmove_nr >= 1 && p.fifty >= 0 && p.ply == 0, "accepted counters out of range");
+}
+
+// Every kept castling right: the side's king stands on its back rank at kings[], its rook on the right's start
+// square on the king's correct side (standard chess: e-file king, corner rook). A kept king flag needs a right.
+void check_castling(const board_data& p, bool chess960) {
+  struct right {
+    int colour, flag, rook_index;
+    bool queen_side;
+  };
+  static constexpr right all_rights[4] = {{0, MOVED_WHITE_SHORT_ROOK, ROOK_WHITE_SHORT, false},
+                                          {0, MOVED_WHITE_LONG_ROOK, ROOK_WHITE_LONG, true},
+                                          {1, MOVED_BLACK_SHORT_ROOK, ROOK_BLACK_SHORT, false},
+                                          {1, MOVED_BLACK_LONG_ROOK, ROOK_BLACK_LONG, true}};
+  for (const right& r : all_rights) {
+    if (p.moved[r.flag] != 0) continue;
+    const int sign = r.colour == 0 ? 1 : -1;
+    const int back_rank_a = r.colour == 0 ? A1 : A8;
+    const int king_sq = p.king_square[r.colour];
+    const int rook_sq = rooks[r.rook_index];
+    require(p.moved[r.colour == 0 ? MOVED_WHITE_KING : MOVED_BLACK_KING] == 0, "a rook right without the king's");
+    require(kings[r.colour] == king_sq, "kings[] is not the square of a king that may castle");
+    require(rook_sq >= back_rank_a && rook_sq <= back_rank_a + 7 && p.board[rook_sq] == sign * ROOK,
+            "a castling right without its rook on the back rank");
+    require(king_sq >= back_rank_a && king_sq <= back_rank_a + 7, "a castling right with the king off its back rank");
+    require(r.queen_side ? king_sq > rook_sq : king_sq < rook_sq, "a castling rook on the wrong side of its king");
+    if (!chess960) {
+      require(king_sq == back_rank_a + 4 && rook_sq == (r.queen_side ? back_rank_a : back_rank_a + 7),
+              "a standard castling right off e1/e8 and the corner");
+    }
+  }
+  for (int colour = 0; colour < 2; ++colour) {
+    const int base = colour == 0 ? MOVED_WHITE_SHORT_ROOK : MOVED_BLACK_SHORT_ROOK;
+    if (p.moved[colour == 0 ? MOVED_WHITE_KING : MOVED_BLACK_KING] == 0)
+      require(p.moved[base] == 0 || p.moved[base + 1] == 0, "a king flag kept without any rook right");
+  }
+}
+
+// FEN written back and set up again: the same position (standard chess: the same castling rights as well;
+// Chess960: fenwrite knows only K, Q, k and q, so the rights may only shrink) and the same text once more.
+void check_round_trip(const board_data& p, bool chess960) {
+  const std::string fen = fenwrite(&p);
+  board_data again = start_position;
+  const std::string refusal = fen_setup(&again, fen);
+  require(refusal.empty(), "the FEN written back is refused");
+  require(same_position(p, again), "the FEN written back sets up another position");
+  for (int i = 0; i < 6; ++i) {
+    if (chess960) {
+      require(again.moved[i] >= p.moved[i], "the FEN written back grants a castling right");
+    } else {
+      require(again.moved[i] == p.moved[i], "the FEN written back changes the castling rights");
+    }
+  }
+  if (!chess960) require(fenwrite(&again) == fen, "the FEN written back reads back to another text");
+}
+
+// Every legal move made and taken back: a consistent record after each, the mover's king never left in check,
+// and the position back as it was. The legal move counter agrees with the generator.
+void check_moves(board_data* p) {
+  static move_list list;
+  const board_data before = *p;
+  const int n = makemovelist(p, list);
+  require(n >= 0 && n <= MAX_MOVES, "move count out of range");
+  require(count_legal_moves(p) == n, "count_legal_moves disagrees with makemovelist");
+  for (int i = 0; i < n; ++i) {
+    const move_entry m = list[i];
+    require(on_board(m.from) && on_board(m.to), "a move off the board");
+    domove(m, p);
+    require(board_ok(p), "inconsistent record after a move");
+    const bool mover_in_check = p->color == BLACK ? attack_w(p, p->king_square[0]) != 0
+                                                  : attack_b(p, p->king_square[1]) != 0;
+    require(!mover_in_check, "a generated move leaves the mover's king in check");
+    undomove(p);
+    require(same_position(before, *p) && std::memcmp(before.moved, p->moved, sizeof p->moved) == 0 &&
+                p->fifty == before.fifty && p->ply == before.ply && p->halfmove_nr == before.halfmove_nr,
+            "a move taken back does not restore the position");
+  }
+}
+
+void check_one(std::string_view text, bool chess960) {
+  UCI_Chess960 = chess960 ? 1 : 0;
+  board_data p = start_position;
+  write_globals(MARKED_GLOBALS);
+  const board_data before = p;
+
+  const std::string refusal = fen_setup(&p, text);
+  if (!refusal.empty()) {
+    require(std::memcmp(&p, &before, sizeof p) == 0, "a refused set-up changed the record");
+    require(same_globals(read_globals(), MARKED_GLOBALS), "a refused set-up changed rooks, kings or counters");
+    require(refusal.find('\n') == std::string::npos, "the reason for a refusal is not one line");
+    return;
+  }
+  require(board_ok(&p), "an accepted position fails board_ok");
+  check_set_up_rules(p);
+  check_castling(p, chess960);
+  // The set-up of the written-back FEN sets rooks and kings for its own position (in Chess960 without rights);
+  // the move generator needs those of the position accepted here.
+  const set_up_globals accepted = read_globals();
+  check_round_trip(p, chess960);
+  write_globals(accepted);
+  check_moves(&p);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  start_engine(&start_position);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  check_one(text, false);
+  check_one(text, true);
+  UCI_Chess960 = 0;
+  return 0;
+}

@@ -1,0 +1,34 @@
+// Shared pieces of the fuzz targets: the engine's start-up and the check that stops the run on a violation.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/board.h"
+#include "core/fen.h"
+#include "movegen/attack.h"
+#include "movegen/hash.h"
+#include "search/search.h"
+#include "uci/config.h"
+
+// The program's start-up (console/main.cpp) up to the banner: global defaults, a position on the start
+// position, the line table and the Zobrist keys, the default piece values. Done once, in LLVMFuzzerInitialize.
+inline void start_engine(board_data* position) {
+  UCI_Chess960 = 0;
+  Null_move = 1;
+  QS_SEARCH = 1;
+  *position = board_data{};
+  init(position);
+  fenread(position, START_FEN);
+  init_d_table();
+  init_hash();
+  sethash(position);
+  value_piece = default_value_piece;
+}
+
+// A broken property: says which one on stderr and aborts, so that the fuzzer keeps the input as a crash.
+inline void require(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::abort();
+}
