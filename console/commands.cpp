@@ -55,7 +55,10 @@ void cmd_date(board_data*, const std::string&) {
 // soundly is refused with one line, and the console position stays as it was.
 void cmd_setboard(board_data* p, const std::string& line) {
   const std::string refusal = fen_setup(p, line);
-  if (!refusal.empty()) std::printf("\n%s", refusal.c_str());
+  if (!refusal.empty())
+    std::printf("\n%s", refusal.c_str());
+  else
+    reset_sort_ply(p);
 }
 
 // Clears the terminal (home the cursor, erase the screen).
@@ -102,6 +105,7 @@ void cmd_info(board_data* p, const std::string&) {
 void cmd_new(board_data* p, const std::string&) {
   init(p);
   fenread(p, START_FEN);
+  reset_sort_ply(p);
 }
 
 // The FEN's four fields, then the fifty-move counter and a move number counted from the last set-up.

@@ -23,14 +23,12 @@ int main(int argc, char** argv) {
 
   // 1. Global defaults.
   UCI_Chess960 = 0;
-  Null_move = 1;
-  CONSOLE = 1;
-  QS_SEARCH = 1;
-  calctime = 15000;
+  null_move_reduction = 1;
+  quiescence_search = 1;
   a_depth = 64;
 
   // 2. The console position, set up before the keys exist (its key is recomputed below).
-  board_data position{};  // zeroed: the per-ply search flags start clear
+  board_data position{};
   init(&position);
   fenread(&position, START_FEN);
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/play.h"
 #include "core/clock.h"
 #include "core/fen.h"
 #include "core/notation.h"
@@ -253,6 +254,7 @@ void cmd_testmovegen(board_data* p, const std::string& line) {
       continue;
     }
     *p = scratch;
+    reset_sort_ply(p);
     std::printf("\n\nfen: %s", fenwrite(p).c_str());
     std::printf("%d", p->fifty);
 

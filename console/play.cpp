@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "console/console.h"
 #include "core/clock.h"
@@ -15,6 +16,7 @@
 #include "movegen/movegen.h"
 #include "search/iterate.h"
 #include "search/search.h"
+#include "uci/config.h"
 #include "uci/output.h"
 #include "uci/timectl.h"
 
@@ -37,6 +39,21 @@ constexpr int LINE_INDENT = 21;
 move_list scratch;
 // Clock at the header line: the iteration lines show the time since then.
 uint64_t timing_start = 0;
+// The console position's move count when the search ply was last 0 (set-up or search): "sort" rates with the
+// killers of the distance from there.
+int sort_ply_base = 0;
+
+// The console's search state, made on first use and kept for the whole session: its killers and null-move
+// flags carry over from one answer to the next, and "st" / "sd" set its budget.
+search_state& console_search() {
+  static const std::unique_ptr<search_state> s = [] {
+    auto made = std::make_unique<search_state>();
+    made->progress = console_output;
+    made->poll_input = check_input;
+    return made;
+  }();
+  return *s;
+}
 
 double seconds_since_header() { return static_cast<double>(now_ms() - timing_start) / 1000.0; }
 
@@ -114,13 +131,14 @@ void print_line_move(const board_data* q, const move_entry& m) {
 
 // The main line of pv row 0, played out on a copy of the position (and taken back, so that the move history and
 // the search-ply counter are as before). A move that is not legal where it stands ends the line.
-void print_main_line(const board_data* p) {
+void print_main_line(const search_state* s, const board_data* p) {
   board_data q = *p;
   if (q.color == BLACK) std::printf("...  ");
-  const int len = std::clamp(pv_length[0], 0, MAX_PLY);
+  const ply_data& root = s->plies[0];
+  const int len = std::clamp(root.pv_length, 0, MAX_PLY);
   int made = 0;
   for (int k = 0; k < len; ++k) {
-    const int i = find_legal(&q, pv[0][k]);
+    const int i = find_legal(&q, root.pv[k]);
     if (i < 0) break;
     const move_entry m = scratch[i];
     if (k > 0 && k % LINE_MOVES == 0) std::printf("\n%*s", LINE_INDENT, "");
@@ -139,21 +157,19 @@ void print_iteration_head(int depth) {
   showtime(seconds_since_header());
 }
 
-void answer_iteration(const board_data* p, int depth, int score) {
-  value = score;
+void answer_iteration(search_state* s, const board_data* p, int depth, int score) {
   print_iteration_head(depth);
   print_answer_score(score);
   std::printf("   ");
-  print_main_line(p);
+  print_main_line(s, p);
   std::printf("\n");
 }
 
-void analysis_iteration(const board_data* p, int depth, int score) {
-  value = score;
+void analysis_iteration(search_state* s, const board_data* p, int depth, int score) {
   print_iteration_head(depth);
   print_analysis_score(score, p->color);
   std::printf("   ");
-  print_main_line(p);
+  print_main_line(s, p);
   std::printf("\n");
 }
 
@@ -190,13 +206,16 @@ void prepare_poll(int stop_when_input_ends) {
 }  // namespace
 
 void engine_answer(board_data* p) {
+  search_state* s = &console_search();
   prepare_poll(0);
-  exit_search = 0;
-  start_search = now_ms();
-  checknodes = ANSWER_FIRST_POLL;
-  search_time = start_search + calctime;
+  s->exit_search = 0;
+  s->start_time = now_ms();
+  s->checknodes = ANSWER_FIRST_POLL;
+  s->deadline = s->start_time + s->budget;
+  s->null_move_reduction = null_move_reduction;
+  s->quiescence = quiescence_search;
   state(p);
-  inc_totalmoves = 0;
+  s->nodes = 0;
 
   const int n = makemovelist(p, list22);
   print_header();
@@ -212,7 +231,10 @@ void engine_answer(board_data* p) {
 
   move_entry best = list22[0];
   if (a_depth > 1) {
-    const move_entry found = iterative_deepening(p, 1, a_depth - 1, false, answer_iteration);
+    s->first_depth = 1;
+    s->last_depth = a_depth - 1;
+    const move_entry found = iterative_deepening(s, p, false, answer_iteration);
+    sort_ply_base = p->ply;
     // The answer is played from this position's own list, so kind and captured piece are its own.
     const int i = find_legal(p, found);
     if (i >= 0) best = scratch[i];
@@ -248,7 +270,7 @@ void cmd_move(board_data* p, const std::string& word) {
 void cmd_st(board_data*, const std::string& line) {
   int n = 0;
   if (read_number_argument(line, &n) && n >= MIN_MOVE_SECONDS && n <= MAX_MOVE_SECONDS) {
-    calctime = static_cast<uint64_t>(n) * 1000;
+    console_search().budget = static_cast<uint64_t>(n) * 1000;
     a_depth = 64;
     std::printf("\nset search time per move to %ds\n", n);
     return;
@@ -262,7 +284,7 @@ void cmd_sd(board_data*, const std::string& line) {
   if (have_number) std::printf("\nsd %d", n);
   if (have_number && n >= MIN_SEARCH_DEPTH && n <= MAX_SEARCH_DEPTH) {
     a_depth = n;
-    calctime = NO_TIME_LIMIT;
+    console_search().budget = NO_TIME_LIMIT;
     std::printf("\nset search depth to %ds\n", n);
     return;
   }
@@ -278,23 +300,28 @@ void cmd_eval(board_data* p, const std::string&) {
 void cmd_values(board_data*, const std::string&) { print_piece_values(); }
 
 void cmd_analyze(board_data* p, const std::string&) {
+  search_state* s = &console_search();
   prepare_poll(1);
   state(p);
-  for (int& flag : p->null_cut) flag = 0;
-  clear_killers();
-  checknodes = ANALYSIS_FIRST_POLL;
-  inc_totalmoves = 0;
-  exit_search = 0;
-  const uint64_t saved_calctime = calctime;
-  calctime = ANALYSIS_TIME;
+  for (ply_data& row : s->plies) row.null_cut = 0;
+  clear_killers(&s->killers);
+  s->checknodes = ANALYSIS_FIRST_POLL;
+  s->nodes = 0;
+  s->exit_search = 0;
+  s->null_move_reduction = null_move_reduction;
+  s->quiescence = quiescence_search;
 
   const int n = makemovelist(p, list22);
   print_header();
-  start_search = now_ms();
-  timing_start = start_search;
-  search_time = start_search + calctime;
-  if (n > 0) iterative_deepening(p, 1, ANALYSIS_LAST_DEPTH, false, analysis_iteration);
-  calctime = saved_calctime;
+  s->start_time = now_ms();
+  timing_start = s->start_time;
+  s->deadline = s->start_time + ANALYSIS_TIME;
+  if (n > 0) {
+    s->first_depth = 1;
+    s->last_depth = ANALYSIS_LAST_DEPTH;
+    iterative_deepening(s, p, false, analysis_iteration);
+    sort_ply_base = p->ply;
+  }
   stop_at_end_of_input = 0;
 }
 
@@ -308,7 +335,8 @@ void cmd_testsort(board_data*, const std::string&) {
 }
 
 void cmd_pv(board_data*, const std::string&) {
-  for (int i = 0; i < 9; ++i) std::printf("\n%d-%d", pv[0][i].from, pv[0][i].to);
+  const ply_data& root = console_search().plies[0];
+  for (int i = 0; i < 9; ++i) std::printf("\n%d-%d", root.pv[i].from, root.pv[i].to);
 }
 
 void cmd_show(board_data* p, const std::string&) {
@@ -376,7 +404,7 @@ void cmd_sort(board_data* p, const std::string&) {
   board_data q = *p;
   const int n = makemovelist(&q, scratch);
   if (n > 0) {
-    rate_moves(&q, scratch, n, ply);
+    rate_moves(&console_search().killers, &q, scratch, n, p->ply - sort_ply_base);
     shellsort(scratch, n);
   }
   std::printf("\nMoves sorted for Alpha-Beta");
@@ -389,3 +417,5 @@ void cmd_sort(board_data* p, const std::string&) {
     std::printf(" value: %3d", scratch[i].rating);
   }
 }
+
+void reset_sort_ply(const board_data* p) { sort_ply_base = p->ply; }

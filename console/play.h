@@ -30,3 +30,5 @@ void cmd_hash(board_data* p, const std::string& line);
 void cmd_showPiece(board_data* p, const std::string& line);
 void cmd_sort(board_data* p, const std::string& line);
 void cmd_testsort(board_data* p, const std::string& line);
+// After a set-up of a position: "sort" counts the plies for its killers from here.
+void reset_sort_ply(const board_data* p);

@@ -208,8 +208,6 @@ int fenread(board_data* p, const char* text) {
   p->fifty = 0;
   p->ply = 0;
   p->color = WHITE;
-  ply = 0;
-  hash_hit = 0;
 
   // 3. Placement on a scratch board. A full rank carries on to the next one by itself; a slash moves to the
   // a-file of the next rank, which only matters where a rank is short.
@@ -346,7 +344,6 @@ int fenread(board_data* p, const char* text) {
 std::string fen_setup(board_data* p, std::string_view text) {
   const int saved_rooks[4] = {rooks[0], rooks[1], rooks[2], rooks[3]};
   const int saved_kings[2] = {kings[0], kings[1]};
-  const int saved_ply = ply, saved_hash_hit = hash_hit;
 
   board_data scratch = *p;
   const std::string copy(text);
@@ -386,8 +383,6 @@ std::string fen_setup(board_data* p, std::string_view text) {
     for (int i = 0; i < 4; ++i) rooks[i] = saved_rooks[i];
     kings[0] = saved_kings[0];
     kings[1] = saved_kings[1];
-    ply = saved_ply;
-    hash_hit = saved_hash_hit;
     return refusal;
   }
   *p = scratch;

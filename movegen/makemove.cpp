@@ -150,11 +150,9 @@ inline void make(move_entry m, board_data* p) {
 
   // 1-4: history record, counters, side to move.
   history_entry* h = &movestack[p->ply + 1];
-  stack = h;
   if (p->ply == 0) movestack[0].hash_key = p->hash_key;
   ++p->ply;
   ++p->halfmove_nr;
-  ++::ply;
   p->color = Them;
   h->material = p->material;
   h->fifty = p->fifty;
@@ -250,8 +248,8 @@ inline void make(move_entry m, board_data* p) {
     b[rook_from] = EMPTY;
     b[king_to] = Us * KING;
     b[rook_to] = Us * ROOK;
-    key ^= piece_key<Us>(Us * KING, from) ^ piece_key<Us>(Us * KING, king_to) ^
-           piece_key<Us>(Us * ROOK, rook_from) ^ piece_key<Us>(Us * ROOK, rook_to);
+    key ^= piece_key<Us>(Us * KING, from) ^ piece_key<Us>(Us * KING, king_to) ^ piece_key<Us>(Us * ROOK, rook_from) ^
+           piece_key<Us>(Us * ROOK, rook_to);
     h->to = static_cast<int16_t>(king_to);
     h->captured = 0;
     h->undo_code = static_cast<int16_t>(kind);
@@ -277,11 +275,9 @@ inline void unmake(board_data* p) {
   int* b = p->board;
 
   const history_entry* h = &movestack[p->ply];
-  stack = &movestack[p->ply];
   --p->ply;
   p->hash_key = movestack[p->ply].hash_key;
   --p->halfmove_nr;
-  --::ply;
   p->color = Us;
   p->fifty = h->fifty;
   p->material = h->material;

@@ -29,7 +29,6 @@ constexpr int MAX_HISTORY = MAX_GAME_PLIES + 2 * MAX_PLY + 8;
 // Record n + 1 belongs to the move made when the record's ply field is n; record 0 holds the key of the position
 // in which the first move was made.
 inline history_entry movestack[MAX_HISTORY];
-inline history_entry* stack = movestack;
 
 // Plays a move taken from a generator's list for this very position. Validates nothing.
 void domove(move_entry m, board_data* p);

@@ -24,7 +24,7 @@ inline void startup() {
 }
 
 // Sets up `fen` (Chess960 castling letters when `chess960`) through the checked reader; a refusal fails the test.
-// state() has run, the move history is rewound and the search ply is 0.
+// state() has run and the move history is rewound.
 inline board_data setup(const std::string& fen, bool chess960 = false) {
   startup();
   UCI_Chess960 = chess960 ? 1 : 0;
@@ -33,8 +33,6 @@ inline board_data setup(const std::string& fen, bool chess960 = false) {
   const std::string refusal = fen_setup(&b, fen);
   EXPECT_EQ(refusal, "") << fen;
   state(&b);
-  stack = movestack;
-  ply = 0;
   return b;
 }
 

@@ -300,17 +300,13 @@ TEST_F(fen_test, HostileTextsAreRefusedOrReadSoundly) {
     board_data p{};
     init(&p);
     fenread(&p, START_FEN);
-    p.null_cut[3] = 1;  // the search's per-ply flags are not the reader's business
     const board_data before = p;
     rooks[0] = 11, rooks[1] = 12, rooks[2] = 13, rooks[3] = 14;
     kings[0] = 15, kings[1] = 16;
-    ply = 17;
-    hash_hit = 18;
     const std::string message = fen_setup(&p, c.text);
     EXPECT_EQ(!message.empty(), c.refused) << c.text.substr(0, 80);
     if (message.empty()) {
       EXPECT_TRUE(board_ok(&p)) << c.text.substr(0, 80);
-      EXPECT_EQ(p.null_cut[3], 1);
       EXPECT_EQ(p.ep_field, 0) << c.text.substr(0, 80);
     } else {
       EXPECT_EQ(message.find('\n'), std::string::npos);
@@ -321,8 +317,6 @@ TEST_F(fen_test, HostileTextsAreRefusedOrReadSoundly) {
       EXPECT_EQ(rooks[3], 14);
       EXPECT_EQ(kings[0], 15);
       EXPECT_EQ(kings[1], 16);
-      EXPECT_EQ(ply, 17);
-      EXPECT_EQ(hash_hit, 18);
     }
   }
 }

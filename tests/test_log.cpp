@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -41,7 +42,7 @@ class LogTest : public ::testing::Test {
     init_hash();
   }
   void SetUp() override {
-    Null_move = 1;
+    null_move_reduction = 1;
     value_piece = default_value_piece;
     own_book = book_depth = hash_size = 0;
     LOGGING = 1;
@@ -74,7 +75,7 @@ TEST_F(LogTest, HeaderIsExact) {
 }
 
 TEST_F(LogTest, HeaderShowsConfiguredValues) {
-  Null_move = 3;
+  null_move_reduction = 3;
   hash_size = 64;
   own_book = 1;
   book_depth = 8;
@@ -105,8 +106,9 @@ TEST_F(LogTest, LoggingOffOpensNothing) {
   log_received("isready");
   log_received_in_search("stop");
   log_ponderhit(1, 2);
-  log_iteration(1);
-  log_end_of_search(2, move_entry{E2, E4, 0, 0, 0});
+  const auto search = std::make_unique<search_state>();
+  log_iteration(search.get(), 1);
+  log_end_of_search(search.get(), 2, move_entry{E2, E4, 0, 0, 0});
   EXPECT_FALSE(dir.exists("Mivo.log"));
 }
 
@@ -141,11 +143,12 @@ TEST_F(LogTest, FullDiskIsIgnored) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   open("/dev/full");
   ASSERT_NE(fz1, nullptr);
+  const auto search = std::make_unique<search_state>();
   for (int i = 0; i < 2000; ++i) {
     log_console_command("e2e4");
     log_received("position startpos moves e2e4");
-    log_iteration(3);
-    log_end_of_search(2, move_entry{E2, E4, 0, 0, 0});
+    log_iteration(search.get(), 3);
+    log_end_of_search(search.get(), 2, move_entry{E2, E4, 0, 0, 0});
   }
   EXPECT_EQ(LOGGING, 1);
 }
@@ -193,16 +196,18 @@ TEST_F(LogTest, PositionRecord) {
   EXPECT_EQ(records(), board + "\nfen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2\n");
 }
 
-void set_line(int score) {
-  alpha_value = score;
-  hash_hit = 0;
-  inc_totalmoves = 5000;
-  null_move_calls = 7;
-  null_move_cutoffs = 3;
-  start_search = now_ms();
-  pv_length[0] = 2;
-  pv[0][0] = move_entry{E2, E4, 0, 0, 0};
-  pv[0][1] = move_entry{E7, E8, 0, 0, KIND_BLACK_PROMOTE_KNIGHT};
+// A fresh search state that has completed an iteration with `score`.
+std::unique_ptr<search_state> searched(int score) {
+  auto s = std::make_unique<search_state>();
+  s->score = score;
+  s->nodes = 5000;
+  s->null_move_calls = 7;
+  s->null_move_cutoffs = 3;
+  s->start_time = now_ms();
+  s->plies[0].pv_length = 2;
+  s->plies[0].pv[0] = move_entry{E2, E4, 0, 0, 0};
+  s->plies[0].pv[1] = move_entry{E7, E8, 0, 0, KIND_BLACK_PROMOTE_KNIGHT};
+  return s;
 }
 
 TEST_F(LogTest, IterationRecord) {
@@ -222,8 +227,7 @@ TEST_F(LogTest, IterationRecord) {
   for (const score_case& c : scores) {
     if (fz1 != nullptr) std::fclose(fz1);
     open(dir.file("Mivo.log"));
-    set_line(c.score);
-    log_iteration(5);
+    log_iteration(searched(c.score).get(), 5);
     const std::regex expected(std::string("<<< SENT TO GUI <<< depth 5  hash-hits 0 nps [0-9]+ \ninfos\nalpha: ") +
                               std::to_string(c.score) + "\nnull-move-calls: 7\nnull-move-cutoffs: 3\n" + c.text +
                               " [0-9]+ pv e2e4 e7e8n \n");
@@ -232,38 +236,40 @@ TEST_F(LogTest, IterationRecord) {
   }
   // Gated by LOGGING, not by LOG.
   LOG = 0;
+  const auto s = searched(35);
   const std::size_t before = records().size();
-  log_iteration(6);
+  log_iteration(s.get(), 6);
   EXPECT_GT(records().size(), before);
   const std::size_t after = records().size();
   LOGGING = 0;
-  log_iteration(7);
+  log_iteration(s.get(), 7);
   EXPECT_EQ(records().size(), after);
 }
 
 TEST_F(LogTest, EndOfSearchBlock) {
-  inc_totalmoves = 123456;
-  inc_qnodes = 7890;
-  null_move_calls = 11;
-  null_move_cutoffs = 4;
-  beta_one = 3;
-  beta_not_one = 1;
+  const auto s = std::make_unique<search_state>();
+  s->nodes = 123456;
+  s->qnodes = 7890;
+  s->null_move_calls = 11;
+  s->null_move_cutoffs = 4;
+  s->beta_one = 3;
+  s->beta_not_one = 1;
   const std::string stats =
       "\n{additional infos} search nodes 123456\nQS-nodes: 7890\nnull move calls: 11\nnull move cut-off: 4\n"
       "first moves beta nodes: 3\nother beta-cutoffs: 1\n";
   open(dir.file("Mivo.log"));
-  log_end_of_search(4, move_entry{E7, E8, 0, 0, KIND_WHITE_PROMOTE_QUEEN});
+  log_end_of_search(s.get(), 4, move_entry{E7, E8, 0, 0, KIND_WHITE_PROMOTE_QUEEN});
   EXPECT_EQ(records(), stats + "cut-off ratio 0.750000\n<<< SENT TO GUI <<< bestmove e7e8q\n");
 
   // No iteration ran: no ratio. After a ponder search ended by "stop", or with LOG off: nothing.
   std::fclose(fz1);
   open(dir.file("Mivo.log"));
-  log_end_of_search(1, move_entry{G1, F3, 0, 0, 0});
+  log_end_of_search(s.get(), 1, move_entry{G1, F3, 0, 0, 0});
   PONDER_STOP = 1;
-  log_end_of_search(3, move_entry{G1, F3, 0, 0, 0});
+  log_end_of_search(s.get(), 3, move_entry{G1, F3, 0, 0, 0});
   PONDER_STOP = 0;
   LOG = 0;
-  log_end_of_search(3, move_entry{G1, F3, 0, 0, 0});
+  log_end_of_search(s.get(), 3, move_entry{G1, F3, 0, 0, 0});
   EXPECT_EQ(records(), stats + "<<< SENT TO GUI <<< bestmove g1f3\n");
 }
 

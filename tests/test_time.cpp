@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,17 +63,17 @@ TEST(ClockBudget, MovesToGoSharesTheClock) {
     int time, inc, moves_to_go, budget;
   };
   const std::vector<budget_case> cases = {
-      {60000, 0, 40, 1500},   // 40 moves in a minute: never less than a fortieth
-      {60000, 0, 1, 20000},   // the last move before the control: a third
-      {60000, 0, 0, 2000},    // no movestogo: a thirtieth
-      {60000, 500, 8, 6500},  // a tenth plus the increment
-      {1000, 0, 1, 333},
-      {200, 500, 1, 150},      // the cap: 50 ms stay in hand
-      {60000, 0, 500, 1500},   // a very long count likewise
-      {60000, 0, -3, 2000},    // a negative count is ignored
+      {60000, 0, 40, 1500},                       // 40 moves in a minute: never less than a fortieth
+      {60000, 0, 1, 20000},                       // the last move before the control: a third
+      {60000, 0, 0, 2000},                        // no movestogo: a thirtieth
+      {60000, 500, 8, 6500},                      // a tenth plus the increment
+      {1000, 0, 1, 333},     {200, 500, 1, 150},  // the cap: 50 ms stay in hand
+      {60000, 0, 500, 1500},                      // a very long count likewise
+      {60000, 0, -3, 2000},                       // a negative count is ignored
   };
   for (const auto& c : cases)
-    EXPECT_EQ(clock_budget(c.time, c.inc, c.moves_to_go), c.budget) << c.time << " + " << c.inc << " / " << c.moves_to_go;
+    EXPECT_EQ(clock_budget(c.time, c.inc, c.moves_to_go), c.budget)
+        << c.time << " + " << c.inc << " / " << c.moves_to_go;
 }
 
 TEST(ClockWords, ReadAnywhereInTheLine) {
@@ -101,7 +102,7 @@ TEST(ClockWords, ReadAnywhereInTheLine) {
   }
 }
 
-// The budget of the side to move replaces calctime; the other side's clock does not matter.
+// The budget of the side to move replaces the state's budget; the other side's clock does not matter.
 TEST(AllotTime, SideToMoveBudgetAndDeadline) {
   struct allot_case {
     int color, wt, bt, wi, bi;
@@ -117,16 +118,17 @@ TEST(AllotTime, SideToMoveBudgetAndDeadline) {
   };
   board_data p{};
   for (const auto& c : cases) {
+    const auto s = std::make_unique<search_state>();
     p.color = c.color;
     w_time = c.wt;
     b_time = c.bt;
     w_inc = c.wi;
     b_inc = c.bi;
-    calctime = c.before;
-    allot_time(&p);
-    EXPECT_EQ(calctime, c.after);
-    EXPECT_EQ(bkup_time, c.after * 7 / 10);
-    EXPECT_EQ(search_time, start_search + c.after);
+    s->budget = c.before;
+    allot_time(s.get(), &p);
+    EXPECT_EQ(s->budget, c.after);
+    EXPECT_EQ(s->ponderhit_budget, c.after * 7 / 10);
+    EXPECT_EQ(s->deadline, s->start_time + c.after);
   }
 }
 
@@ -237,8 +239,8 @@ class Poll : public testing::Test {
     PONDER_STOP = 0;
     quit_requested = 0;
     hold_answer = pondering = stop_at_end_of_input = go_deferred = 0;
-    search_time = now_ms() + 1000000;
-    checknodes = 1024;
+    search->deadline = now_ms() + 1000000;
+    search->checknodes = 1024;
   }
   void TearDown() override {
     reset_input_for_tests(0);
@@ -256,7 +258,7 @@ class Poll : public testing::Test {
   // check_input with its standard output.
   int poll(std::string* out) {
     testing::internal::CaptureStdout();
-    const int r = check_input();
+    const int r = check_input(search.get());
     fflush(stdout);
     *out = testing::internal::GetCapturedStdout();
     return r;
@@ -271,6 +273,7 @@ class Poll : public testing::Test {
   }
 
   int fds_[2] = {-1, -1};
+  const std::unique_ptr<search_state> search = std::make_unique<search_state>();
 };
 
 TEST_F(Poll, NothingToReadGoesOn) {
@@ -293,7 +296,7 @@ TEST_F(Poll, StopAndItsVariant) {
       send(word + "\n");
       std::string out;
       EXPECT_EQ(poll(&out), 1) << word;
-      EXPECT_EQ(search_time, 0u);
+      EXPECT_EQ(search->deadline, 0u);
       EXPECT_EQ(PONDER_STOP, ponder);
       EXPECT_EQ(hold_answer, 0);
       EXPECT_EQ(out, "");
@@ -305,36 +308,36 @@ TEST_F(Poll, QuitEndsTheSearchAndAsksToEnd) {
   send("position startpos\nquit\nisready\n");
   std::string out;
   EXPECT_EQ(poll(&out), 1);
-  EXPECT_EQ(search_time, 0u);
+  EXPECT_EQ(search->deadline, 0u);
   EXPECT_EQ(quit_requested, 1);
   // Under UCI "quit" goes behind the line kept before it, for the driver to read after the search.
   EXPECT_EQ(left_over(), (std::vector<std::string>{"position startpos", "quit", "isready"}));
 }
 
 TEST_F(Poll, PonderhitGrantsSeventyPerCentFromNow) {
-  bkup_time = 7000;
+  search->ponderhit_budget = 7000;
   hold_answer = pondering = stop_at_end_of_input = 1;
-  checknodes = -5;
+  search->checknodes = -5;
   send("ponderhit\n");
   const uint64_t before = now_ms();
   std::string out;
   EXPECT_EQ(poll(&out), 0);
   const uint64_t after = now_ms();
-  EXPECT_GE(search_time, before + 7000);
-  EXPECT_LE(search_time, after + 7000);
-  EXPECT_EQ(checknodes, 256);
+  EXPECT_GE(search->deadline, before + 7000);
+  EXPECT_LE(search->deadline, after + 7000);
+  EXPECT_EQ(search->checknodes, 256);
   EXPECT_EQ(hold_answer, 0);
   EXPECT_EQ(pondering, 0);
   EXPECT_EQ(stop_at_end_of_input, 0);  // an ordinary timed search from here on
 }
 
 TEST_F(Poll, IsreadyIsAnsweredAtOnceOtherLinesWait) {
-  const uint64_t deadline = search_time;
+  const uint64_t deadline = search->deadline;
   send("isready\nposition startpos moves e2e4\nsetoption name Ponder value false\nisready\n");
   std::string out;
   EXPECT_EQ(poll(&out), 0);
   EXPECT_EQ(out, "readyok\nreadyok\n");
-  EXPECT_EQ(search_time, deadline);
+  EXPECT_EQ(search->deadline, deadline);
   EXPECT_EQ(left_over(),
             (std::vector<std::string>{"position startpos moves e2e4", "setoption name Ponder value false"}));
 }
@@ -365,7 +368,7 @@ TEST_F(Poll, LinesAfterAPostponedGoWaitForItsSearch) {
   EXPECT_EQ(poll(&out), 0);
   EXPECT_EQ(poll(&out), 0);
   EXPECT_EQ(out, "");
-  EXPECT_NE(search_time, 0u);
+  EXPECT_NE(search->deadline, 0u);
   EXPECT_EQ(left_over(), (std::vector<std::string>{"position startpos moves e2e4", "go depth 3", "isready", "stop"}));
 }
 
@@ -383,10 +386,10 @@ TEST_F(Poll, EndOfInputStopsOnlyOpenEndedSearches) {
   end_input();
   std::string out;
   EXPECT_EQ(poll(&out), 0);  // a search with a limit of its own runs on
-  EXPECT_NE(search_time, 0u);
+  EXPECT_NE(search->deadline, 0u);
   stop_at_end_of_input = hold_answer = 1;
   EXPECT_EQ(poll(&out), 1);
-  EXPECT_EQ(search_time, 0u);
+  EXPECT_EQ(search->deadline, 0u);
   EXPECT_EQ(hold_answer, 0);
   EXPECT_EQ(quit_requested, 0);
 }

@@ -60,7 +60,7 @@ void open_log(int day, int month, int year, int hour, int minute, int second) {
   std::fprintf(fz1, "mivo-zentrik\n");
   std::fprintf(fz1, "version: %s", MIVO_VERSION);
   std::fprintf(fz1, "\nvalues read from file: Mivo.cfg");
-  std::fprintf(fz1, "\nnullmove set to depth: %d", Null_move);
+  std::fprintf(fz1, "\nnullmove set to depth: %d", null_move_reduction);
   std::fprintf(fz1, "\nhashsize: %d [not yet implemented]", hash_size);
   std::fprintf(fz1, "\nown book: %d [not yet implemented]", own_book);
   std::fprintf(fz1, "\nuse book to depth: %d [not yet implemented]", book_depth);
@@ -117,44 +117,44 @@ void log_stack(const board_data* p) {
   std::fflush(fz1);
 }
 
-void log_iteration(int depth) {
+void log_iteration(const search_state* s, int depth) {
   if (LOGGING != 1 || !log_open()) return;
-  const double ms = elapsed_ms();
+  const double ms = elapsed_ms(s);
   std::fprintf(fz1, "<<< SENT TO GUI <<< ");
   std::fprintf(fz1, "depth %d ", depth);
-  std::fprintf(fz1, " hash-hits %d ", hash_hit);
-  std::fprintf(fz1, "nps %.0f ", node_rate(ms));
+  std::fprintf(fz1, " hash-hits %d ", s->hash_hit);
+  std::fprintf(fz1, "nps %.0f ", node_rate(s, ms));
   std::fprintf(fz1, "\ninfos");
-  std::fprintf(fz1, "\nalpha: %d", alpha_value);
-  std::fprintf(fz1, "\nnull-move-calls: %d", null_move_calls);
-  std::fprintf(fz1, "\nnull-move-cutoffs: %d\n", null_move_cutoffs);
-  const int magnitude = std::abs(alpha_value);
+  std::fprintf(fz1, "\nalpha: %d", s->score);
+  std::fprintf(fz1, "\nnull-move-calls: %d", s->null_move_calls);
+  std::fprintf(fz1, "\nnull-move-cutoffs: %d\n", s->null_move_cutoffs);
+  const int magnitude = std::abs(s->score);
   if (magnitude <= MATE_BOUND)
-    std::fprintf(fz1, "score cp %d", alpha_value);
+    std::fprintf(fz1, "score cp %d", s->score);
   else
-    std::fprintf(fz1, alpha_value > 0 ? "score mate %d " : "score mate -%d ", (MATE_VALUE - magnitude + 1) / 2);
+    std::fprintf(fz1, s->score > 0 ? "score mate %d " : "score mate -%d ", (MATE_VALUE - magnitude + 1) / 2);
   std::fprintf(fz1, " time %0.f", ms);
   std::fprintf(fz1, " pv ");
-  for (int i = 0; i < pv_length[0] && i < MAX_PLY; ++i) {
-    write_move(pv[0][i]);
+  for (int i = 0; i < s->plies[0].pv_length && i < MAX_PLY; ++i) {
+    write_move(s->plies[0].pv[i]);
     std::fprintf(fz1, " ");
   }
   std::fprintf(fz1, "\n");
 }
 
-void log_end_of_search(int depth_counter, move_entry best, const char* ponder) {
+void log_end_of_search(const search_state* s, int depth_counter, move_entry best, const char* ponder) {
   if (!LOG || !log_open() || PONDER_STOP) return;
   std::fprintf(fz1, "\n{additional infos} ");
-  std::fprintf(fz1, "search nodes %llu\n", static_cast<unsigned long long>(inc_totalmoves));
-  std::fprintf(fz1, "QS-nodes: %llu\n", static_cast<unsigned long long>(inc_qnodes));
-  std::fprintf(fz1, "null move calls: %d\n", null_move_calls);
-  std::fprintf(fz1, "null move cut-off: %d\n", null_move_cutoffs);
-  std::fprintf(fz1, "first moves beta nodes: %d\n", beta_one);
-  std::fprintf(fz1, "other beta-cutoffs: %d\n", beta_not_one);
+  std::fprintf(fz1, "search nodes %llu\n", static_cast<unsigned long long>(s->nodes));
+  std::fprintf(fz1, "QS-nodes: %llu\n", static_cast<unsigned long long>(s->qnodes));
+  std::fprintf(fz1, "null move calls: %d\n", s->null_move_calls);
+  std::fprintf(fz1, "null move cut-off: %d\n", s->null_move_cutoffs);
+  std::fprintf(fz1, "first moves beta nodes: %d\n", s->beta_one);
+  std::fprintf(fz1, "other beta-cutoffs: %d\n", s->beta_not_one);
   if (depth_counter >= 2) {
-    const int cutoffs = beta_one + beta_not_one;
+    const int cutoffs = s->beta_one + s->beta_not_one;
     // No cut-off at all leaves the ratio undefined.
-    const float ratio = cutoffs > 0 ? static_cast<float>(beta_one) / static_cast<float>(cutoffs)
+    const float ratio = cutoffs > 0 ? static_cast<float>(s->beta_one) / static_cast<float>(cutoffs)
                                     : std::numeric_limits<float>::quiet_NaN();
     std::fprintf(fz1, "cut-off ratio %f\n", static_cast<double>(ratio));
   }

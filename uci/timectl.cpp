@@ -22,20 +22,20 @@ std::string poll_buffer;
 constexpr bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Ends the search at once, as "stop" does: no time left, no answer held back, no pondering.
-void end_search() {
-  search_time = 0;
+void end_search(search_state* s) {
+  s->deadline = 0;
   hold_answer = 0;
   pondering = 0;
 }
 
 // Acts on one line read while a search runs (or while a held answer waits). Returns 1 when it stops the search.
-int take_search_line(const std::string& line) {
+int take_search_line(search_state* s, const std::string& line) {
   std::string_view rest = line;
   const std::string_view word = next_word(rest);
   if (word == "stop" || word == "top") {
     if (LOG && fz1) log_received_in_search(line);
     if (ponder_mode == 1) PONDER_STOP = 1;
-    end_search();
+    end_search(s);
     return 1;
   }
   if (word == "quit") {
@@ -44,15 +44,15 @@ int take_search_line(const std::string& line) {
       defer_line(line);
     else if (LOG && fz1)
       log_received_in_search(line);
-    end_search();
+    end_search(s);
     quit_requested = 1;
     return 1;
   }
   if (word == "ponderhit") {
     if (LOG && fz1) log_received_in_search(line);
-    search_time = now_ms() + bkup_time;
-    if (fz1) log_ponderhit(search_time, bkup_time);
-    checknodes = 256;
+    s->deadline = now_ms() + s->ponderhit_budget;
+    if (fz1) log_ponderhit(s->deadline, s->ponderhit_budget);
+    s->checknodes = 256;
     hold_answer = 0;
     if (pondering) {
       // From here on it is an ordinary timed search: the end of input no longer cuts it short.
@@ -73,7 +73,7 @@ int take_search_line(const std::string& line) {
     go_deferred = 1;
     // A search that only a command ends would keep the new one waiting for ever: the new "go" ends it.
     if (stop_at_end_of_input) {
-      end_search();
+      end_search(s);
       return 1;
     }
   }
@@ -109,26 +109,26 @@ int parse_int(std::string_view text) {
   return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-int check_input() {
+int check_input(search_state* s) {
   // Once a stop has been taken the tree is unwinding: leave the following lines for after the search.
-  if (search_time == 0) return 1;
+  if (s->deadline == 0) return 1;
   // The lines after a postponed "go" belong to that later search: they stay in the reader until it runs.
   if (go_deferred) return 0;
   while (poll_line(poll_buffer, INPUT_LINE_LIMIT)) {
-    if (take_search_line(poll_buffer)) return 1;
+    if (take_search_line(s, poll_buffer)) return 1;
     if (go_deferred) return 0;
   }
   if (stop_at_end_of_input && input_exhausted()) {
     // Nobody is left to send "stop": end the search as "stop" would.
-    end_search();
+    end_search(s);
     return 1;
   }
   return 0;
 }
 
-void wait_for_release() {
+void wait_for_release(search_state* s) {
   while (hold_answer) {
-    check_input();
+    check_input(s);
     if (!hold_answer) break;
     if (input_exhausted()) {
       hold_answer = 0;
@@ -217,12 +217,12 @@ void read_clock_words(std::string_view line) {
   }
 }
 
-void allot_time(const board_data* p) {
+void allot_time(search_state* s, const board_data* p) {
   if (w_time != 0) w_time = clock_budget(w_time, w_inc, moves_to_go);
   if (b_time != 0) b_time = clock_budget(b_time, b_inc, moves_to_go);
-  if (p->color == WHITE && w_time != 0) calctime = static_cast<uint64_t>(w_time);
-  if (p->color == BLACK && b_time != 0) calctime = static_cast<uint64_t>(b_time);
-  bkup_time = calctime * 7 / 10;
-  start_search = now_ms();
-  search_time = start_search + calctime;
+  if (p->color == WHITE && w_time != 0) s->budget = static_cast<uint64_t>(w_time);
+  if (p->color == BLACK && b_time != 0) s->budget = static_cast<uint64_t>(b_time);
+  s->ponderhit_budget = s->budget * 7 / 10;
+  s->start_time = now_ms();
+  s->deadline = s->start_time + s->budget;
 }

@@ -8,11 +8,10 @@
 
 #include "core/board.h"
 #include "movegen/move.h"
+#include "search/search.h"
 
 inline int w_time = 0, b_time = 0, w_inc = 0, b_inc = 0;
 inline int moves_to_go = 0;  // "movestogo" of the last "go", 0 when absent
-inline uint64_t calctime = 15000;  // budget of this move in ms
-inline uint64_t bkup_time = 0;     // 70 per cent of the budget, granted again at "ponderhit"
 inline int ponder_mode = 0;
 inline int PONDER_STOP = 0;
 // "quit" arrived during a search: the search ends and answers, then the program ends (the UCI driver first
@@ -49,8 +48,9 @@ constexpr int MOVES_TO_GO_SPARE = 2;
 constexpr int MAX_MOVES_TO_GO = 38;
 
 // Polls standard input without blocking; returns 1 when the search must stop now. Under UCI "isready" is
-// answered at once; other lines are kept (defer_line) and handled in order after the search.
-int check_input();
+// answered at once; other lines are kept (defer_line) and handled in order after the search. "stop" clears the
+// deadline of `s`, "ponderhit" moves it. The search's input callback.
+int check_input(search_state* s);
 // Index of the move `text` (coordinate notation, at most five characters read) in the legal move list of the
 // position (left in list2), or -1. A promotion letter picks that promotion; after a move that is not a
 // promotion it makes the text illegal.
@@ -63,11 +63,11 @@ int clock_budget(int time, int inc, int moves_left = 0);
 // Reads the clock words (wtime, btime, winc, binc, movestogo) anywhere in a "go" line into w_time, b_time, w_inc,
 // b_inc and moves_to_go.
 void read_clock_words(std::string_view line);
-// Turns the clock figures into budgets, lets the budget of the side to move replace calctime, and sets
-// bkup_time, start_search and the deadline search_time.
-void allot_time(const board_data* p);
+// Turns the clock figures into budgets, lets the budget of the side to move replace s->budget, and sets the
+// ponderhit budget, the start time and the deadline of `s`.
+void allot_time(search_state* s, const board_data* p);
 // Blocks until a held answer may be given ("stop", "ponderhit", "quit" or the end of input).
-void wait_for_release();
+void wait_for_release(search_state* s);
 
 // Word splitting shared by the front ends: words are separated by any run of blanks, tabs or carriage returns.
 // Returns the next word of `rest` and removes it (and the separators before it) from `rest`; empty at the end.

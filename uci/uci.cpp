@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "console/console.h"
@@ -28,12 +29,15 @@ constexpr uint64_t NO_TIME_LIMIT = 99999999;      // ms: "infinite", "depth" and
 // Last depth completed by the running "go" (0 before the first).
 int last_completed_depth = 0;
 
+// The driver's search state, made on first use and kept for the rest of the session.
+search_state& driver_search() {
+  static const std::unique_ptr<search_state> s = std::make_unique<search_state>();
+  return *s;
+}
+
 std::string_view argument_word(std::string_view& rest) { return next_word(rest).substr(0, ARGUMENT_WORD_LIMIT); }
 
-void start_position() {
-  fenread(&p2, START_FEN);
-  stack = movestack;
-}
+void start_position() { fenread(&p2, START_FEN); }
 
 // Plays the move tokens of a "position" line on p2; an illegal token is reported and skipped.
 void apply_moves(std::string_view rest) {
@@ -74,7 +78,6 @@ void cmd_position(std::string_view rest) {
       printf("info string position refused: %s\n", refused.c_str());
       return;
     }
-    stack = movestack;
     if (has_moves) apply_moves(moves);
     return;
   }
@@ -85,19 +88,20 @@ void cmd_position(std::string_view rest) {
   if (LOG && fz1) log_position(&p2);
 }
 
-void report_iteration(const board_data*, int depth, int score) {
-  alpha_value = score;
+void report_iteration(search_state* s, const board_data*, int depth, int) {
   last_completed_depth = depth;
-  depth_output(depth);
-  if (LOGGING && fz1) log_iteration(depth);
+  depth_output(s, depth);
+  if (LOGGING && fz1) log_iteration(s, depth);
 }
 
 // The move of the main line that answers `best` on `position` (the position searched), written into `out`, when
 // the line has one and it is legal after `best`: interfaces start their ponder search on it. `best` is played
 // on a copy; its history record lands above the position's own, where the next move would write anyway.
-bool ponder_reply(const board_data& position, const move_entry& best, char* out, std::size_t size) {
-  if (pv_length[0] < 2 || pv[0][0].from != best.from || pv[0][0].to != best.to) return false;
-  const move_entry reply = pv[0][1];
+bool ponder_reply(const search_state* s, const board_data& position, const move_entry& best, char* out,
+                  std::size_t size) {
+  const ply_data& root = s->plies[0];
+  if (root.pv_length < 2 || root.pv[0].from != best.from || root.pv[0].to != best.to) return false;
+  const move_entry reply = root.pv[1];
   if (reply.from == 0) return false;
   board_data after = position;
   if (!history_has_room(&after)) return false;
@@ -110,44 +114,41 @@ bool ponder_reply(const board_data& position, const move_entry& best, char* out,
 }
 
 void cmd_go(std::string_view rest) {
+  search_state* s = &driver_search();
   // 1. Defaults.
-  calctime = 6000;
+  s->budget = 6000;
   w_time = b_time = w_inc = b_inc = 0;
-  S_DEPTH = MAX_PLY;
-  M_DEPTH = 1;
+  s->last_depth = MAX_PLY;
+  s->first_depth = 1;
   PONDER_STOP = 0;
-  exit_search = 0;
-  checknodes = 256;
-  update_output = 16384;
   quit_requested = 0;
   hold_answer = 0;
   pondering = 0;
   stop_at_end_of_input = 0;
   go_deferred = 0;
   last_completed_depth = 0;
-  // 2. - 5. A fresh search on p2.
+  // 2. - 5. A fresh search on p2, with the options in effect, reporting to this driver.
   state(&p2);
-  inc_totalmoves = 0;
-  inc_qnodes = 0;
-  beta_one = beta_not_one = null_move_calls = null_move_cutoffs = 0;
-  pv[0][0].from = pv[0][0].to = 0;
-  std::fill(std::begin(p2.null_cut), std::end(p2.null_cut), 0);
-  clear_killers();
-  bkup.from = bkup.to = 0;
+  reset_search(s);
+  s->checknodes = 256;
+  s->update_output = 16384;
+  s->null_move_reduction = null_move_reduction;
+  s->quiescence = quiescence_search;
+  s->progress = uci_output;
+  s->poll_input = check_input;
   sethash(&p2);
-  hash_hit = 0;
 
   // 6. The limit words, wherever they stand on the line (the clock words are read in step 7).
   const std::string_view line = rest;
   bool play_move = true;
   bool has_movetime = false;
   uint64_t movetime = 0;
-  node_limit = 0;
+  s->node_limit = 0;
   moves_to_go = 0;
-  root_move_filter_count = 0;
+  s->root_move_filter_count = 0;
   for (std::string_view word = argument_word(rest); !word.empty(); word = argument_word(rest)) {
     if (word == "infinite") {
-      calctime = NO_TIME_LIMIT;
+      s->budget = NO_TIME_LIMIT;
       play_move = false;
       hold_answer = 1;
       stop_at_end_of_input = 1;
@@ -160,20 +161,20 @@ void cmd_go(std::string_view rest) {
     } else if (word == "depth") {
       const int number = parse_int(argument_word(rest));
       if (number > 0) {
-        S_DEPTH = std::min(number, MAX_PLY);
-        calctime = NO_TIME_LIMIT;
+        s->last_depth = std::min(number, MAX_PLY);
+        s->budget = NO_TIME_LIMIT;
       }
     } else if (word == "nodes") {
       const int number = parse_int(argument_word(rest));
       if (number > 0) {
-        node_limit = static_cast<uint64_t>(number);
-        calctime = NO_TIME_LIMIT;
+        s->node_limit = static_cast<uint64_t>(number);
+        s->budget = NO_TIME_LIMIT;
       }
     } else if (word == "mate") {
       const int number = parse_int(argument_word(rest));
       if (number > 0) {
-        M_DEPTH = std::min(number, MAX_PLY / 2) * 2 - 1;
-        calctime = NO_TIME_LIMIT;
+        s->first_depth = std::min(number, MAX_PLY / 2) * 2 - 1;
+        s->budget = NO_TIME_LIMIT;
         play_move = false;
         stop_at_end_of_input = 1;
       }
@@ -186,26 +187,26 @@ void cmd_go(std::string_view rest) {
       for (std::string_view peek = rest, token = next_word(peek); !token.empty(); token = next_word(peek)) {
         const int i = scan_input(token.substr(0, MOVE_TOKEN_LIMIT), p2);
         if (i < 0) break;
-        if (root_move_filter_count < MAX_MOVES) root_move_filter[root_move_filter_count++] = list2[i];
+        if (s->root_move_filter_count < MAX_MOVES) s->root_move_filter[s->root_move_filter_count++] = list2[i];
         rest = peek;
       }
     }
   }
-  if (has_movetime) calctime = movetime;
+  if (has_movetime) s->budget = movetime;
 
   // 7. Clock words, budget and deadline.
   read_clock_words(line);
-  allot_time(&p2);
+  allot_time(s, &p2);
 
   // 8., 9. Iterative deepening; a stopped iteration falls back to the last completed one.
-  const move_entry best = iterative_deepening(&p2, M_DEPTH, S_DEPTH, true, report_iteration);
+  const move_entry best = iterative_deepening(s, &p2, true, report_iteration);
   // An "infinite" or ponder search answers only when told to.
-  if (hold_answer) wait_for_release();
+  if (hold_answer) wait_for_release(s);
 
   // 10., 11. The driver's position follows the engine's move; then the answer, with the expected reply.
   const bool has_move = best.from != 0;
   char reply[8];
-  const bool has_reply = has_move && ponder_reply(p2, best, reply, sizeof reply);
+  const bool has_reply = has_move && ponder_reply(s, p2, best, reply, sizeof reply);
   if (play_move && has_move) {
     if (history_has_room(&p2))
       domove(best, &p2);
@@ -225,9 +226,10 @@ void cmd_go(std::string_view rest) {
 
   // 12. The log's end-of-search block. The depth counter of the loop ends one above the last depth started.
   if (!PONDER_STOP && LOG && fz1) {
-    int depth_counter = M_DEPTH;
-    if (has_move) depth_counter = exit_search ? std::max(last_completed_depth, M_DEPTH - 1) + 2 : S_DEPTH + 1;
-    log_end_of_search(depth_counter, best, has_reply ? reply : nullptr);
+    int depth_counter = s->first_depth;
+    if (has_move)
+      depth_counter = s->exit_search ? std::max(last_completed_depth, s->first_depth - 1) + 2 : s->last_depth + 1;
+    log_end_of_search(s, depth_counter, best, has_reply ? reply : nullptr);
   }
 }
 
@@ -251,15 +253,15 @@ void cmd_setoption(std::string_view rest) {
   }
   if (arg[0] == "Research") {
     const int v = parse_int(arg[3]);
-    RESEARCH_VALUE = v >= 0 && v <= 150 ? v : 50;
+    research_value = v >= 0 && v <= 150 ? v : 50;
     printf("\nk: %d\n", v);
   }
   if (arg[0] == "NullMove") {
     const int v = parse_int(arg[3]);
-    Null_move = v >= 0 && v <= 5 ? v : 2;
+    null_move_reduction = v >= 0 && v <= 5 ? v : 2;
     printf("\nk: %d\n", v);
   }
-  if (arg[0] == "Quiescent") QS_SEARCH = arg[3] == "false" ? 0 : 1;
+  if (arg[0] == "Quiescent") quiescence_search = arg[3] == "false" ? 0 : 1;
   // The handshake's names and the customary spellings are both taken.
   if (arg[0] == "OwnBook" || arg[0] == "useInternalOpeningBook") own_book = arg[2] == "true" ? 1 : 0;
   if (arg[0] == "Ponder" || arg[0] == "ponder") ponder_mode = arg[2] == "true" ? 1 : 0;
@@ -345,7 +347,6 @@ void uci() {
   LOG = 1;
   UCI_mode = 1;
   UCI_Chess960 = 0;
-  CONSOLE = 0;
   ponder_mode = 1;
   // Every reply must leave at once. Standard input is read through the shared reader only, never through a
   // stream buffer.
