@@ -1,16 +1,20 @@
 // The console command loop: prompt, line, command word, dispatch.
-#include <climits>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
 #include "console/perft.h"
 #include "console/play.h"
-#include "core/fen.h"
-#include "core/notation.h"
+#include "core/text.h"
+#include "core/version.h"
+#include "eval/position.h"
+#include "movegen/fen.h"
 #include "movegen/makemove.h"
+#include "movegen/notation.h"
 #include "uci/config.h"
 #include "uci/input.h"
 #include "uci/log.h"
@@ -22,16 +26,10 @@ namespace {
 // A console line is read with at most 249 characters; the rest of a longer line arrives as the next line.
 constexpr std::size_t CONSOLE_LINE_LIMIT = 249;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The first blank-delimited word of a line (empty when the line holds none).
 std::string first_word(const std::string& line) {
-  std::size_t i = 0;
-  while (i < line.size() && is_blank(line[i])) ++i;
-  std::size_t end = i;
-  while (end < line.size() && !is_blank(line[end])) ++end;
-  return line.substr(i, end - i);
+  std::string_view rest = line;
+  return std::string(next_word(rest));
 }
 
 // ---- Handlers of the position commands ----
@@ -126,12 +124,8 @@ void cmd_help(board_data*, const std::string&) { help_info(); }
 // positions can be set up, played and counted here as under UCI. Other options belong to the UCI driver.
 void cmd_setoption(board_data*, const std::string& line) {
   std::vector<std::string> words;
-  for (std::size_t i = 0; i < line.size();) {
-    while (i < line.size() && is_blank(line[i])) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && !is_blank(line[i])) ++i;
-    if (i > start) words.emplace_back(line, start, i - start);
-  }
+  std::string_view rest = line;
+  for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) words.emplace_back(word);
   if (words.size() == 5 && words[1] == "name" && words[2] == "UCI_Chess960" && words[3] == "value" &&
       (words[4] == "true" || words[4] == "false")) {
     UCI_Chess960 = words[4] == "true" ? 1 : 0;
@@ -194,22 +188,11 @@ constexpr console_command commands[] = {
 }  // namespace
 
 bool read_number_argument(const std::string& line, int* number) {
-  std::size_t i = 0;
-  while (i < line.size() && is_blank(line[i])) ++i;
-  if (i == line.size()) return false;  // no word to skip
-  while (i < line.size() && !is_blank(line[i])) ++i;
-  while (i < line.size() && is_blank(line[i])) ++i;
-  bool negative = false;
-  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
-  if (i >= line.size() || !is_digit(line[i])) return false;
-  long long n = 0;
-  for (; i < line.size() && is_digit(line[i]); ++i) {
-    n = n * 10 + (line[i] - '0');
-    if (n > static_cast<long long>(INT_MAX) + 1) n = static_cast<long long>(INT_MAX) + 1;
-  }
-  if (negative) n = -n;
-  if (n > INT_MAX) n = INT_MAX;
-  *number = static_cast<int>(n);
+  std::string_view rest = line;
+  if (next_word(rest).empty()) return false;  // no word to skip
+  const std::optional<int> n = read_int(next_word(rest));
+  if (!n) return false;
+  *number = *n;
   return true;
 }
 

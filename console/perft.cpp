@@ -11,10 +11,11 @@
 #include "console/console.h"
 #include "console/play.h"
 #include "core/clock.h"
-#include "core/fen.h"
-#include "core/notation.h"
+#include "eval/position.h"
+#include "movegen/fen.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
+#include "movegen/notation.h"
 
 namespace {
 

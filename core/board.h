@@ -118,10 +118,3 @@ inline int square_movesort[15][BOARD_SIZE];
 
 // Chess960 mode (castling letters as rook files, castling written king square then rook square).
 inline int UCI_Chess960 = 0;
-
-// Resets the record to an empty board with white to move and rebuilds square_value and square_movesort
-// from the middle-game tables.
-void init(board_data* p);
-// Computes p->material from scratch and switches a side's king and pawn rows of square_value to the endgame
-// tables when that side has less than 1500 of material besides the king or no queen.
-void state(board_data* p);

@@ -10,7 +10,8 @@
 
 #include "core/board.h"
 #include "core/clock.h"
-#include "core/fen.h"
+#include "eval/position.h"
+#include "movegen/fen.h"
 #include "search/iterate.h"
 #include "search/search.h"
 #include "search/tunables.h"

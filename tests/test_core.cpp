@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "core/board.h"
-#include "core/fen.h"
+#include "eval/position.h"
 #include "eval/tables.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 
 namespace {

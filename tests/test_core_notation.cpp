@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "core/board.h"
-#include "core/fen.h"
-#include "core/notation.h"
+#include "eval/position.h"
 #include "movegen/attack.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
+#include "movegen/notation.h"
 
 namespace {
 

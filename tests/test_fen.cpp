@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "core/board.h"
-#include "core/fen.h"
+#include "eval/position.h"
 #include "movegen/board_ok.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 
 namespace {

@@ -14,8 +14,9 @@
 #include <string>
 
 #include "core/clock.h"
-#include "core/fen.h"
+#include "eval/position.h"
 #include "movegen/attack.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 #include "search/search.h"
 #include "tests/pipe_session.h"

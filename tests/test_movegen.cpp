@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "eval/position.h"
 #include "movegen/attack.h"
 #include "movegen/bitboard.h"
 #include "movegen/board_ok.h"

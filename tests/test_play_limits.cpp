@@ -5,8 +5,9 @@
 #include <string>
 
 #include "console/play.h"
-#include "core/fen.h"
+#include "eval/position.h"
 #include "movegen/attack.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
 

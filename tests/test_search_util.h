@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "eval/position.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
 #include "position_fixture.h"

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/fen.h"
+#include "eval/position.h"
 #include "movegen/attack.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 #include "search/search.h"
 

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "core/fen.h"
+#include "core/text.h"
+#include "eval/position.h"
 #include "movegen/attack.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 #include "search/search.h"
 #include "uci/input.h"
@@ -139,6 +141,10 @@ TEST(Words, SplitOnBlanksTabsAndCarriageReturns) {
   EXPECT_EQ(next_word(rest), "5");
   EXPECT_EQ(next_word(rest), "");
   EXPECT_EQ(next_word(rest), "");
+  std::string_view other = "\vsd\f7\n";  // vertical tab, form feed and line feed separate words as well
+  EXPECT_EQ(next_word(other), "sd");
+  EXPECT_EQ(next_word(other), "7");
+  EXPECT_EQ(next_word(other), "");
 }
 
 TEST(Words, IntegersWithSignAndLeadingDigits) {
@@ -155,6 +161,10 @@ TEST(Words, IntegersWithSignAndLeadingDigits) {
       {"-99999999999999999999", INT_MIN},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(parse_int(text), value) << text;
+  // read_int tells text without digits from a zero.
+  for (const std::string text : {"abc", "", "-", "+x"}) EXPECT_FALSE(read_int(text).has_value()) << text;
+  EXPECT_EQ(read_int("0"), 0);
+  EXPECT_EQ(read_int("-0x"), 0);
 }
 
 class ScanInput : public testing::Test {

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <limits>
 
-#include "console/console.h"
-#include "core/fen.h"
-#include "core/notation.h"
+#include "core/version.h"
+#include "movegen/fen.h"
 #include "movegen/makemove.h"
+#include "movegen/notation.h"
 #include "search/search.h"
 #include "uci/config.h"
 #include "uci/output.h"

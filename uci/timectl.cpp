@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/clock.h"
+#include "core/text.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 #include "uci/input.h"
@@ -18,8 +19,6 @@ namespace {
 // The line buffer of the poll keeps its capacity from poll to poll, so a poll allocates nothing once it has
 // seen a line of that length.
 std::string poll_buffer;
-
-constexpr bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Ends the search at once, as "stop" does: no time left, no answer held back, no pondering.
 void end_search(search_state* s) {
@@ -81,33 +80,6 @@ int take_search_line(search_state* s, const std::string& line) {
 }
 
 }  // namespace
-
-std::string_view next_word(std::string_view& rest) {
-  std::size_t i = 0;
-  while (i < rest.size() && is_separator(rest[i])) ++i;
-  std::size_t j = i;
-  while (j < rest.size() && !is_separator(rest[j])) ++j;
-  const std::string_view word = rest.substr(i, j - i);
-  rest.remove_prefix(j);
-  return word;
-}
-
-int parse_int(std::string_view text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  int64_t v = 0;
-  constexpr int64_t limit = static_cast<int64_t>(std::numeric_limits<int>::max()) + 1;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    v = v * 10 + (text[i] - '0');
-    if (v > limit) v = limit;
-  }
-  if (negative) v = -v;
-  return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 int check_input(search_state* s) {
   // Once a stop has been taken the tree is unwinding: leave the following lines for after the search.

@@ -68,10 +68,3 @@ void read_clock_words(std::string_view line);
 void allot_time(search_state* s, const board_data* p);
 // Blocks until a held answer may be given ("stop", "ponderhit", "quit" or the end of input).
 void wait_for_release(search_state* s);
-
-// Word splitting shared by the front ends: words are separated by any run of blanks, tabs or carriage returns.
-// Returns the next word of `rest` and removes it (and the separators before it) from `rest`; empty at the end.
-std::string_view next_word(std::string_view& rest);
-// A decimal integer with an optional sign; reading stops at the first non-digit (no digits read as 0) and
-// values beyond the int range are clamped.
-int parse_int(std::string_view text);

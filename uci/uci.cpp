@@ -5,12 +5,14 @@
 #include <memory>
 #include <string_view>
 
-#include "console/console.h"
-#include "core/fen.h"
-#include "core/notation.h"
+#include "core/text.h"
+#include "core/version.h"
+#include "eval/position.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
+#include "movegen/notation.h"
 #include "search/iterate.h"
 #include "search/search.h"
 #include "uci/config.h"

@@ -1,17 +1,18 @@
 // Square, promotion, board and move-list writers.
-#include "core/notation.h"
+#include "movegen/notation.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "movegen/attack.h"
 #include "movegen/makemove.h"
+#include "movegen/move.h"
 #include "movegen/movegen.h"
 
 namespace {
 
 // Piece letters by code for 0..6 and by 13 + code for -6..-1.
-constexpr const char* wert_figur2[13] = {" . ", "P", "N", "B", "R", "Q", "K", "k", "q", "r", "b", "n", "p"};
+constexpr const char* piece_letters[13] = {" . ", "P", "N", "B", "R", "Q", "K", "k", "q", "r", "b", "n", "p"};
 // The log's three-character cells, same layout: white pieces in brackets, black pieces in braces.
 constexpr const char* wert_figur2b[13] = {" . ", "[P]", "[N]", "[B]", "[R]", "[Q]", "[K]",
                                           "{k}", "{q}", "{r}", "{b}", "{n}", "{p}"};
@@ -33,7 +34,8 @@ char rank_char(int sq) {
   return sq >= 0 && row >= 2 && row <= 9 ? static_cast<char>('0' + 10 - row) : '\0';
 }
 
-// Promotion piece letter of a kind, 0 for kinds that are no promotion.
+}  // namespace
+
 char promotion_letter(int kind) {
   switch (kind) {
     case KIND_WHITE_PROMOTE_QUEEN:
@@ -57,12 +59,16 @@ char promotion_letter(int kind) {
   }
 }
 
+namespace {
+
 char lower_promotion_letter(int kind) {
   const char c = promotion_letter(kind);
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
+
+const char* piece_letter(int code) { return figure_text(piece_letters, code); }
 
 void translate(int square) {
   const int f = square % 10;
@@ -116,20 +122,6 @@ void promotion_file(int kind, FILE* out) {
   std::fflush(out);
 }
 
-void write_move_stack(FILE* out, const board_data* p) {
-  // The history records beyond the array (a FEN may carry any move number) are not there to be shown.
-  const int last = std::min(p->halfmove_nr, MAX_HISTORY - 1);
-  for (int i = 0; i <= last; ++i) {
-    const history_entry& h = movestack[i];
-    char from[3], to[3];
-    std::fprintf(out, "\nvon: %d nach: %d", h.from, h.to);
-    std::fprintf(out, " [%d", i + 1);
-    std::fprintf(out, " %s-", square_name(h.from, from));
-    std::fprintf(out, "%s]", square_name(h.to, to));
-    std::fprintf(out, "\nzug_nr: %d", p->halfmove_nr);
-  }
-}
-
 void output_board(const board_data* p) {
   for (int rank = 8; rank >= 1; --rank) {
     std::printf("\n %d  ", rank);
@@ -168,13 +160,27 @@ void ausgabe_file(FILE* out, board_data p) {
   std::fprintf(out, "\n\n");
 }
 
+void write_move_stack(FILE* out, const board_data* p) {
+  // The history records beyond the array (a FEN may carry any move number) are not there to be shown.
+  const int last = std::min(p->halfmove_nr, MAX_HISTORY - 1);
+  for (int i = 0; i <= last; ++i) {
+    const history_entry& h = movestack[i];
+    char from[3], to[3];
+    std::fprintf(out, "\nvon: %d nach: %d", h.from, h.to);
+    std::fprintf(out, " [%d", i + 1);
+    std::fprintf(out, " %s-", square_name(h.from, from));
+    std::fprintf(out, "%s]", square_name(h.to, to));
+    std::fprintf(out, "\nzug_nr: %d", p->halfmove_nr);
+  }
+}
+
 void zugausgabe(const move_entry* list, int n, board_data p) {
   std::printf("\n");
   for (int i = 0; i < n; ++i) {
     const move_entry m = list[i];
     const int piece = p.board[m.from];
     const bool occupied = p.board[m.to] != EMPTY;
-    if (piece != PAWN && piece != -PAWN) std::printf("%s", figure_text(wert_figur2, piece));
+    if (piece != PAWN && piece != -PAWN) std::printf("%s", piece_letter(piece));
     if ((piece == PAWN || piece == -PAWN) && occupied) translate3(m.from);
     if (occupied) std::printf("x");
     if (const char c = promotion_letter(m.kind)) std::printf("%c", c);

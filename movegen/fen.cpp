@@ -4,7 +4,7 @@
 // Two things it does refuse to keep, because the move generator would act on them: castling rights whose king or
 // rook is not on its start square, and an en-passant square that no enemy pawn can just have skipped.
 // fen_setup() adds the checks that make a position safe to number, generate and search.
-#include "core/fen.h"
+#include "movegen/fen.h"
 
 #include <string>
 #include <string_view>
