@@ -68,7 +68,7 @@ void cmd_disp(board_data* p, const std::string&) { output_board(p); }
 
 void cmd_info(board_data* p, const std::string&) {
   std::printf("info board-data:");
-  std::printf("\nply: %d", p->ply);
+  std::printf("\nply: %d", p->game_ply);
   std::printf("\nfifty: %d", p->fifty);
   std::printf("\ncolor: %d", p->color);
   std::printf("\nmoved: [K:%d,k:%d,RL:%d,RR:%d,rL:%d,rR:%d]", p->moved[0], p->moved[1], p->moved[2], p->moved[3],
@@ -110,11 +110,11 @@ void cmd_new(board_data* p, const std::string&) {
 void cmd_fen(board_data* p, const std::string&) {
   std::printf("\nfen: %s", fenwrite(p).c_str());
   std::printf("%d", p->fifty);
-  std::printf(" %d\n", p->color == WHITE ? (p->ply + 2) / 2 : (p->ply + 1) / 2);
+  std::printf(" %d\n", p->color == WHITE ? (p->game_ply + 2) / 2 : (p->game_ply + 1) / 2);
 }
 
 void cmd_undo(board_data* p, const std::string&) {
-  if (p->ply > 0) undomove(p);
+  if (p->game_ply > 0) undomove(p);
   output_board(p);
 }
 
@@ -128,7 +128,7 @@ void cmd_setoption(board_data*, const std::string& line) {
   for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) words.emplace_back(word);
   if (words.size() == 5 && words[1] == "name" && words[2] == "UCI_Chess960" && words[3] == "value" &&
       (words[4] == "true" || words[4] == "false")) {
-    UCI_Chess960 = words[4] == "true" ? 1 : 0;
+    chess960_mode = words[4] == "true" ? 1 : 0;
     std::printf("\nUCI_Chess960: %s\n", words[4].c_str());
   } else {
     std::printf("\nthe console knows only: setoption name UCI_Chess960 value true|false\n");
@@ -178,7 +178,7 @@ constexpr console_command commands[] = {
     {"new", cmd_new, false},
     {"fen", cmd_fen, false},
     {"undo", cmd_undo, false},
-    {"showPiece", cmd_showPiece, false},
+    {"showPiece", cmd_show_piece, false},
     {"sort", cmd_sort, false},
     {"testsort", cmd_testsort, false},
     {"help", cmd_help, false},
@@ -235,7 +235,7 @@ int console_loop(board_data* p) {
     // The line is text: a NUL byte ends it.
     if (const std::size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
     const std::string word = first_word(line);
-    if (LOGGING == 1) log_console_command(word);
+    if (logging == 1) log_console_command(word);
     if (word.empty()) continue;
 
     const console_command* found = nullptr;

@@ -23,11 +23,11 @@ double seconds_since(uint64_t start_ms) { return static_cast<double>(now_ms() - 
 
 // A counting run to depth n makes moves n - 1 plies deep; the history must hold them after the moves already
 // made on the position.
-bool depth_fits(const board_data* p, int n) { return n <= MAX_HISTORY - 1 - p->ply; }
+bool depth_fits(const board_data* p, int n) { return n <= MAX_HISTORY - 1 - p->game_ply; }
 
 void print_move_squares(const move_entry& m) {
-  translate(m.from);
-  translate(m.to);
+  print_square(m.from);
+  print_square(m.to);
 }
 
 // Lists the legal moves each with the count 1 (depth 1 of "divide" and "divide2"); returns their number.

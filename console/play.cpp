@@ -124,14 +124,14 @@ void print_line_move(const board_data* q, const move_entry& m) {
   }
   const int piece = q->board[m.from];
   if (std::abs(piece) != PAWN) std::printf("%c", pieces[piece + 6]);
-  translate3(m.from);
+  print_square_name(m.from);
   std::printf(q->board[m.to] != EMPTY ? "x" : "-");
-  translate3(m.to);
-  promotion(m.kind);
+  print_square_name(m.to);
+  print_promotion(m.kind);
 }
 
-// The main line of pv row 0, played out on a copy of the position (and taken back, so that the move history and
-// the search-ply counter are as before). A move that is not legal where it stands ends the line.
+// The main line of pv row 0, played out on a copy of the position (and taken back, so that the shared move history
+// is as before). A move that is not legal where it stands ends the line.
 void print_main_line(const search_state* s, const board_data* p) {
   board_data q = *p;
   if (q.color == BLACK) std::printf("...  ");
@@ -147,7 +147,7 @@ void print_main_line(const search_state* s, const board_data* p) {
     domove(m, &q);
     ++made;
     const int replies = makemovelist(&q, scratch);
-    if (imschach(&q)) std::printf(replies == 0 ? "#" : "+");
+    if (in_check(&q)) std::printf(replies == 0 ? "#" : "+");
     std::printf(" ");
   }
   while (made-- > 0) undomove(&q);
@@ -200,7 +200,7 @@ void prepare_poll(int stop_when_input_ends) {
   quit_requested = 0;
   hold_answer = 0;
   pondering = 0;
-  PONDER_STOP = 0;
+  ponder_stop = 0;
   stop_at_end_of_input = stop_when_input_ends;
 }
 
@@ -218,24 +218,24 @@ void engine_answer(board_data* p) {
   state(p);
   s->nodes = 0;
 
-  const int n = makemovelist(p, list22);
+  const int n = makemovelist(p, console_moves);
   print_header();
   timing_start = now_ms();
 
   if (n == 0) {
-    if (imschach(p))
+    if (in_check(p))
       std::printf(p->color == BLACK ? "\n1-0 {White mates}" : "\n0-1 {Black mates}");
     else
       std::printf("\n1/2-1/2 {Stalemate}");
     return;
   }
 
-  move_entry best = list22[0];
-  if (a_depth > 1) {
+  move_entry best = console_moves[0];
+  if (answer_depth > 1) {
     s->first_depth = 1;
-    s->last_depth = a_depth - 1;
+    s->last_depth = answer_depth - 1;
     const move_entry found = iterative_deepening(s, p, false, answer_iteration);
-    sort_ply_base = p->ply;
+    sort_ply_base = p->game_ply;
     // The answer is played from this position's own list, so kind and captured piece are its own.
     const int i = find_legal(p, found);
     if (i >= 0) best = scratch[i];
@@ -243,9 +243,9 @@ void engine_answer(board_data* p) {
 
   domove(best, p);
   std::printf("\nMivo moves: ");
-  translate3(best.from);
-  translate3(best.to);
-  promotion(best.kind);
+  print_square_name(best.from);
+  print_square_name(best.to);
+  print_promotion(best.kind);
   std::printf("\n");
   output_board(p);
 }
@@ -261,9 +261,9 @@ void cmd_move(board_data* p, const std::string& word) {
                 MAX_GAME_PLIES);
     return;
   }
-  const int n = makemovelist(p, list22);
+  const int n = makemovelist(p, console_moves);
   if (i >= n) return;
-  domove(list22[i], p);
+  domove(console_moves[i], p);
   output_board(p);
   engine_answer(p);
 }
@@ -272,7 +272,7 @@ void cmd_st(board_data*, const std::string& line) {
   int n = 0;
   if (read_number_argument(line, &n) && n >= MIN_MOVE_SECONDS && n <= MAX_MOVE_SECONDS) {
     console_search().budget = static_cast<uint64_t>(n) * 1000;
-    a_depth = 64;
+    answer_depth = 64;
     std::printf("\nset search time per move to %ds\n", n);
     return;
   }
@@ -284,7 +284,7 @@ void cmd_sd(board_data*, const std::string& line) {
   const bool have_number = read_number_argument(line, &n);
   if (have_number) std::printf("\nsd %d", n);
   if (have_number && n >= MIN_SEARCH_DEPTH && n <= MAX_SEARCH_DEPTH) {
-    a_depth = n;
+    answer_depth = n;
     console_search().budget = NO_TIME_LIMIT;
     std::printf("\nset search depth to %ds\n", n);
     return;
@@ -295,7 +295,7 @@ void cmd_sd(board_data*, const std::string& line) {
 void cmd_eval(board_data* p, const std::string&) {
   // The running material is only valid once state() has computed it from scratch.
   state(p);
-  std::printf("\nevalnega: %2.2f", static_cast<double>(evalnega(p)));
+  std::printf("\nevalnega: %2.2f", static_cast<double>(evaluate(p)));
 }
 
 void cmd_values(board_data*, const std::string&) { print_piece_values(); }
@@ -312,7 +312,7 @@ void cmd_analyze(board_data* p, const std::string&) {
   s->null_move_reduction = null_move_reduction;
   s->quiescence = quiescence_search;
 
-  const int n = makemovelist(p, list22);
+  const int n = makemovelist(p, console_moves);
   print_header();
   s->start_time = now_ms();
   timing_start = s->start_time;
@@ -321,7 +321,7 @@ void cmd_analyze(board_data* p, const std::string&) {
     s->first_depth = 1;
     s->last_depth = ANALYSIS_LAST_DEPTH;
     iterative_deepening(s, p, false, analysis_iteration);
-    sort_ply_base = p->ply;
+    sort_ply_base = p->game_ply;
   }
   stop_at_end_of_input = 0;
 }
@@ -344,30 +344,30 @@ void cmd_show(board_data* p, const std::string&) {
   board_data q = *p;
   const int n = makemovelist(&q, scratch);
   std::printf("\n%d legal moves: ", n);
-  zugausgabe(scratch, n, q);
+  print_moves(scratch, n, q);
 }
 
 void cmd_cap(board_data* p, const std::string&) {
   const int n = makepseudocaptures(p, scratch);
   std::printf("\n%d pseudo legal moves: ", n);
-  zugausgabe(scratch, n, *p);
+  print_moves(scratch, n, *p);
 }
 
 void cmd_se(board_data* p, const std::string&) { std::printf("\nsee(e4): %d\n", see(p, E2, E4)); }
 
 void cmd_stack(board_data* p, const std::string&) {
   std::printf("\ncurrent key: %llu\n", static_cast<unsigned long long>(p->hash_key));
-  const int last = std::clamp(p->ply, 0, MAX_HISTORY - 1);
+  const int last = std::clamp(p->game_ply, 0, MAX_HISTORY - 1);
   for (int i = 0; i <= last; ++i) {
     std::printf("\n[%d ", i);
     if (i == 0) {
       std::printf("i.p.");
     } else {
-      translate(movestack[i].from);
-      translate(movestack[i].to);
+      print_square(movestack[i].from);
+      print_square(movestack[i].to);
     }
     std::printf("]");
-    const uint64_t key = p->ply == 0 ? p->hash_key : movestack[i].hash_key;
+    const uint64_t key = p->game_ply == 0 ? p->hash_key : movestack[i].hash_key;
     std::printf(", hashkey: %llu", static_cast<unsigned long long>(key));
   }
   std::printf("\n");
@@ -382,7 +382,7 @@ void cmd_piece(board_data* p, const std::string&) {
     std::printf("\npiece_nr[%2d]-piece[%2d]- field[%2d]", n, code_of_number(p, n), p->field[n]);
 }
 
-void cmd_showPiece(board_data* p, const std::string&) {
+void cmd_show_piece(board_data* p, const std::string&) {
   std::printf("\n");
   for (int n = FIRST_WHITE_NUMBER; n <= LAST_BLACK_NUMBER; ++n) std::printf("%d-", p->field[n]);
   std::printf("\n");
@@ -405,18 +405,18 @@ void cmd_sort(board_data* p, const std::string&) {
   board_data q = *p;
   const int n = makemovelist(&q, scratch);
   if (n > 0) {
-    rate_moves(&console_search().killers, &q, scratch, n, p->ply - sort_ply_base);
+    rate_moves(&console_search().killers, &q, scratch, n, p->game_ply - sort_ply_base);
     shellsort(scratch, n);
   }
   std::printf("\nMoves sorted for Alpha-Beta");
   std::printf("\n%d legal moves\n", n);
   for (int i = n - 1; i >= 0; --i) {
     std::printf("\n");
-    translate(scratch[i].from);
-    translate(scratch[i].to);
-    if (is_promotion(scratch[i].kind)) promotion(scratch[i].kind);
+    print_square(scratch[i].from);
+    print_square(scratch[i].to);
+    if (is_promotion(scratch[i].kind)) print_promotion(scratch[i].kind);
     std::printf(" value: %3d", scratch[i].rating);
   }
 }
 
-void reset_sort_ply(const board_data* p) { sort_ply_base = p->ply; }
+void reset_sort_ply(const board_data* p) { sort_ply_base = p->game_ply; }

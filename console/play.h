@@ -6,8 +6,8 @@
 
 #include "core/board.h"
 
-// Iteration limit of the engine's answer: it searches depths 1 .. a_depth - 1 ("sd" sets it, "st" restores 64).
-inline int a_depth = 64;
+// Iteration limit of the engine's answer: it searches depths 1 .. answer_depth - 1 ("sd" sets it, "st" restores 64).
+inline int answer_depth = 64;
 
 // A command word that is no command: read it as a move; if it is legal, play it and let the engine answer.
 void cmd_move(board_data* p, const std::string& word);
@@ -27,7 +27,7 @@ void cmd_se(board_data* p, const std::string& line);
 void cmd_stack(board_data* p, const std::string& line);
 void cmd_piece(board_data* p, const std::string& line);
 void cmd_hash(board_data* p, const std::string& line);
-void cmd_showPiece(board_data* p, const std::string& line);
+void cmd_show_piece(board_data* p, const std::string& line);
 void cmd_sort(board_data* p, const std::string& line);
 void cmd_testsort(board_data* p, const std::string& line);
 // After a set-up of a position: "sort" counts the plies for its killers from here.

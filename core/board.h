@@ -66,7 +66,7 @@ constexpr int ROOK_BLACK_LONG = 2;
 constexpr int ROOK_BLACK_SHORT = 3;
 
 // The position record. Copying it copies the position but not the move history: every record indexes the one
-// shared history (movestack in movegen/makemove.h) by its ply field. A copy may make moves and take them back
+// shared history (movestack in movegen/makemove.h) by its game_ply. A copy may make moves and take them back
 // freely, since it writes only the history records above the original's newest one; once the copy has made
 // moves, though, the original's next move writes over the copy's records.
 struct board_data {
@@ -81,7 +81,7 @@ struct board_data {
   uint64_t hash_key;      // Zobrist key
   int material;           // white-view material plus piece-square balance (valid after state())
   int halfmove_nr;        // number of the half-move to be played next
-  int ply;                // moves made on this record since it was set up (index of the newest history record)
+  int game_ply;           // moves made on this record since it was set up (index of the newest history record)
   int fifty;              // half-moves since the last capture or pawn move
   // Square sets of the pieces (bit 0 = a1, bit 1 = b1, ..., bit 63 = h8) by side ([0] white, [1] black) and kind
   // (1 pawn .. 6 king; 0 every piece of the side). Kept by make and unmake, set from the board by the FEN reader.
@@ -117,4 +117,4 @@ inline int square_value[15][BOARD_SIZE];
 inline int square_movesort[15][BOARD_SIZE];
 
 // Chess960 mode (castling letters as rook files, castling written king square then rook square).
-inline int UCI_Chess960 = 0;
+inline int chess960_mode = 0;

@@ -120,7 +120,7 @@ void drop_unbacked_castling(board_data* p) {
     const bool king_ok = on_board(king_sq) && p->board[king_sq] == sign * KING;
     const bool rook_ok = on_board(rook_sq) && p->board[rook_sq] == sign * ROOK;
     bool placed;
-    if (UCI_Chess960) {
+    if (chess960_mode) {
       placed = king_ok && rook_ok && king_sq >= back_rank_a && king_sq <= back_rank_a + 7 && rook_sq >= back_rank_a &&
                rook_sq <= back_rank_a + 7 && (r.queen_side ? king_sq > rook_sq : king_sq < rook_sq);
     } else {
@@ -206,7 +206,7 @@ int fenread(board_data* p, const char* text) {
   p->ep_field = 0;
   p->halfmove_nr = 1;
   p->fifty = 0;
-  p->ply = 0;
+  p->game_ply = 0;
   p->color = WHITE;
 
   // 3. Placement on a scratch board. A full rank carries on to the next one by itself; a slash moves to the
@@ -265,7 +265,7 @@ int fenread(board_data* p, const char* text) {
   }
 
   // 6. Chess960 castling letters (rook files); K, Q, k, q leave no rook square in this mode.
-  if (UCI_Chess960) {
+  if (chess960_mode) {
     for (int& r : rooks) r = 0;
     read_chess960_castling(p, c);
   }

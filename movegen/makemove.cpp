@@ -21,7 +21,7 @@ namespace {
 // flips the side without touching it.
 void check_record(const board_data* p, const char* after) {
   if (board_ok(p, false, false)) return;
-  std::fprintf(stderr, "board_ok failed after %s at ply %d\n", after, p->ply);
+  std::fprintf(stderr, "board_ok failed after %s at ply %d\n", after, p->game_ply);
   std::abort();
 }
 
@@ -149,9 +149,9 @@ inline void make(move_entry m, board_data* p) {
   const int piece = b[from];
 
   // 1-4: history record, counters, side to move.
-  history_entry* h = &movestack[p->ply + 1];
-  if (p->ply == 0) movestack[0].hash_key = p->hash_key;
-  ++p->ply;
+  history_entry* h = &movestack[p->game_ply + 1];
+  if (p->game_ply == 0) movestack[0].hash_key = p->hash_key;
+  ++p->game_ply;
   ++p->halfmove_nr;
   p->color = Them;
   h->material = p->material;
@@ -274,9 +274,9 @@ inline void unmake(board_data* p) {
   constexpr int own_king = Us == WHITE ? 0 : 1;
   int* b = p->board;
 
-  const history_entry* h = &movestack[p->ply];
-  --p->ply;
-  p->hash_key = movestack[p->ply].hash_key;
+  const history_entry* h = &movestack[p->game_ply];
+  --p->game_ply;
+  p->hash_key = movestack[p->game_ply].hash_key;
   --p->halfmove_nr;
   p->color = Us;
   p->fifty = h->fifty;

@@ -14,8 +14,8 @@ namespace {
 // Piece letters by code for 0..6 and by 13 + code for -6..-1.
 constexpr const char* piece_letters[13] = {" . ", "P", "N", "B", "R", "Q", "K", "k", "q", "r", "b", "n", "p"};
 // The log's three-character cells, same layout: white pieces in brackets, black pieces in braces.
-constexpr const char* wert_figur2b[13] = {" . ", "[P]", "[N]", "[B]", "[R]", "[Q]", "[K]",
-                                          "{k}", "{q}", "{r}", "{b}", "{n}", "{p}"};
+constexpr const char* log_piece_cells[13] = {" . ", "[P]", "[N]", "[B]", "[R]", "[Q]", "[K]",
+                                             "{k}", "{q}", "{r}", "{b}", "{n}", "{p}"};
 
 constexpr int figure_index(int code) { return code >= 0 ? code : 13 + code; }
 
@@ -70,30 +70,21 @@ char lower_promotion_letter(int kind) {
 
 const char* piece_letter(int code) { return figure_text(piece_letters, code); }
 
-void translate(int square) {
+void print_square(int square) {
   const int f = square % 10;
   const char file = (f >= 1 && f <= 8) ? static_cast<char>('a' + f - 1) : 'a';
   const char rank = (square >= 31 && square <= 98) ? static_cast<char>('0' + 10 - square / 10) : '8';
   std::printf("%c%c", file, rank);
 }
 
-void translate3(int square) {
+void print_square_name(int square) {
   if (const char f = file_char(square)) std::printf("%c", f);
   if (const char r = rank_char(square)) std::printf("%c", r);
 }
 
-void translate_file(int square, FILE* out) {
+void write_square_name(int square, FILE* out) {
   if (const char f = file_char(square)) std::fprintf(out, "%c", f);
   if (const char r = rank_char(square)) std::fprintf(out, "%c", r);
-}
-
-const char* translate2(int square) {
-  static char name[3];
-  const char f = file_char(square), r = rank_char(square);
-  name[0] = f ? f : '?';
-  name[1] = r ? r : '?';
-  name[2] = '\0';
-  return name;
 }
 
 const char* square_name(int square, char* out) {
@@ -107,17 +98,12 @@ const char* square_name(int square, char* out) {
   return out;
 }
 
-void promotion(int kind) {
+void print_promotion(int kind) {
   if (const char c = promotion_letter(kind)) std::printf("=%c", c);
   std::fflush(stdout);
 }
 
-void promotion2(int kind) {
-  if (const char c = lower_promotion_letter(kind)) std::printf("%c", c);
-  std::fflush(stdout);
-}
-
-void promotion_file(int kind, FILE* out) {
+void write_promotion_letter(int kind, FILE* out) {
   if (const char c = lower_promotion_letter(kind)) std::fprintf(out, "%c", c);
   std::fflush(out);
 }
@@ -132,9 +118,9 @@ void output_board(const board_data* p) {
   }
   std::printf("\n\n     A  B  C  D  E  F  G  H");
   if (p->color == WHITE) {
-    std::printf("\nmove: %d, turn: white\n", (p->ply + 2) / 2);
+    std::printf("\nmove: %d, turn: white\n", (p->game_ply + 2) / 2);
   } else {
-    std::printf("\nmove: %d, turn: black\n", (p->ply + 1) / 2);
+    std::printf("\nmove: %d, turn: black\n", (p->game_ply + 1) / 2);
   }
   std::printf("castling: ");
   if (!p->moved[MOVED_WHITE_KING] && !p->moved[MOVED_WHITE_SHORT_ROOK]) std::printf("%c", 'K');
@@ -149,11 +135,11 @@ void output_board(const board_data* p) {
   }
 }
 
-void ausgabe_file(FILE* out, board_data p) {
+void write_board(FILE* out, board_data p) {
   for (int rank = 8; rank >= 1; --rank) {
     std::fprintf(out, "\n\n%d   ", rank);
     for (int file = 1; file <= 8; ++file)
-      std::fprintf(out, "%s", figure_text(wert_figur2b, p.board[square_index(file, rank)]));
+      std::fprintf(out, "%s", figure_text(log_piece_cells, p.board[square_index(file, rank)]));
   }
   std::fprintf(out, "\n\n    ");
   for (int file = 0; file < 8; ++file) std::fprintf(out, "%2c ", file_coord[file]);
@@ -174,22 +160,22 @@ void write_move_stack(FILE* out, const board_data* p) {
   }
 }
 
-void zugausgabe(const move_entry* list, int n, board_data p) {
+void print_moves(const move_entry* list, int n, board_data p) {
   std::printf("\n");
   for (int i = 0; i < n; ++i) {
     const move_entry m = list[i];
     const int piece = p.board[m.from];
     const bool occupied = p.board[m.to] != EMPTY;
     if (piece != PAWN && piece != -PAWN) std::printf("%s", piece_letter(piece));
-    if ((piece == PAWN || piece == -PAWN) && occupied) translate3(m.from);
+    if ((piece == PAWN || piece == -PAWN) && occupied) print_square_name(m.from);
     if (occupied) std::printf("x");
     if (const char c = promotion_letter(m.kind)) std::printf("%c", c);
-    if (m.kind == 0 || m.kind == 1 || m.captured != 0) translate3(m.to);
+    if (m.kind == 0 || m.kind == 1 || m.captured != 0) print_square_name(m.to);
 
     domove(m, &p);
     move_entry replies[MAX_MOVES];
     const int legal = makemovelist(&p, replies);
-    const bool check = imschach(&p) != 0;
+    const bool check = in_check(&p) != 0;
     if (check && legal > 0) std::printf("+");
     if (check && legal == 0) std::printf("#");
     if (!check && legal == 0) std::printf("S");

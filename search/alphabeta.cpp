@@ -38,7 +38,7 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
 
   // 6. Horizon: the quiescence search, told what is known of the check.
   if (depth == 0) {
-    if (s->quiescence != 1) return evalnega(p);
+    if (s->quiescence != 1) return evaluate(p);
     return qsearch(s, p, alpha, beta, known_check);
   }
 
@@ -76,7 +76,7 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
   // 10. Legal moves; none is mate or stalemate.
   move_entry* list = here.moves;
   const int n = makemovelist(p, list);
-  if (n == 0) return imschach(p) ? ply - MATE_VALUE : 0;
+  if (n == 0) return in_check(p) ? ply - MATE_VALUE : 0;
 
   // 11. Order. A move rated above all others is the first of the sorted list whatever the sort does with the
   // rest, so it is searched at once and the list is sorted only when the node goes on to a second move.

@@ -48,7 +48,7 @@ constexpr bench_position bench_positions[] = {
 int run_bench() {
   // The signature must not depend on the configuration: a fresh search state with the standard settings,
   // silent and deaf to standard input (it has no callbacks), and the standard piece values.
-  const int saved_960 = UCI_Chess960;
+  const int saved_960 = chess960_mode;
   const auto saved_values = value_piece;
   value_piece = default_value_piece;
   const auto s = std::make_unique<search_state>();
@@ -58,7 +58,7 @@ int run_bench() {
   int number = 0;
   for (const bench_position& bp : bench_positions) {
     ++number;
-    UCI_Chess960 = bp.chess960;
+    chess960_mode = bp.chess960;
     board_data b{};
     init(&b);
     const std::string refusal = fen_setup(&b, bp.fen);
@@ -82,7 +82,7 @@ int run_bench() {
   }
   const uint64_t elapsed = now_ms() - start;
 
-  UCI_Chess960 = saved_960;
+  chess960_mode = saved_960;
   value_piece = saved_values;
 
   std::printf("\nNodes searched: %" PRIu64 "\n", total_nodes);

@@ -15,7 +15,7 @@
 // In checked builds: stops the program when the check status a parent handed down (0 or 1) differs from a full
 // test of the position.
 inline void verify_check_note(const search_state* s, const board_data* p, int handed_down, const char* node) {
-  if (!checked_build || (handed_down != 0) == (imschach(p) != 0)) return;
+  if (!checked_build || (handed_down != 0) == (in_check(p) != 0)) return;
   std::fprintf(stderr, "%s: check status handed down is wrong at ply %d\n", node, s->search_ply);
   std::abort();
 }

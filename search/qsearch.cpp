@@ -15,7 +15,7 @@ namespace {
 bool exposes_own_king(const board_data* p, const move_entry& m) {
   const bool white_moved = p->color == BLACK;
   const int king = white_moved ? p->king_square[0] : p->king_square[1];
-  if (m.kind != KIND_EN_PASSANT && direct(m.from, king) == 0) return false;
+  if (m.kind != KIND_EN_PASSANT && !on_line(king, m.from)) return false;
   if (m.kind != KIND_EN_PASSANT && king != m.to) return slider_through(p, king, m.from) != 0;
   return white_moved ? attack_w(p, king) != 0 : attack_b(p, king) != 0;
 }
@@ -47,15 +47,15 @@ int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check
   s->sel_depth = s->search_depth + ply;
 
   // 6. Static value.
-  const int e = evalnega(p);
+  const int e = evaluate(p);
 
   // 7. Futility: far below alpha, even in check.
   if (alpha > e + FUTILITY_MARGIN) return e;
-  const bool in_check = (known_check >= 0 ? known_check : imschach(p)) != 0;
-  verify_check_note(s, p, in_check ? 1 : 0, "qsearch");
+  const bool checked = (known_check >= 0 ? known_check : in_check(p)) != 0;
+  verify_check_note(s, p, checked ? 1 : 0, "qsearch");
 
   // 8. Stand pat (not in check).
-  if (!in_check && e >= beta) return e;
+  if (!checked && e >= beta) return e;
 
   // 9. The static value is a lower bound, also in check.
   if (e > alpha) alpha = e;
@@ -65,10 +65,10 @@ int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check
 
   // 11. Evasions in check, else pseudo-legal captures and queen promotions.
   move_entry* list = here.moves;
-  const int n = in_check ? makemovelist(p, list) : makepseudocaptures(p, list);
+  const int n = checked ? makemovelist(p, list) : makepseudocaptures(p, list);
 
   // 12. No move: mated in check, else the stand-pat bound.
-  if (n == 0) return in_check ? ply - MATE_VALUE : alpha;
+  if (n == 0) return checked ? ply - MATE_VALUE : alpha;
 
   // 13. Short lists are searched as generated. A longer list is rated; a move rated above all others is
   // searched before the list is sorted, which is needed only when the node goes on to a second move.
@@ -85,7 +85,7 @@ int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check
   for (int i = n - 1; i >= 0; --i) {
     const move_entry m = move_in_order(list, order, n, i, top);
     domove(m, p);
-    if (!in_check && exposes_own_king(p, m)) {
+    if (!checked && exposes_own_king(p, m)) {
       undomove(p);
       continue;
     }

@@ -39,7 +39,7 @@ int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
 
   move_entry list[MAX_MOVES];
   const int legal = makemovelist(p, list);
-  if (legal == 0) return imschach(p) ? ply - MATE_VALUE : 0;
+  if (legal == 0) return in_check(p) ? ply - MATE_VALUE : 0;
   const int n = restrict_root_moves(s, list, legal);
 
   // The previous iteration's best move gets no bonus of its own: the ratings alone fix the order.
@@ -56,7 +56,7 @@ int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
     s->current_move = m;
 
     domove(m, p);
-    const int child_null_ok = imschach(p) ? 0 : 1;
+    const int child_null_ok = in_check(p) ? 0 : 1;
     ++s->nodes;
     ++s->search_ply;
     const int v = -alphabeta(s, p, -beta, -alpha, depth - 1, child_null_ok, 1 - child_null_ok);

@@ -17,8 +17,8 @@ namespace {
 
 struct fen_test : ::testing::Test {
   static void SetUpTestSuite() { init_hash(); }
-  void SetUp() override { UCI_Chess960 = 0; }
-  void TearDown() override { UCI_Chess960 = 0; }
+  void SetUp() override { chess960_mode = 0; }
+  void TearDown() override { chess960_mode = 0; }
 
   static board_data read(const std::string& text) {
     board_data p{};
@@ -60,7 +60,7 @@ TEST_F(fen_test, StartPosition) {
   EXPECT_EQ(kings[1], E8);
   EXPECT_EQ(p.halfmove_nr, 1);
   EXPECT_EQ(p.fifty, 0);
-  EXPECT_EQ(p.ply, 0);
+  EXPECT_EQ(p.game_ply, 0);
   EXPECT_EQ(p.ep_field, 0);
   EXPECT_EQ(p.king_square[0], E1);
   EXPECT_EQ(p.king_square[1], E8);
@@ -167,7 +167,7 @@ TEST_F(fen_test, EnPassantSquareMustBeBackedByADoubleStep) {
 }
 
 TEST_F(fen_test, Chess960CastlingLetters) {
-  UCI_Chess960 = 1;
+  chess960_mode = 1;
   struct letters_case {
     const char* fen;
     int rooks[4];  // white long, white short, black long, black short
@@ -195,7 +195,7 @@ TEST_F(fen_test, Chess960CastlingLetters) {
 }
 
 TEST_F(fen_test, Chess960SuiteRightsAllStandOnTheirSquares) {
-  UCI_Chess960 = 1;
+  chess960_mode = 1;
   const std::vector<std::string> fens = suite_fens("chess960.epd");
   ASSERT_GE(fens.size(), 100u);
   for (const std::string& fen : fens) {

@@ -35,12 +35,12 @@ TEST(Draw, KnightShuffleInsideTheSearch) {
     EXPECT_EQ(check_draw(&b, i), 0) << "after " << i << " moves";
     ASSERT_TRUE(play(&b, route[i][0], route[i][1]));
   }
-  EXPECT_EQ(b.ply, 4);
+  EXPECT_EQ(b.game_ply, 4);
   EXPECT_EQ(check_draw(&b, 4), 1);  // ply 4 finds the start position in record 0
   ASSERT_TRUE(play(&b, G1, F3));
   EXPECT_EQ(check_draw(&b, 5), 1);  // and four plies back from here the position after Ng1-f3
   for (int i = 0; i < 5; ++i) undomove(&b);
-  EXPECT_EQ(b.ply, 0);
+  EXPECT_EQ(b.game_ply, 0);
 }
 
 TEST(Draw, RepetitionOfTheGameHistory) {
@@ -70,10 +70,10 @@ TEST(Draw, NoRecordFromBeforeTheLastPawnMoveIsRead) {
   EXPECT_EQ(b.fifty, 2);
   // Four plies back lies the position before 1...e5: it cannot recur. Planting the present key there shows
   // whether the scan reaches it.
-  const uint64_t saved = movestack[b.ply - 4].hash_key;
-  movestack[b.ply - 4].hash_key = b.hash_key;
+  const uint64_t saved = movestack[b.game_ply - 4].hash_key;
+  movestack[b.game_ply - 4].hash_key = b.hash_key;
   EXPECT_EQ(check_draw(&b, 4), 0);
-  movestack[b.ply - 4].hash_key = saved;
+  movestack[b.game_ply - 4].hash_key = saved;
   for (int i = 0; i < 4; ++i) undomove(&b);
 }
 
@@ -109,7 +109,7 @@ TEST(Search, FindsMatesWithExactScores) {
       domove(root.pv[i], &b);
     }
     EXPECT_EQ(count_legal_moves(&b), 0) << c.fen;
-    EXPECT_EQ(imschach(&b), 1) << c.fen;
+    EXPECT_EQ(in_check(&b), 1) << c.fen;
     for (int i = 0; i < c.line_length; ++i) undomove(&b);
   }
 }
@@ -281,7 +281,7 @@ TEST(AlphaBeta, PlyBoundUnderLongCheckingSequences) {
       s->search_ply = start_ply;
       const int v = alphabeta(s.get(), &b, -INF_SCORE, INF_SCORE, 4, 1, -1);
       EXPECT_EQ(s->search_ply, start_ply);
-      EXPECT_EQ(b.ply, 0);
+      EXPECT_EQ(b.game_ply, 0);
       EXPECT_GE(v, -INF_SCORE);
       EXPECT_LE(s->plies[start_ply].pv_length, MAX_PLY);
     }
@@ -317,7 +317,7 @@ TEST(AlphaBeta, DepthOutsideTheRangeIsTheHorizon) {
 TEST(Quiescence, FutilityAndStandPat) {
   board_data b = setup(KIWIPETE);
   const auto s = prepare_search(&b);
-  const int e = evalnega(&b);
+  const int e = evaluate(&b);
   EXPECT_EQ(qsearch(s.get(), &b, e + 701, e + 900, -1), e);  // alpha more than 700 above the static value
   EXPECT_EQ(qsearch(s.get(), &b, e - 100, e - 50, -1), e);   // stand pat returns the value itself, not beta
   EXPECT_EQ(s->nodes, 0u);
@@ -327,7 +327,7 @@ TEST(Quiescence, FutilityAndStandPat) {
 TEST(Quiescence, MatedInCheckDespiteStandPat) {
   board_data b = setup("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
   const auto s = prepare_search(&b);
-  const int e = evalnega(&b);
+  const int e = evaluate(&b);
   s->search_ply = 5;
   EXPECT_EQ(qsearch(s.get(), &b, e - 300, e - 200, -1), 5 - 9999999);  // e >= beta, yet in check without evasion
 }
@@ -346,7 +346,7 @@ TEST(Quiescence, IllegalCapturesAreSkippedUncounted) {
   for (const auto& c : cases) {
     board_data b = setup(c.fen);
     const auto s = prepare_search(&b);
-    const int e = evalnega(&b);
+    const int e = evaluate(&b);
     const int v = qsearch(s.get(), &b, -INF_SCORE, INF_SCORE, -1);
     EXPECT_EQ(s->nodes, c.moves) << c.fen;
     if (c.moves == 0) {
@@ -359,7 +359,7 @@ TEST(Quiescence, CutOffReturnsBetaPlusOneOnceTheSearchHasMadeMoreMovesThanTheLis
   // Pawn takes queen is the only capture; the window is just above the static value.
   board_data b = setup("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
   const auto s = prepare_search(&b);
-  const int e = evalnega(&b);
+  const int e = evaluate(&b);
   s->nodes = 1000;
   EXPECT_EQ(qsearch(s.get(), &b, e, e + 10, -1), e + 11);
   // Early in a search (n >= moves made) the fail-high is taken like any other score.

@@ -14,10 +14,7 @@ namespace {
 
 class SeeTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    init_d_table();
-    init_hash();
-  }
+  static void SetUpTestSuite() { init_hash(); }
 };
 
 struct see_case {

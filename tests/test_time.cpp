@@ -169,10 +169,7 @@ TEST(Words, IntegersWithSignAndLeadingDigits) {
 
 class ScanInput : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    init_d_table();
-    init_hash();
-  }
+  static void SetUpTestSuite() { init_hash(); }
   board_data position(const std::string& fen) {
     board_data p{};
     init(&p);
@@ -214,9 +211,9 @@ TEST_F(ScanInput, FindsTheMoveAndItsPromotion) {
       continue;
     }
     ASSERT_GE(i, 0) << c.text;
-    EXPECT_EQ(list2[i].from, c.from) << c.text;
-    EXPECT_EQ(list2[i].to, c.to) << c.text;
-    EXPECT_EQ(list2[i].kind, c.kind) << c.text;
+    EXPECT_EQ(input_moves[i].from, c.from) << c.text;
+    EXPECT_EQ(input_moves[i].to, c.to) << c.text;
+    EXPECT_EQ(input_moves[i].kind, c.kind) << c.text;
   }
 }
 
@@ -224,18 +221,18 @@ TEST_F(ScanInput, BlackPromotionsAndNoLegalMove) {
   const board_data p = position("4k3/8/8/8/8/8/1p6/4K3 b - - 0 1");
   const int i = scan_input("b2b1n", p);
   ASSERT_GE(i, 0);
-  EXPECT_EQ(list2[i].kind, KIND_BLACK_PROMOTE_KNIGHT);
+  EXPECT_EQ(input_moves[i].kind, KIND_BLACK_PROMOTE_KNIGHT);
   const board_data mated = position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
   EXPECT_EQ(scan_input("g8h8", mated), -1);
 }
 
 TEST_F(ScanInput, Chess960CastlingIsKingThenRook) {
-  UCI_Chess960 = 1;
+  chess960_mode = 1;
   const board_data p = position("r3k2r/8/8/8/8/8/8/1R2K1R1 w GB - 0 1");
   const int i = scan_input("e1g1", p);
-  UCI_Chess960 = 0;
+  chess960_mode = 0;
   ASSERT_GE(i, 0);
-  EXPECT_EQ(list2[i].kind, KIND_WHITE_SHORT_CASTLE);
+  EXPECT_EQ(input_moves[i].kind, KIND_WHITE_SHORT_CASTLE);
 }
 
 // The poll during a search, fed through a pipe.
@@ -244,9 +241,9 @@ class Poll : public testing::Test {
   void SetUp() override {
     ASSERT_EQ(pipe(fds_), 0);
     reset_input_for_tests(fds_[0]);
-    UCI_mode = 1;
+    uci_mode = 1;
     ponder_mode = 1;
-    PONDER_STOP = 0;
+    ponder_stop = 0;
     quit_requested = 0;
     hold_answer = pondering = stop_at_end_of_input = go_deferred = 0;
     search->deadline = now_ms() + 1000000;
@@ -256,7 +253,7 @@ class Poll : public testing::Test {
     reset_input_for_tests(0);
     close(fds_[0]);
     if (fds_[1] >= 0) close(fds_[1]);
-    UCI_mode = 0;
+    uci_mode = 0;
   }
   void send(const std::string& text) {
     ASSERT_EQ(write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -307,7 +304,7 @@ TEST_F(Poll, StopAndItsVariant) {
       std::string out;
       EXPECT_EQ(poll(&out), 1) << word;
       EXPECT_EQ(search->deadline, 0u);
-      EXPECT_EQ(PONDER_STOP, ponder);
+      EXPECT_EQ(ponder_stop, ponder);
       EXPECT_EQ(hold_answer, 0);
       EXPECT_EQ(out, "");
     }
@@ -353,7 +350,7 @@ TEST_F(Poll, IsreadyIsAnsweredAtOnceOtherLinesWait) {
 }
 
 TEST_F(Poll, ConsoleKeepsIsready) {
-  UCI_mode = 0;
+  uci_mode = 0;
   send("isready\n");
   std::string out;
   EXPECT_EQ(poll(&out), 0);
@@ -388,7 +385,7 @@ TEST_F(Poll, GoEndsASearchThatOnlyACommandEnds) {
   std::string out;
   EXPECT_EQ(poll(&out), 1);
   EXPECT_EQ(hold_answer, 0);
-  EXPECT_EQ(PONDER_STOP, 0);
+  EXPECT_EQ(ponder_stop, 0);
   EXPECT_EQ(left_over(), (std::vector<std::string>{"go depth 2", "stop"}));
 }
 

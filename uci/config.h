@@ -11,7 +11,7 @@ inline int research_value = 50;      // the "Research Value" option: kept and re
 inline int own_book = 0;
 inline int book_depth = 0;
 inline int hash_size = 0;
-inline int LOGGING = 1;
+inline int logging = 1;
 inline std::string log_file = "Mivo.log";
 
 // Configured piece values are clamped to 0..MAX_CONFIG_PIECE_VALUE: fifteen men of one side at most 300000,

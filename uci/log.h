@@ -8,10 +8,11 @@
 #include "movegen/move.h"
 #include "search/search.h"
 
-inline FILE* fz1 = nullptr;  // the open log, or none
-inline int LOG = 0;  // gate of received lines, positions, stack dumps and end-of-search blocks; the UCI driver sets it
+inline FILE* log_out = nullptr;  // the open log, or none
+inline int log_protocol =
+    0;  // gate of received lines, positions, stack dumps and end-of-search blocks; the UCI driver sets it
 
-// Creates log_file and writes its header when LOGGING is 1; switches LOGGING off silently when that fails.
+// Creates log_file and writes its header when logging is 1; switches logging off silently when that fails.
 void open_log(int day, int month, int year, int hour, int minute, int second);
 void log_console_command(const std::string& word);
 void log_received(const std::string& line);  // between searches

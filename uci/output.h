@@ -6,7 +6,7 @@
 #include "movegen/move.h"
 #include "search/search.h"
 
-inline int UCI_mode = 0;
+inline int uci_mode = 0;
 
 // The periodic progress lines (the search's progress callbacks of the UCI driver and of the console).
 void uci_output(const search_state* s);

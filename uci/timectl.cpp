@@ -32,25 +32,25 @@ int take_search_line(search_state* s, const std::string& line) {
   std::string_view rest = line;
   const std::string_view word = next_word(rest);
   if (word == "stop" || word == "top") {
-    if (LOG && fz1) log_received_in_search(line);
-    if (ponder_mode == 1) PONDER_STOP = 1;
+    if (log_protocol && log_out) log_received_in_search(line);
+    if (ponder_mode == 1) ponder_stop = 1;
     end_search(s);
     return 1;
   }
   if (word == "quit") {
     // Under UCI the driver still handles the lines kept before "quit" and then reads "quit" itself.
-    if (UCI_mode)
+    if (uci_mode)
       defer_line(line);
-    else if (LOG && fz1)
+    else if (log_protocol && log_out)
       log_received_in_search(line);
     end_search(s);
     quit_requested = 1;
     return 1;
   }
   if (word == "ponderhit") {
-    if (LOG && fz1) log_received_in_search(line);
+    if (log_protocol && log_out) log_received_in_search(line);
     s->deadline = now_ms() + s->ponderhit_budget;
-    if (fz1) log_ponderhit(s->deadline, s->ponderhit_budget);
+    if (log_out) log_ponderhit(s->deadline, s->ponderhit_budget);
     s->checknodes = 256;
     hold_answer = 0;
     if (pondering) {
@@ -60,15 +60,15 @@ int take_search_line(search_state* s, const std::string& line) {
     }
     return 0;
   }
-  if (UCI_mode && word == "isready") {
+  if (uci_mode && word == "isready") {
     // Interfaces wait for this reply before they go on, so it cannot wait for the end of the search.
-    if (LOG && fz1) log_received_in_search(line);
+    if (log_protocol && log_out) log_received_in_search(line);
     printf("readyok\n");
     return 0;
   }
   // Everything else is handled, in order, once the search is over (and logged then).
   if (!word.empty()) defer_line(line);
-  if (UCI_mode && word == "go") {
+  if (uci_mode && word == "go") {
     go_deferred = 1;
     // A search that only a command ends would keep the new one waiting for ever: the new "go" ends it.
     if (stop_at_end_of_input) {
@@ -113,7 +113,7 @@ void wait_for_release(search_state* s) {
 }
 
 int scan_input(std::string_view text, board_data position) {
-  const int n = makemovelist(&position, list2);
+  const int n = makemovelist(&position, input_moves);
   if (n <= 0) return -1;
   if (text.size() < 4) return -1;
   const auto file_ok = [](char c) { return c >= 'a' && c <= 'h'; };
@@ -150,7 +150,7 @@ int scan_input(std::string_view text, board_data position) {
     }
   }
   for (int i = 0; i < n; ++i) {
-    const move_entry& m = list2[i];
+    const move_entry& m = input_moves[i];
     if (m.from != from || m.to != to) continue;
     if (!is_promotion(m.kind)) return letter ? -1 : i;
     const int wanted =

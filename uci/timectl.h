@@ -13,12 +13,12 @@
 inline int w_time = 0, b_time = 0, w_inc = 0, b_inc = 0;
 inline int moves_to_go = 0;  // "movestogo" of the last "go", 0 when absent
 inline int ponder_mode = 0;
-inline int PONDER_STOP = 0;
+inline int ponder_stop = 0;
 // "quit" arrived during a search: the search ends and answers, then the program ends (the UCI driver first
 // handles the lines kept before "quit", which the poll puts back behind them).
 inline int quit_requested = 0;
-inline move_entry list2[MAX_MOVES];   // scan_input's move list
-inline move_entry list22[MAX_MOVES];  // the console's move list
+inline move_entry input_moves[MAX_MOVES];    // scan_input's move list
+inline move_entry console_moves[MAX_MOVES];  // the console's move list
 
 // Set by the front end before a search; the poll clears them.
 // hold_answer: the search must not answer on its own ("go infinite", "go ponder"): a search that finishes
@@ -52,7 +52,7 @@ constexpr int MAX_MOVES_TO_GO = 38;
 // deadline of `s`, "ponderhit" moves it. The search's input callback.
 int check_input(search_state* s);
 // Index of the move `text` (coordinate notation, at most five characters read) in the legal move list of the
-// position (left in list2), or -1. A promotion letter picks that promotion; after a move that is not a
+// position (left in input_moves), or -1. A promotion letter picks that promotion; after a move that is not a
 // promotion it makes the text illegal.
 int scan_input(std::string_view text, board_data position);
 

@@ -39,22 +39,23 @@ search_state& driver_search() {
 
 std::string_view argument_word(std::string_view& rest) { return next_word(rest).substr(0, ARGUMENT_WORD_LIMIT); }
 
-void start_position() { fenread(&p2, START_FEN); }
+void start_position() { fenread(&uci_position, START_FEN); }
 
-// Plays the move tokens of a "position" line on p2; an illegal token is reported and skipped.
+// Plays the move tokens of a "position" line on uci_position; an illegal token is reported and skipped.
 void apply_moves(std::string_view rest) {
   for (std::string_view token = next_word(rest); !token.empty(); token = next_word(rest)) {
     const std::string_view used = token.substr(0, MOVE_TOKEN_LIMIT);
-    const int i = scan_input(used, p2);
+    const int i = scan_input(used, uci_position);
     if (i < 0) {
       printf("\nIllegal move: %.*s\n", static_cast<int>(used.size()), used.data());
       continue;
     }
-    if (!history_has_room(&p2)) {
-      printf("info string move history full after %d moves: the rest of the move list is ignored\n", p2.ply);
+    if (!history_has_room(&uci_position)) {
+      printf("info string move history full after %d moves: the rest of the move list is ignored\n",
+             uci_position.game_ply);
       return;
     }
-    domove(list2[i], &p2);
+    domove(input_moves[i], &uci_position);
   }
 }
 
@@ -74,7 +75,7 @@ void cmd_position(std::string_view rest) {
       if (!fen.empty()) fen += ' ';
       fen += word;
     }
-    const std::string refused = fen_setup(&p2, fen);
+    const std::string refused = fen_setup(&uci_position, fen);
     if (!refused.empty()) {
       // The previous position stays, and so do the moves that led to it.
       printf("info string position refused: %s\n", refused.c_str());
@@ -87,13 +88,13 @@ void cmd_position(std::string_view rest) {
   start_position();
   if (next_word(rest) != "moves") return;
   apply_moves(rest);
-  if (LOG && fz1) log_position(&p2);
+  if (log_protocol && log_out) log_position(&uci_position);
 }
 
 void report_iteration(search_state* s, const board_data*, int depth, int) {
   last_completed_depth = depth;
   depth_output(s, depth);
-  if (LOGGING && fz1) log_iteration(s, depth);
+  if (logging && log_out) log_iteration(s, depth);
 }
 
 // The move of the main line that answers `best` on `position` (the position searched), written into `out`, when
@@ -122,15 +123,15 @@ void cmd_go(std::string_view rest) {
   w_time = b_time = w_inc = b_inc = 0;
   s->last_depth = MAX_PLY;
   s->first_depth = 1;
-  PONDER_STOP = 0;
+  ponder_stop = 0;
   quit_requested = 0;
   hold_answer = 0;
   pondering = 0;
   stop_at_end_of_input = 0;
   go_deferred = 0;
   last_completed_depth = 0;
-  // 2. - 5. A fresh search on p2, with the options in effect, reporting to this driver.
-  state(&p2);
+  // 2. - 5. A fresh search on uci_position, with the options in effect, reporting to this driver.
+  state(&uci_position);
   reset_search(s);
   s->checknodes = 256;
   s->update_output = 16384;
@@ -138,7 +139,7 @@ void cmd_go(std::string_view rest) {
   s->quiescence = quiescence_search;
   s->progress = uci_output;
   s->poll_input = check_input;
-  sethash(&p2);
+  sethash(&uci_position);
 
   // 6. The limit words, wherever they stand on the line (the clock words are read in step 7).
   const std::string_view line = rest;
@@ -187,9 +188,9 @@ void cmd_go(std::string_view rest) {
     } else if (word == "searchmoves") {
       // The moves run up to the first word that is not a legal move of the position.
       for (std::string_view peek = rest, token = next_word(peek); !token.empty(); token = next_word(peek)) {
-        const int i = scan_input(token.substr(0, MOVE_TOKEN_LIMIT), p2);
+        const int i = scan_input(token.substr(0, MOVE_TOKEN_LIMIT), uci_position);
         if (i < 0) break;
-        if (s->root_move_filter_count < MAX_MOVES) s->root_move_filter[s->root_move_filter_count++] = list2[i];
+        if (s->root_move_filter_count < MAX_MOVES) s->root_move_filter[s->root_move_filter_count++] = input_moves[i];
         rest = peek;
       }
     }
@@ -198,20 +199,20 @@ void cmd_go(std::string_view rest) {
 
   // 7. Clock words, budget and deadline.
   read_clock_words(line);
-  allot_time(s, &p2);
+  allot_time(s, &uci_position);
 
   // 8., 9. Iterative deepening; a stopped iteration falls back to the last completed one.
-  const move_entry best = iterative_deepening(s, &p2, true, report_iteration);
+  const move_entry best = iterative_deepening(s, &uci_position, true, report_iteration);
   // An "infinite" or ponder search answers only when told to.
   if (hold_answer) wait_for_release(s);
 
   // 10., 11. The driver's position follows the engine's move; then the answer, with the expected reply.
   const bool has_move = best.from != 0;
   char reply[8];
-  const bool has_reply = has_move && ponder_reply(s, p2, best, reply, sizeof reply);
+  const bool has_reply = has_move && ponder_reply(s, uci_position, best, reply, sizeof reply);
   if (play_move && has_move) {
-    if (history_has_room(&p2))
-      domove(best, &p2);
+    if (history_has_room(&uci_position))
+      domove(best, &uci_position);
     else
       printf("info string move history full: the engine's move is not played on its own position\n");
   }
@@ -227,7 +228,7 @@ void cmd_go(std::string_view rest) {
   }
 
   // 12. The log's end-of-search block. The depth counter of the loop ends one above the last depth started.
-  if (!PONDER_STOP && LOG && fz1) {
+  if (!ponder_stop && log_protocol && log_out) {
     int depth_counter = s->first_depth;
     if (has_move)
       depth_counter = s->exit_search ? std::max(last_completed_depth, s->first_depth - 1) + 2 : s->last_depth + 1;
@@ -245,12 +246,12 @@ void cmd_setoption(std::string_view rest) {
   if (arg[0] == "UCI_Chess960") {
     printf("Chess 960\n");
     if (arg[2] == "true") {
-      UCI_Chess960 = 1;
+      chess960_mode = 1;
       printf("ok 960\n");
     }
   }
   if (arg[0] == "Logging") {
-    LOG = 1;
+    log_protocol = 1;
     printf("ok logging\n");
   }
   if (arg[0] == "Research") {
@@ -271,8 +272,8 @@ void cmd_setoption(std::string_view rest) {
 
 void cmd_stack() {
   printf("fuer Debug-Zwecke\n");
-  write_move_stack(stdout, &p2);
-  if (LOG && fz1) log_stack(&p2);
+  write_move_stack(stdout, &uci_position);
+  if (log_protocol && log_out) log_stack(&uci_position);
   printf("\n");  // the next reply starts on a line of its own
 }
 
@@ -291,13 +292,13 @@ void cmd_val() {
 }
 
 void cmd_moves() {
-  board_data copy = p2;
+  board_data copy = uci_position;
   move_entry list[MAX_MOVES];
   const int n = makemovelist(&copy, list);
   printf("\n%d legal moves:\n", n);
   for (int i = 0; i < n; ++i) {
-    translate(list[i].from);
-    translate(list[i].to);
+    print_square(list[i].from);
+    print_square(list[i].to);
     printf("\n");
   }
 }
@@ -324,7 +325,7 @@ bool uci_command(const std::string& line) {
     cmd_stack();
   } else if (word == "disp") {
     printf("\n");
-    output_board(&p2);
+    output_board(&uci_position);
     printf("\n");
   } else if (word == "val") {
     cmd_val();
@@ -335,7 +336,7 @@ bool uci_command(const std::string& line) {
   } else {
     // A move typed as a command is recognised but not played.
     const std::string_view used = word.substr(0, COMMAND_WORD_LIMIT);
-    if (scan_input(used, p2) < 0)
+    if (scan_input(used, uci_position) < 0)
       printf("\nIllegal move: %.*s\n", static_cast<int>(used.size()), used.data());
     else
       printf("\not yet implemented\n");
@@ -344,11 +345,11 @@ bool uci_command(const std::string& line) {
 }
 
 void uci() {
-  init(&p2);
-  p2.color = WHITE;
-  LOG = 1;
-  UCI_mode = 1;
-  UCI_Chess960 = 0;
+  init(&uci_position);
+  uci_position.color = WHITE;
+  log_protocol = 1;
+  uci_mode = 1;
+  chess960_mode = 0;
   ponder_mode = 1;
   // Every reply must leave at once. Standard input is read through the shared reader only, never through a
   // stream buffer.
@@ -373,7 +374,7 @@ void uci() {
   std::string line;
   while (read_line(line, INPUT_LINE_LIMIT)) {
     if (line.empty()) continue;
-    if (LOG && fz1) log_received(line);
+    if (log_protocol && log_out) log_received(line);
     if (!uci_command(line)) return;
   }
 }

@@ -5,7 +5,7 @@
 
 #include "core/board.h"
 
-inline board_data p2;  // the driver's position
+inline board_data uci_position;  // the driver's position
 
 // Runs the driver until "quit" or the end of input.
 void uci();
