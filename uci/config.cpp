@@ -102,7 +102,7 @@ constexpr piece_key piece_keys[] = {
 void apply_line(std::string_view line) {
   if (begins_with(line, "Nullmove")) {
     const number_value n = read_number(line);
-    if (n.had_equals && n.value <= 9) null_move_reduction = static_cast<int>(n.value);
+    if (n.had_equals && n.value <= MAX_NULL_MOVE_REDUCTION) null_move_reduction = static_cast<int>(n.value);
   }
   for (const piece_key& k : piece_keys)
     if (begins_with(line, k.key)) set_piece_value(k.code, line);

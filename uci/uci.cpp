@@ -18,6 +18,7 @@
 #include "uci/config.h"
 #include "uci/input.h"
 #include "uci/log.h"
+#include "uci/options.h"
 #include "uci/output.h"
 #include "uci/timectl.h"
 
@@ -237,37 +238,22 @@ void cmd_go(std::string_view rest) {
 }
 
 void cmd_setoption(std::string_view rest) {
+  const std::string_view line = rest;
   next_word(rest);  // "name"
   std::string_view arg[5];
   for (auto& a : arg) a = argument_word(rest);
   for (int i = 0; i < 5; ++i)
     printf("\narg%d: %.*s%s", i + 1, static_cast<int>(arg[i].size()), arg[i].data(), i == 4 ? "\n" : "");
-  // The value is the word after "value": word 3 for one-word names, word 4 for two-word names.
-  if (arg[0] == "UCI_Chess960") {
-    printf("Chess 960\n");
-    if (arg[2] == "true") {
-      chess960_mode = 1;
-      printf("ok 960\n");
-    }
+
+  // The name is every word between "name" and "value", joined by single blanks; the value is what follows.
+  rest = line;
+  if (next_word(rest) != "name") return;
+  std::string name;
+  for (std::string_view word = next_word(rest); !word.empty() && word != "value"; word = next_word(rest)) {
+    if (!name.empty()) name += ' ';
+    name += word;
   }
-  if (arg[0] == "Logging") {
-    log_protocol = 1;
-    printf("ok logging\n");
-  }
-  if (arg[0] == "Research") {
-    const int v = parse_int(arg[3]);
-    research_value = v >= 0 && v <= 150 ? v : 50;
-    printf("\nk: %d\n", v);
-  }
-  if (arg[0] == "NullMove") {
-    const int v = parse_int(arg[3]);
-    null_move_reduction = v >= 0 && v <= 5 ? v : 2;
-    printf("\nk: %d\n", v);
-  }
-  if (arg[0] == "Quiescent") quiescence_search = arg[3] == "false" ? 0 : 1;
-  // The handshake's names and the customary spellings are both taken.
-  if (arg[0] == "OwnBook" || arg[0] == "useInternalOpeningBook") own_book = arg[2] == "true" ? 1 : 0;
-  if (arg[0] == "Ponder" || arg[0] == "ponder") ponder_mode = arg[2] == "true" ? 1 : 0;
+  set_option(engine_options(), name, rest);
 }
 
 void cmd_stack() {
@@ -361,13 +347,7 @@ void uci() {
   printf("\nhave fun\n");
   printf("id name Mivo %s\n", MIVO_VERSION);
   printf("id author Tobrin Velsker\n");
-  printf("option name useInternalOpeningBook type check default false\n");
-  printf("option name ponder type check default true\n");
-  printf("option name Quiescent Search type check default true\n");
-  printf("option name Logging type check default true\n");
-  printf("option name NullMove Reduction type spin default 2 min 0 max 4\n");
-  printf("option name Research Value type spin default 50 min 0 max 150\n");
-  printf("option name UCI_Chess960 type check default false\n");
+  print_options(engine_options(), stdout);
   start_position();
   printf("uciok\n");
 
