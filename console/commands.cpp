@@ -247,10 +247,10 @@ int console_loop(board_data* p) {
     }
     if (found == nullptr) {
       cmd_move(p, word);
-      if (quit_requested) return 0;  // "quit" typed during the engine's search
+      if (console_search().quit_requested) return 0;  // "quit" typed during the engine's search
       continue;
     }
     found->handler(p, line);
-    if (found->ends_loop || quit_requested) return 0;
+    if (found->ends_loop || console_search().quit_requested) return 0;
   }
 }

@@ -36,6 +36,8 @@ constexpr int ANALYSIS_FIRST_POLL = 4096;
 constexpr int LINE_MOVES = 7;
 constexpr int LINE_INDENT = 21;
 
+// The legal moves of the console position when a move is typed or the engine answers.
+move_list console_moves;
 // Scratch list of the main-line writer and of the inspection commands (never the search's lists).
 move_list scratch;
 // Clock at the header line: the iteration lines show the time since then.
@@ -43,18 +45,6 @@ uint64_t timing_start = 0;
 // The console position's move count when the search ply was last 0 (set-up or search): "sort" rates with the
 // killers of the distance from there.
 int sort_ply_base = 0;
-
-// The console's search state, made on first use and kept for the whole session: its killers and null-move
-// flags carry over from one answer to the next, and "st" / "sd" set its budget.
-search_state& console_search() {
-  static const std::unique_ptr<search_state> s = [] {
-    auto made = std::make_unique<search_state>();
-    made->progress = console_output;
-    made->poll_input = check_input;
-    return made;
-  }();
-  return *s;
-}
 
 double seconds_since_header() { return static_cast<double>(now_ms() - timing_start) / 1000.0; }
 
@@ -196,19 +186,31 @@ int code_of_number(const board_data* p, int n) {
 
 // The console's searches answer by themselves; only the analysis waits for a command, so for it alone the end
 // of input counts as "stop".
-void prepare_poll(int stop_when_input_ends) {
-  quit_requested = 0;
-  hold_answer = 0;
-  pondering = 0;
-  ponder_stop = 0;
-  stop_at_end_of_input = stop_when_input_ends;
+void prepare_poll(search_state* s, int stop_when_input_ends) {
+  s->quit_requested = 0;
+  s->hold_answer = 0;
+  s->pondering = 0;
+  s->ponder_stop = 0;
+  s->stop_at_end_of_input = stop_when_input_ends;
 }
 
 }  // namespace
 
+// The console's search state, made on first use and kept for the whole session: its killers and null-move
+// flags carry over from one answer to the next, and "st" / "sd" set its budget.
+search_state& console_search() {
+  static const std::unique_ptr<search_state> s = [] {
+    auto made = std::make_unique<search_state>();
+    made->progress = console_output;
+    made->poll_input = check_input;
+    return made;
+  }();
+  return *s;
+}
+
 void engine_answer(board_data* p) {
   search_state* s = &console_search();
-  prepare_poll(0);
+  prepare_poll(s, 0);
   s->exit_search = 0;
   s->start_time = now_ms();
   s->checknodes = ANSWER_FIRST_POLL;
@@ -302,7 +304,7 @@ void cmd_values(board_data*, const std::string&) { print_piece_values(); }
 
 void cmd_analyze(board_data* p, const std::string&) {
   search_state* s = &console_search();
-  prepare_poll(1);
+  prepare_poll(s, 1);
   state(p);
   for (ply_data& row : s->plies) row.null_cut = 0;
   clear_killers(&s->killers);
@@ -323,7 +325,7 @@ void cmd_analyze(board_data* p, const std::string&) {
     iterative_deepening(s, p, false, analysis_iteration);
     sort_ply_base = p->game_ply;
   }
-  stop_at_end_of_input = 0;
+  s->stop_at_end_of_input = 0;
 }
 
 void cmd_value(board_data*, const std::string&) {

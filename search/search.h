@@ -104,6 +104,26 @@ struct search_state {
   progress_callback progress = nullptr;
   input_callback poll_input = nullptr;
 
+  // What the front end's input poll has seen or must heed during this search (set before it, read and written by
+  // the poll callback; the search itself reads none of them).
+  // hold_answer: the search must not answer on its own ("go infinite", "go ponder"): a search that finishes
+  // early waits for "stop", "ponderhit" or "quit" before its best move is printed.
+  int hold_answer = 0;
+  // pondering: a "go ponder" search that has not seen "ponderhit" yet.
+  int pondering = 0;
+  // stop_at_end_of_input: only a command would end this search (infinite, ponder, mate, console analysis), so
+  // the end of input stops it as "stop" would. Other searches run to their limit when the input ends.
+  int stop_at_end_of_input = 0;
+  // go_deferred: a "go" read during this search was put back for later. The lines after it ("stop", "quit",
+  // "isready" included) belong to that later search, so the poll reads no further until it runs. A "go" that
+  // arrives during a search only a command would end (infinite, ponder, mate) ends it as "stop" would.
+  int go_deferred = 0;
+  // quit_requested: "quit" arrived during the search: it ends and answers, then the program ends (the UCI
+  // driver first handles the lines kept before "quit", which the poll puts back behind them).
+  int quit_requested = 0;
+  // ponder_stop: a ponder search was ended by "stop" (its end-of-search log block is left out).
+  int ponder_stop = 0;
+
   killer_table killers;
   // Plies 0..63 are searched; a quiescence node at ply 64 only writes its pv length.
   ply_data plies[MAX_PLY + 1];

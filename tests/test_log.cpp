@@ -45,7 +45,6 @@ class LogTest : public ::testing::Test {
     own_book = book_depth = hash_size = 0;
     logging = 1;
     log_protocol = 1;
-    ponder_stop = 0;
   }
   void TearDown() override {
     if (log_out != nullptr) std::fclose(log_out);
@@ -263,9 +262,9 @@ TEST_F(LogTest, EndOfSearchBlock) {
   std::fclose(log_out);
   open(dir.file("Mivo.log"));
   log_end_of_search(s.get(), 1, move_entry{G1, F3, 0, 0, 0});
-  ponder_stop = 1;
+  s->ponder_stop = 1;
   log_end_of_search(s.get(), 3, move_entry{G1, F3, 0, 0, 0});
-  ponder_stop = 0;
+  s->ponder_stop = 0;
   log_protocol = 0;
   log_end_of_search(s.get(), 3, move_entry{G1, F3, 0, 0, 0});
   EXPECT_EQ(records(), stats + "<<< SENT TO GUI <<< bestmove g1f3\n");

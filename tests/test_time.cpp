@@ -94,13 +94,12 @@ TEST(ClockWords, ReadAnywhereInTheLine) {
       {"go depth 5 movestogo 3 wtime 900 nodes 100", 900, 0, 0, 0, 3},
   };
   for (const auto& c : cases) {
-    w_time = b_time = w_inc = b_inc = moves_to_go = 0;
-    read_clock_words(c.line);
-    EXPECT_EQ(moves_to_go, c.mtg) << c.line;
-    EXPECT_EQ(w_time, c.wt) << c.line;
-    EXPECT_EQ(b_time, c.bt) << c.line;
-    EXPECT_EQ(w_inc, c.wi) << c.line;
-    EXPECT_EQ(b_inc, c.bi) << c.line;
+    const go_clock clock = read_clock_words(c.line);
+    EXPECT_EQ(clock.moves_to_go, c.mtg) << c.line;
+    EXPECT_EQ(clock.white_time, c.wt) << c.line;
+    EXPECT_EQ(clock.black_time, c.bt) << c.line;
+    EXPECT_EQ(clock.white_inc, c.wi) << c.line;
+    EXPECT_EQ(clock.black_inc, c.bi) << c.line;
   }
 }
 
@@ -122,12 +121,13 @@ TEST(AllotTime, SideToMoveBudgetAndDeadline) {
   for (const auto& c : cases) {
     const auto s = std::make_unique<search_state>();
     p.color = c.color;
-    w_time = c.wt;
-    b_time = c.bt;
-    w_inc = c.wi;
-    b_inc = c.bi;
+    go_clock clock;
+    clock.white_time = c.wt;
+    clock.black_time = c.bt;
+    clock.white_inc = c.wi;
+    clock.black_inc = c.bi;
     s->budget = c.before;
-    allot_time(s.get(), &p);
+    allot_time(s.get(), &p, clock);
     EXPECT_EQ(s->budget, c.after);
     EXPECT_EQ(s->ponderhit_budget, c.after * 7 / 10);
     EXPECT_EQ(s->deadline, s->start_time + c.after);
@@ -243,9 +243,9 @@ class Poll : public testing::Test {
     reset_input_for_tests(fds_[0]);
     uci_mode = 1;
     ponder_mode = 1;
-    ponder_stop = 0;
-    quit_requested = 0;
-    hold_answer = pondering = stop_at_end_of_input = go_deferred = 0;
+    search->ponder_stop = 0;
+    search->quit_requested = 0;
+    search->hold_answer = search->pondering = search->stop_at_end_of_input = search->go_deferred = 0;
     search->deadline = now_ms() + 1000000;
     search->checknodes = 1024;
   }
@@ -299,13 +299,13 @@ TEST_F(Poll, StopAndItsVariant) {
       }
       first = false;
       ponder_mode = ponder;
-      hold_answer = 1;
+      search->hold_answer = 1;
       send(word + "\n");
       std::string out;
       EXPECT_EQ(poll(&out), 1) << word;
       EXPECT_EQ(search->deadline, 0u);
-      EXPECT_EQ(ponder_stop, ponder);
-      EXPECT_EQ(hold_answer, 0);
+      EXPECT_EQ(search->ponder_stop, ponder);
+      EXPECT_EQ(search->hold_answer, 0);
       EXPECT_EQ(out, "");
     }
   }
@@ -316,14 +316,14 @@ TEST_F(Poll, QuitEndsTheSearchAndAsksToEnd) {
   std::string out;
   EXPECT_EQ(poll(&out), 1);
   EXPECT_EQ(search->deadline, 0u);
-  EXPECT_EQ(quit_requested, 1);
+  EXPECT_EQ(search->quit_requested, 1);
   // Under UCI "quit" goes behind the line kept before it, for the driver to read after the search.
   EXPECT_EQ(left_over(), (std::vector<std::string>{"position startpos", "quit", "isready"}));
 }
 
 TEST_F(Poll, PonderhitGrantsSeventyPerCentFromNow) {
   search->ponderhit_budget = 7000;
-  hold_answer = pondering = stop_at_end_of_input = 1;
+  search->hold_answer = search->pondering = search->stop_at_end_of_input = 1;
   search->checknodes = -5;
   send("ponderhit\n");
   const uint64_t before = now_ms();
@@ -333,9 +333,9 @@ TEST_F(Poll, PonderhitGrantsSeventyPerCentFromNow) {
   EXPECT_GE(search->deadline, before + 7000);
   EXPECT_LE(search->deadline, after + 7000);
   EXPECT_EQ(search->checknodes, 256);
-  EXPECT_EQ(hold_answer, 0);
-  EXPECT_EQ(pondering, 0);
-  EXPECT_EQ(stop_at_end_of_input, 0);  // an ordinary timed search from here on
+  EXPECT_EQ(search->hold_answer, 0);
+  EXPECT_EQ(search->pondering, 0);
+  EXPECT_EQ(search->stop_at_end_of_input, 0);  // an ordinary timed search from here on
 }
 
 TEST_F(Poll, IsreadyIsAnsweredAtOnceOtherLinesWait) {
@@ -362,7 +362,7 @@ TEST_F(Poll, OnlyTheFirstOfTwoStopsActsTheRestStays) {
   send("stop\nquit\nisready\n");
   std::string out;
   EXPECT_EQ(poll(&out), 1);
-  EXPECT_EQ(quit_requested, 0);
+  EXPECT_EQ(search->quit_requested, 0);
   // While the tree unwinds nothing more is read.
   EXPECT_EQ(poll(&out), 1);
   EXPECT_EQ(out, "");
@@ -380,12 +380,12 @@ TEST_F(Poll, LinesAfterAPostponedGoWaitForItsSearch) {
 }
 
 TEST_F(Poll, GoEndsASearchThatOnlyACommandEnds) {
-  stop_at_end_of_input = hold_answer = 1;
+  search->stop_at_end_of_input = search->hold_answer = 1;
   send("go depth 2\nstop\n");
   std::string out;
   EXPECT_EQ(poll(&out), 1);
-  EXPECT_EQ(hold_answer, 0);
-  EXPECT_EQ(ponder_stop, 0);
+  EXPECT_EQ(search->hold_answer, 0);
+  EXPECT_EQ(search->ponder_stop, 0);
   EXPECT_EQ(left_over(), (std::vector<std::string>{"go depth 2", "stop"}));
 }
 
@@ -394,11 +394,11 @@ TEST_F(Poll, EndOfInputStopsOnlyOpenEndedSearches) {
   std::string out;
   EXPECT_EQ(poll(&out), 0);  // a search with a limit of its own runs on
   EXPECT_NE(search->deadline, 0u);
-  stop_at_end_of_input = hold_answer = 1;
+  search->stop_at_end_of_input = search->hold_answer = 1;
   EXPECT_EQ(poll(&out), 1);
   EXPECT_EQ(search->deadline, 0u);
-  EXPECT_EQ(hold_answer, 0);
-  EXPECT_EQ(quit_requested, 0);
+  EXPECT_EQ(search->hold_answer, 0);
+  EXPECT_EQ(search->quit_requested, 0);
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ void log_iteration(const search_state* s, int depth) {
 }
 
 void log_end_of_search(const search_state* s, int depth_counter, move_entry best, const char* ponder) {
-  if (!log_protocol || !log_open() || ponder_stop) return;
+  if (!log_protocol || !log_open() || s->ponder_stop) return;
   std::fprintf(log_out, "\n{additional infos} ");
   std::fprintf(log_out, "search nodes %llu\n", static_cast<unsigned long long>(s->nodes));
   std::fprintf(log_out, "QS-nodes: %llu\n", static_cast<unsigned long long>(s->qnodes));

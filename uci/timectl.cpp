@@ -23,8 +23,8 @@ std::string poll_buffer;
 // Ends the search at once, as "stop" does: no time left, no answer held back, no pondering.
 void end_search(search_state* s) {
   s->deadline = 0;
-  hold_answer = 0;
-  pondering = 0;
+  s->hold_answer = 0;
+  s->pondering = 0;
 }
 
 // Acts on one line read while a search runs (or while a held answer waits). Returns 1 when it stops the search.
@@ -33,7 +33,7 @@ int take_search_line(search_state* s, const std::string& line) {
   const std::string_view word = next_word(rest);
   if (word == "stop" || word == "top") {
     if (log_protocol && log_out) log_received_in_search(line);
-    if (ponder_mode == 1) ponder_stop = 1;
+    if (ponder_mode == 1) s->ponder_stop = 1;
     end_search(s);
     return 1;
   }
@@ -44,7 +44,7 @@ int take_search_line(search_state* s, const std::string& line) {
     else if (log_protocol && log_out)
       log_received_in_search(line);
     end_search(s);
-    quit_requested = 1;
+    s->quit_requested = 1;
     return 1;
   }
   if (word == "ponderhit") {
@@ -52,11 +52,11 @@ int take_search_line(search_state* s, const std::string& line) {
     s->deadline = now_ms() + s->ponderhit_budget;
     if (log_out) log_ponderhit(s->deadline, s->ponderhit_budget);
     s->checknodes = 256;
-    hold_answer = 0;
-    if (pondering) {
+    s->hold_answer = 0;
+    if (s->pondering) {
       // From here on it is an ordinary timed search: the end of input no longer cuts it short.
-      pondering = 0;
-      stop_at_end_of_input = 0;
+      s->pondering = 0;
+      s->stop_at_end_of_input = 0;
     }
     return 0;
   }
@@ -69,9 +69,9 @@ int take_search_line(search_state* s, const std::string& line) {
   // Everything else is handled, in order, once the search is over (and logged then).
   if (!word.empty()) defer_line(line);
   if (uci_mode && word == "go") {
-    go_deferred = 1;
+    s->go_deferred = 1;
     // A search that only a command ends would keep the new one waiting for ever: the new "go" ends it.
-    if (stop_at_end_of_input) {
+    if (s->stop_at_end_of_input) {
       end_search(s);
       return 1;
     }
@@ -85,12 +85,12 @@ int check_input(search_state* s) {
   // Once a stop has been taken the tree is unwinding: leave the following lines for after the search.
   if (s->deadline == 0) return 1;
   // The lines after a postponed "go" belong to that later search: they stay in the reader until it runs.
-  if (go_deferred) return 0;
+  if (s->go_deferred) return 0;
   while (poll_line(poll_buffer, INPUT_LINE_LIMIT)) {
     if (take_search_line(s, poll_buffer)) return 1;
-    if (go_deferred) return 0;
+    if (s->go_deferred) return 0;
   }
-  if (stop_at_end_of_input && input_exhausted()) {
+  if (s->stop_at_end_of_input && input_exhausted()) {
     // Nobody is left to send "stop": end the search as "stop" would.
     end_search(s);
     return 1;
@@ -99,11 +99,11 @@ int check_input(search_state* s) {
 }
 
 void wait_for_release(search_state* s) {
-  while (hold_answer) {
+  while (s->hold_answer) {
     check_input(s);
-    if (!hold_answer) break;
+    if (!s->hold_answer) break;
     if (input_exhausted()) {
-      hold_answer = 0;
+      s->hold_answer = 0;
       break;
     }
     // Sleep until more input arrives; the timeout only bounds the wait should the reader hold a partial line.
@@ -171,29 +171,31 @@ int clock_budget(int time, int inc, int moves_left) {
   return static_cast<int>(std::min<int64_t>(capped, std::numeric_limits<int>::max()));
 }
 
-void read_clock_words(std::string_view line) {
+go_clock read_clock_words(std::string_view line) {
+  go_clock c;
   std::string_view rest = line;
   for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
     int* target = nullptr;
     if (word == "wtime")
-      target = &w_time;
+      target = &c.white_time;
     else if (word == "btime")
-      target = &b_time;
+      target = &c.black_time;
     else if (word == "winc")
-      target = &w_inc;
+      target = &c.white_inc;
     else if (word == "binc")
-      target = &b_inc;
+      target = &c.black_inc;
     else if (word == "movestogo")
-      target = &moves_to_go;
+      target = &c.moves_to_go;
     if (target != nullptr) *target = parse_int(next_word(rest).substr(0, 31));
   }
+  return c;
 }
 
-void allot_time(search_state* s, const board_data* p) {
-  if (w_time != 0) w_time = clock_budget(w_time, w_inc, moves_to_go);
-  if (b_time != 0) b_time = clock_budget(b_time, b_inc, moves_to_go);
-  if (p->color == WHITE && w_time != 0) s->budget = static_cast<uint64_t>(w_time);
-  if (p->color == BLACK && b_time != 0) s->budget = static_cast<uint64_t>(b_time);
+void allot_time(search_state* s, const board_data* p, const go_clock& c) {
+  const int white = c.white_time != 0 ? clock_budget(c.white_time, c.white_inc, c.moves_to_go) : 0;
+  const int black = c.black_time != 0 ? clock_budget(c.black_time, c.black_inc, c.moves_to_go) : 0;
+  if (p->color == WHITE && white != 0) s->budget = static_cast<uint64_t>(white);
+  if (p->color == BLACK && black != 0) s->budget = static_cast<uint64_t>(black);
   s->ponderhit_budget = s->budget * 7 / 10;
   s->start_time = now_ms();
   s->deadline = s->start_time + s->budget;

@@ -10,31 +10,14 @@
 #include "movegen/move.h"
 #include "search/search.h"
 
-inline int w_time = 0, b_time = 0, w_inc = 0, b_inc = 0;
-inline int moves_to_go = 0;  // "movestogo" of the last "go", 0 when absent
-inline int ponder_mode = 0;
-inline int ponder_stop = 0;
-// "quit" arrived during a search: the search ends and answers, then the program ends (the UCI driver first
-// handles the lines kept before "quit", which the poll puts back behind them).
-inline int quit_requested = 0;
-inline move_entry input_moves[MAX_MOVES];    // scan_input's move list
-inline move_entry console_moves[MAX_MOVES];  // the console's move list
+inline int ponder_mode = 0;                // the "ponder" option
+inline move_entry input_moves[MAX_MOVES];  // scan_input's move list
 
-// Set by the front end before a search; the poll clears them.
-// hold_answer: the search must not answer on its own ("go infinite", "go ponder"): a search that finishes
-// early waits for "stop", "ponderhit" or "quit" before its best move is printed.
-inline int hold_answer = 0;
-// pondering: a "go ponder" search that has not seen "ponderhit" yet.
-inline int pondering = 0;
-// stop_at_end_of_input: only a command would end this search (infinite, ponder, mate, console analysis), so
-// the end of input stops it as "stop" would. Other searches run to their limit when the input ends.
-inline int stop_at_end_of_input = 0;
-
-// go_deferred: a "go" read during this search was put back for later. The lines after it ("stop", "quit",
-// "isready" included) belong to that later search, so the poll reads no further until it runs. A "go" that
-// arrives during a search only a command would end (infinite, ponder, mate) ends it as "stop" would.
-// Cleared by every "go".
-inline int go_deferred = 0;
+// The clock words of a "go" line.
+struct go_clock {
+  int white_time = 0, black_time = 0, white_inc = 0, black_inc = 0;
+  int moves_to_go = 0;  // "movestogo", 0 when absent
+};
 
 // Longest input line taken in one piece: room for a move list as long as the longest game the history holds.
 constexpr std::size_t INPUT_LINE_LIMIT = 1 << 18;
@@ -60,11 +43,10 @@ int scan_input(std::string_view text, board_data position);
 // increment, time / 30 without; with moves_left > 0, inc + time / (moves_left + MOVES_TO_GO_SPARE). Capped so
 // that the move arrives inside the remaining time.
 int clock_budget(int time, int inc, int moves_left = 0);
-// Reads the clock words (wtime, btime, winc, binc, movestogo) anywhere in a "go" line into w_time, b_time, w_inc,
-// b_inc and moves_to_go.
-void read_clock_words(std::string_view line);
+// Reads the clock words (wtime, btime, winc, binc, movestogo) anywhere in a "go" line.
+go_clock read_clock_words(std::string_view line);
 // Turns the clock figures into budgets, lets the budget of the side to move replace s->budget, and sets the
 // ponderhit budget, the start time and the deadline of `s`.
-void allot_time(search_state* s, const board_data* p);
+void allot_time(search_state* s, const board_data* p, const go_clock& c);
 // Blocks until a held answer may be given ("stop", "ponderhit", "quit" or the end of input).
 void wait_for_release(search_state* s);

@@ -121,15 +121,14 @@ void cmd_go(std::string_view rest) {
   search_state* s = &driver_search();
   // 1. Defaults.
   s->budget = 6000;
-  w_time = b_time = w_inc = b_inc = 0;
   s->last_depth = MAX_PLY;
   s->first_depth = 1;
-  ponder_stop = 0;
-  quit_requested = 0;
-  hold_answer = 0;
-  pondering = 0;
-  stop_at_end_of_input = 0;
-  go_deferred = 0;
+  s->ponder_stop = 0;
+  s->quit_requested = 0;
+  s->hold_answer = 0;
+  s->pondering = 0;
+  s->stop_at_end_of_input = 0;
+  s->go_deferred = 0;
   last_completed_depth = 0;
   // 2. - 5. A fresh search on uci_position, with the options in effect, reporting to this driver.
   state(&uci_position);
@@ -148,14 +147,13 @@ void cmd_go(std::string_view rest) {
   bool has_movetime = false;
   uint64_t movetime = 0;
   s->node_limit = 0;
-  moves_to_go = 0;
   s->root_move_filter_count = 0;
   for (std::string_view word = argument_word(rest); !word.empty(); word = argument_word(rest)) {
     if (word == "infinite") {
       s->budget = NO_TIME_LIMIT;
       play_move = false;
-      hold_answer = 1;
-      stop_at_end_of_input = 1;
+      s->hold_answer = 1;
+      s->stop_at_end_of_input = 1;
     } else if (word == "movetime") {
       const int number = parse_int(argument_word(rest));
       if (number > 0) {
@@ -180,12 +178,12 @@ void cmd_go(std::string_view rest) {
         s->first_depth = std::min(number, MAX_PLY / 2) * 2 - 1;
         s->budget = NO_TIME_LIMIT;
         play_move = false;
-        stop_at_end_of_input = 1;
+        s->stop_at_end_of_input = 1;
       }
     } else if (word == "ponder") {
-      hold_answer = 1;
-      pondering = 1;
-      stop_at_end_of_input = 1;
+      s->hold_answer = 1;
+      s->pondering = 1;
+      s->stop_at_end_of_input = 1;
     } else if (word == "searchmoves") {
       // The moves run up to the first word that is not a legal move of the position.
       for (std::string_view peek = rest, token = next_word(peek); !token.empty(); token = next_word(peek)) {
@@ -199,13 +197,12 @@ void cmd_go(std::string_view rest) {
   if (has_movetime) s->budget = movetime;
 
   // 7. Clock words, budget and deadline.
-  read_clock_words(line);
-  allot_time(s, &uci_position);
+  allot_time(s, &uci_position, read_clock_words(line));
 
   // 8., 9. Iterative deepening; a stopped iteration falls back to the last completed one.
   const move_entry best = iterative_deepening(s, &uci_position, true, report_iteration);
   // An "infinite" or ponder search answers only when told to.
-  if (hold_answer) wait_for_release(s);
+  if (s->hold_answer) wait_for_release(s);
 
   // 10., 11. The driver's position follows the engine's move; then the answer, with the expected reply.
   const bool has_move = best.from != 0;
@@ -229,7 +226,7 @@ void cmd_go(std::string_view rest) {
   }
 
   // 12. The log's end-of-search block. The depth counter of the loop ends one above the last depth started.
-  if (!ponder_stop && log_protocol && log_out) {
+  if (!s->ponder_stop && log_protocol && log_out) {
     int depth_counter = s->first_depth;
     if (has_move)
       depth_counter = s->exit_search ? std::max(last_completed_depth, s->first_depth - 1) + 2 : s->last_depth + 1;
