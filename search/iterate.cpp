@@ -47,7 +47,6 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
     s->search_ply = 0;
     if (clear_null_cut)
       for (ply_data& row : s->plies) row.null_cut = 0;
-    s->previous_best = root_row.pv[0];
     s->search_depth = d;
     const int v = root(s, p, -INF_SCORE, INF_SCORE, d);
     s->score = v;

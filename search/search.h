@@ -1,5 +1,4 @@
-// The search: root iteration, alpha-beta, quiescence, move ordering, draws, exchange estimate, and the state the
-// front ends share with it.
+// The search: its state, root iteration, alpha-beta, quiescence, move ordering, draws and exchange estimate.
 //
 // Scores are signed centipawns from the view of the side to move. A side to move at search ply p that is mated
 // scores p - MATE_VALUE; every score whose magnitude exceeds MATE_BOUND is a mate score; draws score 0.
@@ -82,8 +81,7 @@ struct search_state {
 
   // Results.
   int iterations_completed = 0;  // iterations of the running search that completed (the clock waits for one)
-  int score = 0;                 // score of the last completed iteration
-  move_entry previous_best{};    // best move of the last completed iteration
+  int score = 0;  // score of the last root iteration (a stopped one included), as the progress lines show it
 
   // Statistics.
   int null_move_calls = 0, null_move_cutoffs = 0, beta_one = 0, beta_not_one = 0;
