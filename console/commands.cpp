@@ -1,16 +1,20 @@
 // The console command loop: prompt, line, command word, dispatch.
-#include <climits>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
 #include "console/perft.h"
 #include "console/play.h"
-#include "core/fen.h"
-#include "core/notation.h"
+#include "core/text.h"
+#include "core/version.h"
+#include "eval/position.h"
+#include "movegen/fen.h"
 #include "movegen/makemove.h"
+#include "movegen/notation.h"
 #include "uci/config.h"
 #include "uci/input.h"
 #include "uci/log.h"
@@ -22,16 +26,10 @@ namespace {
 // A console line is read with at most 249 characters; the rest of a longer line arrives as the next line.
 constexpr std::size_t CONSOLE_LINE_LIMIT = 249;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The first blank-delimited word of a line (empty when the line holds none).
 std::string first_word(const std::string& line) {
-  std::size_t i = 0;
-  while (i < line.size() && is_blank(line[i])) ++i;
-  std::size_t end = i;
-  while (end < line.size() && !is_blank(line[end])) ++end;
-  return line.substr(i, end - i);
+  std::string_view rest = line;
+  return std::string(next_word(rest));
 }
 
 // ---- Handlers of the position commands ----
@@ -55,7 +53,10 @@ void cmd_date(board_data*, const std::string&) {
 // soundly is refused with one line, and the console position stays as it was.
 void cmd_setboard(board_data* p, const std::string& line) {
   const std::string refusal = fen_setup(p, line);
-  if (!refusal.empty()) std::printf("\n%s", refusal.c_str());
+  if (!refusal.empty())
+    std::printf("\n%s", refusal.c_str());
+  else
+    reset_sort_ply(p);
 }
 
 // Clears the terminal (home the cursor, erase the screen).
@@ -67,7 +68,7 @@ void cmd_disp(board_data* p, const std::string&) { output_board(p); }
 
 void cmd_info(board_data* p, const std::string&) {
   std::printf("info board-data:");
-  std::printf("\nply: %d", p->ply);
+  std::printf("\nply: %d", p->game_ply);
   std::printf("\nfifty: %d", p->fifty);
   std::printf("\ncolor: %d", p->color);
   std::printf("\nmoved: [K:%d,k:%d,RL:%d,RR:%d,rL:%d,rR:%d]", p->moved[0], p->moved[1], p->moved[2], p->moved[3],
@@ -102,17 +103,18 @@ void cmd_info(board_data* p, const std::string&) {
 void cmd_new(board_data* p, const std::string&) {
   init(p);
   fenread(p, START_FEN);
+  reset_sort_ply(p);
 }
 
 // The FEN's four fields, then the fifty-move counter and a move number counted from the last set-up.
 void cmd_fen(board_data* p, const std::string&) {
   std::printf("\nfen: %s", fenwrite(p).c_str());
   std::printf("%d", p->fifty);
-  std::printf(" %d\n", p->color == WHITE ? (p->ply + 2) / 2 : (p->ply + 1) / 2);
+  std::printf(" %d\n", p->color == WHITE ? (p->game_ply + 2) / 2 : (p->game_ply + 1) / 2);
 }
 
 void cmd_undo(board_data* p, const std::string&) {
-  if (p->ply > 0) undomove(p);
+  if (p->game_ply > 0) undomove(p);
   output_board(p);
 }
 
@@ -122,15 +124,11 @@ void cmd_help(board_data*, const std::string&) { help_info(); }
 // positions can be set up, played and counted here as under UCI. Other options belong to the UCI driver.
 void cmd_setoption(board_data*, const std::string& line) {
   std::vector<std::string> words;
-  for (std::size_t i = 0; i < line.size();) {
-    while (i < line.size() && is_blank(line[i])) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && !is_blank(line[i])) ++i;
-    if (i > start) words.emplace_back(line, start, i - start);
-  }
+  std::string_view rest = line;
+  for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) words.emplace_back(word);
   if (words.size() == 5 && words[1] == "name" && words[2] == "UCI_Chess960" && words[3] == "value" &&
       (words[4] == "true" || words[4] == "false")) {
-    UCI_Chess960 = words[4] == "true" ? 1 : 0;
+    chess960_mode = words[4] == "true" ? 1 : 0;
     std::printf("\nUCI_Chess960: %s\n", words[4].c_str());
   } else {
     std::printf("\nthe console knows only: setoption name UCI_Chess960 value true|false\n");
@@ -180,7 +178,7 @@ constexpr console_command commands[] = {
     {"new", cmd_new, false},
     {"fen", cmd_fen, false},
     {"undo", cmd_undo, false},
-    {"showPiece", cmd_showPiece, false},
+    {"showPiece", cmd_show_piece, false},
     {"sort", cmd_sort, false},
     {"testsort", cmd_testsort, false},
     {"help", cmd_help, false},
@@ -190,22 +188,11 @@ constexpr console_command commands[] = {
 }  // namespace
 
 bool read_number_argument(const std::string& line, int* number) {
-  std::size_t i = 0;
-  while (i < line.size() && is_blank(line[i])) ++i;
-  if (i == line.size()) return false;  // no word to skip
-  while (i < line.size() && !is_blank(line[i])) ++i;
-  while (i < line.size() && is_blank(line[i])) ++i;
-  bool negative = false;
-  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
-  if (i >= line.size() || !is_digit(line[i])) return false;
-  long long n = 0;
-  for (; i < line.size() && is_digit(line[i]); ++i) {
-    n = n * 10 + (line[i] - '0');
-    if (n > static_cast<long long>(INT_MAX) + 1) n = static_cast<long long>(INT_MAX) + 1;
-  }
-  if (negative) n = -n;
-  if (n > INT_MAX) n = INT_MAX;
-  *number = static_cast<int>(n);
+  std::string_view rest = line;
+  if (next_word(rest).empty()) return false;  // no word to skip
+  const std::optional<int> n = read_int(next_word(rest));
+  if (!n) return false;
+  *number = *n;
   return true;
 }
 
@@ -248,7 +235,7 @@ int console_loop(board_data* p) {
     // The line is text: a NUL byte ends it.
     if (const std::size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
     const std::string word = first_word(line);
-    if (LOGGING == 1) log_console_command(word);
+    if (logging == 1) log_console_command(word);
     if (word.empty()) continue;
 
     const console_command* found = nullptr;
@@ -260,10 +247,10 @@ int console_loop(board_data* p) {
     }
     if (found == nullptr) {
       cmd_move(p, word);
-      if (quit_requested) return 0;  // "quit" typed during the engine's search
+      if (console_search().quit_requested) return 0;  // "quit" typed during the engine's search
       continue;
     }
     found->handler(p, line);
-    if (found->ends_loop || quit_requested) return 0;
+    if (found->ends_loop || console_search().quit_requested) return 0;
   }
 }

@@ -5,8 +5,6 @@
 
 #include "core/board.h"
 
-inline constexpr const char* MIVO_VERSION = "0.0380";
-
 // Reads the number after the command word ("%*s %d"); false when there is none. Numbers too large for an int
 // are clamped.
 bool read_number_argument(const std::string& line, int* number);

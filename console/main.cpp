@@ -7,8 +7,10 @@
 #include "console/console.h"
 #include "console/play.h"
 #include "core/board.h"
-#include "core/fen.h"
+#include "core/version.h"
+#include "eval/position.h"
 #include "movegen/attack.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 #include "search/benchmark.h"
 #include "search/search.h"
@@ -22,20 +24,17 @@ int main(int argc, char** argv) {
   const bool bench = argc == 2 && std::strcmp(argv[1], "bench") == 0;
 
   // 1. Global defaults.
-  UCI_Chess960 = 0;
-  Null_move = 1;
-  CONSOLE = 1;
-  QS_SEARCH = 1;
-  calctime = 15000;
-  a_depth = 64;
+  chess960_mode = 0;
+  null_move_reduction = 1;
+  quiescence_search = 1;
+  answer_depth = 64;
 
   // 2. The console position, set up before the keys exist (its key is recomputed below).
-  board_data position{};  // zeroed: the per-ply search flags start clear
+  board_data position{};
   init(&position);
   fenread(&position, START_FEN);
 
   // 3. Line table and Zobrist keys.
-  init_d_table();
   init_hash();
   sethash(&position);
   if (bench) return run_bench();
@@ -49,7 +48,7 @@ int main(int argc, char** argv) {
 
   // 5. Log defaults and piece values, before the configuration file may change them.
   log_file = "Mivo.log";
-  LOGGING = 1;
+  logging = 1;
   value_piece = default_value_piece;
 
   // 6. Configuration file.
@@ -60,7 +59,7 @@ int main(int argc, char** argv) {
   std::tm utc{};
   gmtime_r(&now, &utc);
   std::printf("\n");
-  if (LOGGING == 1) open_log(utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  if (logging == 1) open_log(utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
 
   // 8. Every character written reaches the other side at once. (Standard input is never read through stdio:
   // one buffered reader of the descriptor serves the loops and the search's poll alike.)

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/play.h"
 #include "core/clock.h"
-#include "core/fen.h"
-#include "core/notation.h"
+#include "eval/position.h"
+#include "movegen/fen.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
+#include "movegen/notation.h"
 
 namespace {
 
@@ -21,11 +23,11 @@ double seconds_since(uint64_t start_ms) { return static_cast<double>(now_ms() - 
 
 // A counting run to depth n makes moves n - 1 plies deep; the history must hold them after the moves already
 // made on the position.
-bool depth_fits(const board_data* p, int n) { return n <= MAX_HISTORY - 1 - p->ply; }
+bool depth_fits(const board_data* p, int n) { return n <= MAX_HISTORY - 1 - p->game_ply; }
 
 void print_move_squares(const move_entry& m) {
-  translate(m.from);
-  translate(m.to);
+  print_square(m.from);
+  print_square(m.to);
 }
 
 // Lists the legal moves each with the count 1 (depth 1 of "divide" and "divide2"); returns their number.
@@ -253,6 +255,7 @@ void cmd_testmovegen(board_data* p, const std::string& line) {
       continue;
     }
     *p = scratch;
+    reset_sort_ply(p);
     std::printf("\n\nfen: %s", fenwrite(p).c_str());
     std::printf("%d", p->fifty);
 

@@ -4,17 +4,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "console/console.h"
 #include "core/clock.h"
-#include "core/notation.h"
 #include "eval/evaluate.h"
+#include "eval/position.h"
 #include "movegen/attack.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
+#include "movegen/notation.h"
 #include "search/iterate.h"
 #include "search/search.h"
+#include "uci/config.h"
 #include "uci/output.h"
 #include "uci/timectl.h"
 
@@ -33,10 +36,15 @@ constexpr int ANALYSIS_FIRST_POLL = 4096;
 constexpr int LINE_MOVES = 7;
 constexpr int LINE_INDENT = 21;
 
+// The legal moves of the console position when a move is typed or the engine answers.
+move_list console_moves;
 // Scratch list of the main-line writer and of the inspection commands (never the search's lists).
 move_list scratch;
 // Clock at the header line: the iteration lines show the time since then.
 uint64_t timing_start = 0;
+// The console position's move count when the search ply was last 0 (set-up or search): "sort" rates with the
+// killers of the distance from there.
+int sort_ply_base = 0;
 
 double seconds_since_header() { return static_cast<double>(now_ms() - timing_start) / 1000.0; }
 
@@ -106,21 +114,22 @@ void print_line_move(const board_data* q, const move_entry& m) {
   }
   const int piece = q->board[m.from];
   if (std::abs(piece) != PAWN) std::printf("%c", pieces[piece + 6]);
-  translate3(m.from);
+  print_square_name(m.from);
   std::printf(q->board[m.to] != EMPTY ? "x" : "-");
-  translate3(m.to);
-  promotion(m.kind);
+  print_square_name(m.to);
+  print_promotion(m.kind);
 }
 
-// The main line of pv row 0, played out on a copy of the position (and taken back, so that the move history and
-// the search-ply counter are as before). A move that is not legal where it stands ends the line.
-void print_main_line(const board_data* p) {
+// The main line of pv row 0, played out on a copy of the position (and taken back, so that the shared move history
+// is as before). A move that is not legal where it stands ends the line.
+void print_main_line(const search_state* s, const board_data* p) {
   board_data q = *p;
   if (q.color == BLACK) std::printf("...  ");
-  const int len = std::clamp(pv_length[0], 0, MAX_PLY);
+  const ply_data& root = s->plies[0];
+  const int len = std::clamp(root.pv_length, 0, MAX_PLY);
   int made = 0;
   for (int k = 0; k < len; ++k) {
-    const int i = find_legal(&q, pv[0][k]);
+    const int i = find_legal(&q, root.pv[k]);
     if (i < 0) break;
     const move_entry m = scratch[i];
     if (k > 0 && k % LINE_MOVES == 0) std::printf("\n%*s", LINE_INDENT, "");
@@ -128,7 +137,7 @@ void print_main_line(const board_data* p) {
     domove(m, &q);
     ++made;
     const int replies = makemovelist(&q, scratch);
-    if (imschach(&q)) std::printf(replies == 0 ? "#" : "+");
+    if (in_check(&q)) std::printf(replies == 0 ? "#" : "+");
     std::printf(" ");
   }
   while (made-- > 0) undomove(&q);
@@ -139,21 +148,19 @@ void print_iteration_head(int depth) {
   showtime(seconds_since_header());
 }
 
-void answer_iteration(const board_data* p, int depth, int score) {
-  value = score;
+void answer_iteration(search_state* s, const board_data* p, int depth, int score) {
   print_iteration_head(depth);
   print_answer_score(score);
   std::printf("   ");
-  print_main_line(p);
+  print_main_line(s, p);
   std::printf("\n");
 }
 
-void analysis_iteration(const board_data* p, int depth, int score) {
-  value = score;
+void analysis_iteration(search_state* s, const board_data* p, int depth, int score) {
   print_iteration_head(depth);
   print_analysis_score(score, p->color);
   std::printf("   ");
-  print_main_line(p);
+  print_main_line(s, p);
   std::printf("\n");
 }
 
@@ -179,40 +186,58 @@ int code_of_number(const board_data* p, int n) {
 
 // The console's searches answer by themselves; only the analysis waits for a command, so for it alone the end
 // of input counts as "stop".
-void prepare_poll(int stop_when_input_ends) {
-  quit_requested = 0;
-  hold_answer = 0;
-  pondering = 0;
-  PONDER_STOP = 0;
-  stop_at_end_of_input = stop_when_input_ends;
+void prepare_poll(search_state* s, int stop_when_input_ends) {
+  s->quit_requested = 0;
+  s->hold_answer = 0;
+  s->pondering = 0;
+  s->ponder_stop = 0;
+  s->stop_at_end_of_input = stop_when_input_ends;
 }
 
 }  // namespace
 
-void engine_answer(board_data* p) {
-  prepare_poll(0);
-  exit_search = 0;
-  start_search = now_ms();
-  checknodes = ANSWER_FIRST_POLL;
-  search_time = start_search + calctime;
-  state(p);
-  inc_totalmoves = 0;
+// The console's search state, made on first use and kept for the whole session: its killers and null-move
+// flags carry over from one answer to the next, and "st" / "sd" set its budget.
+search_state& console_search() {
+  static const std::unique_ptr<search_state> s = [] {
+    auto made = std::make_unique<search_state>();
+    made->progress = console_output;
+    made->poll_input = check_input;
+    return made;
+  }();
+  return *s;
+}
 
-  const int n = makemovelist(p, list22);
+void engine_answer(board_data* p) {
+  search_state* s = &console_search();
+  prepare_poll(s, 0);
+  s->exit_search = 0;
+  s->start_time = now_ms();
+  s->checknodes = ANSWER_FIRST_POLL;
+  s->deadline = s->start_time + s->budget;
+  s->null_move_reduction = null_move_reduction;
+  s->quiescence = quiescence_search;
+  state(p);
+  s->nodes = 0;
+
+  const int n = makemovelist(p, console_moves);
   print_header();
   timing_start = now_ms();
 
   if (n == 0) {
-    if (imschach(p))
+    if (in_check(p))
       std::printf(p->color == BLACK ? "\n1-0 {White mates}" : "\n0-1 {Black mates}");
     else
       std::printf("\n1/2-1/2 {Stalemate}");
     return;
   }
 
-  move_entry best = list22[0];
-  if (a_depth > 1) {
-    const move_entry found = iterative_deepening(p, 1, a_depth - 1, false, answer_iteration);
+  move_entry best = console_moves[0];
+  if (answer_depth > 1) {
+    s->first_depth = 1;
+    s->last_depth = answer_depth - 1;
+    const move_entry found = iterative_deepening(s, p, false, answer_iteration);
+    sort_ply_base = p->game_ply;
     // The answer is played from this position's own list, so kind and captured piece are its own.
     const int i = find_legal(p, found);
     if (i >= 0) best = scratch[i];
@@ -220,9 +245,9 @@ void engine_answer(board_data* p) {
 
   domove(best, p);
   std::printf("\nMivo moves: ");
-  translate3(best.from);
-  translate3(best.to);
-  promotion(best.kind);
+  print_square_name(best.from);
+  print_square_name(best.to);
+  print_promotion(best.kind);
   std::printf("\n");
   output_board(p);
 }
@@ -238,9 +263,9 @@ void cmd_move(board_data* p, const std::string& word) {
                 MAX_GAME_PLIES);
     return;
   }
-  const int n = makemovelist(p, list22);
+  const int n = makemovelist(p, console_moves);
   if (i >= n) return;
-  domove(list22[i], p);
+  domove(console_moves[i], p);
   output_board(p);
   engine_answer(p);
 }
@@ -248,8 +273,8 @@ void cmd_move(board_data* p, const std::string& word) {
 void cmd_st(board_data*, const std::string& line) {
   int n = 0;
   if (read_number_argument(line, &n) && n >= MIN_MOVE_SECONDS && n <= MAX_MOVE_SECONDS) {
-    calctime = static_cast<uint64_t>(n) * 1000;
-    a_depth = 64;
+    console_search().budget = static_cast<uint64_t>(n) * 1000;
+    answer_depth = 64;
     std::printf("\nset search time per move to %ds\n", n);
     return;
   }
@@ -261,8 +286,8 @@ void cmd_sd(board_data*, const std::string& line) {
   const bool have_number = read_number_argument(line, &n);
   if (have_number) std::printf("\nsd %d", n);
   if (have_number && n >= MIN_SEARCH_DEPTH && n <= MAX_SEARCH_DEPTH) {
-    a_depth = n;
-    calctime = NO_TIME_LIMIT;
+    answer_depth = n;
+    console_search().budget = NO_TIME_LIMIT;
     std::printf("\nset search depth to %ds\n", n);
     return;
   }
@@ -272,30 +297,35 @@ void cmd_sd(board_data*, const std::string& line) {
 void cmd_eval(board_data* p, const std::string&) {
   // The running material is only valid once state() has computed it from scratch.
   state(p);
-  std::printf("\nevalnega: %2.2f", static_cast<double>(evalnega(p)));
+  std::printf("\nevalnega: %2.2f", static_cast<double>(evaluate(p)));
 }
 
 void cmd_values(board_data*, const std::string&) { print_piece_values(); }
 
 void cmd_analyze(board_data* p, const std::string&) {
-  prepare_poll(1);
+  search_state* s = &console_search();
+  prepare_poll(s, 1);
   state(p);
-  for (int& flag : p->null_cut) flag = 0;
-  clear_killers();
-  checknodes = ANALYSIS_FIRST_POLL;
-  inc_totalmoves = 0;
-  exit_search = 0;
-  const uint64_t saved_calctime = calctime;
-  calctime = ANALYSIS_TIME;
+  for (ply_data& row : s->plies) row.null_cut = 0;
+  clear_killers(&s->killers);
+  s->checknodes = ANALYSIS_FIRST_POLL;
+  s->nodes = 0;
+  s->exit_search = 0;
+  s->null_move_reduction = null_move_reduction;
+  s->quiescence = quiescence_search;
 
-  const int n = makemovelist(p, list22);
+  const int n = makemovelist(p, console_moves);
   print_header();
-  start_search = now_ms();
-  timing_start = start_search;
-  search_time = start_search + calctime;
-  if (n > 0) iterative_deepening(p, 1, ANALYSIS_LAST_DEPTH, false, analysis_iteration);
-  calctime = saved_calctime;
-  stop_at_end_of_input = 0;
+  s->start_time = now_ms();
+  timing_start = s->start_time;
+  s->deadline = s->start_time + ANALYSIS_TIME;
+  if (n > 0) {
+    s->first_depth = 1;
+    s->last_depth = ANALYSIS_LAST_DEPTH;
+    iterative_deepening(s, p, false, analysis_iteration);
+    sort_ply_base = p->game_ply;
+  }
+  s->stop_at_end_of_input = 0;
 }
 
 void cmd_value(board_data*, const std::string&) {
@@ -308,37 +338,38 @@ void cmd_testsort(board_data*, const std::string&) {
 }
 
 void cmd_pv(board_data*, const std::string&) {
-  for (int i = 0; i < 9; ++i) std::printf("\n%d-%d", pv[0][i].from, pv[0][i].to);
+  const ply_data& root = console_search().plies[0];
+  for (int i = 0; i < 9; ++i) std::printf("\n%d-%d", root.pv[i].from, root.pv[i].to);
 }
 
 void cmd_show(board_data* p, const std::string&) {
   board_data q = *p;
   const int n = makemovelist(&q, scratch);
   std::printf("\n%d legal moves: ", n);
-  zugausgabe(scratch, n, q);
+  print_moves(scratch, n, q);
 }
 
 void cmd_cap(board_data* p, const std::string&) {
   const int n = makepseudocaptures(p, scratch);
   std::printf("\n%d pseudo legal moves: ", n);
-  zugausgabe(scratch, n, *p);
+  print_moves(scratch, n, *p);
 }
 
 void cmd_se(board_data* p, const std::string&) { std::printf("\nsee(e4): %d\n", see(p, E2, E4)); }
 
 void cmd_stack(board_data* p, const std::string&) {
   std::printf("\ncurrent key: %llu\n", static_cast<unsigned long long>(p->hash_key));
-  const int last = std::clamp(p->ply, 0, MAX_HISTORY - 1);
+  const int last = std::clamp(p->game_ply, 0, MAX_HISTORY - 1);
   for (int i = 0; i <= last; ++i) {
     std::printf("\n[%d ", i);
     if (i == 0) {
       std::printf("i.p.");
     } else {
-      translate(movestack[i].from);
-      translate(movestack[i].to);
+      print_square(movestack[i].from);
+      print_square(movestack[i].to);
     }
     std::printf("]");
-    const uint64_t key = p->ply == 0 ? p->hash_key : movestack[i].hash_key;
+    const uint64_t key = p->game_ply == 0 ? p->hash_key : movestack[i].hash_key;
     std::printf(", hashkey: %llu", static_cast<unsigned long long>(key));
   }
   std::printf("\n");
@@ -353,7 +384,7 @@ void cmd_piece(board_data* p, const std::string&) {
     std::printf("\npiece_nr[%2d]-piece[%2d]- field[%2d]", n, code_of_number(p, n), p->field[n]);
 }
 
-void cmd_showPiece(board_data* p, const std::string&) {
+void cmd_show_piece(board_data* p, const std::string&) {
   std::printf("\n");
   for (int n = FIRST_WHITE_NUMBER; n <= LAST_BLACK_NUMBER; ++n) std::printf("%d-", p->field[n]);
   std::printf("\n");
@@ -376,16 +407,18 @@ void cmd_sort(board_data* p, const std::string&) {
   board_data q = *p;
   const int n = makemovelist(&q, scratch);
   if (n > 0) {
-    rate_moves(&q, scratch, n, ply);
+    rate_moves(&console_search().killers, &q, scratch, n, p->game_ply - sort_ply_base);
     shellsort(scratch, n);
   }
   std::printf("\nMoves sorted for Alpha-Beta");
   std::printf("\n%d legal moves\n", n);
   for (int i = n - 1; i >= 0; --i) {
     std::printf("\n");
-    translate(scratch[i].from);
-    translate(scratch[i].to);
-    if (is_promotion(scratch[i].kind)) promotion(scratch[i].kind);
+    print_square(scratch[i].from);
+    print_square(scratch[i].to);
+    if (is_promotion(scratch[i].kind)) print_promotion(scratch[i].kind);
     std::printf(" value: %3d", scratch[i].rating);
   }
 }
+
+void reset_sort_ply(const board_data* p) { sort_ply_base = p->game_ply; }

@@ -5,9 +5,15 @@
 #include <string>
 
 #include "core/board.h"
+#include "search/search.h"
 
-// Iteration limit of the engine's answer: it searches depths 1 .. a_depth - 1 ("sd" sets it, "st" restores 64).
-inline int a_depth = 64;
+// Iteration limit of the engine's answer: it searches depths 1 .. answer_depth - 1 ("sd" sets it, "st" restores 64).
+inline int answer_depth = 64;
+
+// The console's search state, made on first use and kept for the whole session: its killers and null-move flags
+// carry over from one answer to the next, "st" / "sd" set its budget, and its poll flags tell the command loop
+// that "quit" arrived during a search.
+search_state& console_search();
 
 // A command word that is no command: read it as a move; if it is legal, play it and let the engine answer.
 void cmd_move(board_data* p, const std::string& word);
@@ -27,6 +33,8 @@ void cmd_se(board_data* p, const std::string& line);
 void cmd_stack(board_data* p, const std::string& line);
 void cmd_piece(board_data* p, const std::string& line);
 void cmd_hash(board_data* p, const std::string& line);
-void cmd_showPiece(board_data* p, const std::string& line);
+void cmd_show_piece(board_data* p, const std::string& line);
 void cmd_sort(board_data* p, const std::string& line);
 void cmd_testsort(board_data* p, const std::string& line);
+// After a set-up of a position: "sort" counts the plies for its killers from here.
+void reset_sort_ply(const board_data* p);

@@ -32,8 +32,8 @@ constexpr int BLACK = -1;
 
 // Squares of the mailbox.
 constexpr int square_index(int file, int rank) { return 10 * (10 - rank) + file; }  // file 1..8, rank 1..8
-constexpr int file_of(int sq) { return sq % 10; }                                     // 1..8
-constexpr int rank_of(int sq) { return 10 - sq / 10; }                                // 1..8
+constexpr int file_of(int sq) { return sq % 10; }                                   // 1..8
+constexpr int rank_of(int sq) { return 10 - sq / 10; }                              // 1..8
 constexpr bool on_board(int sq) { return sq >= 21 && sq <= 98 && sq % 10 != 0 && sq % 10 != 9; }
 
 constexpr int A8 = 21, B8 = 22, C8 = 23, D8 = 24, E8 = 25, F8 = 26, G8 = 27, H8 = 28;
@@ -47,7 +47,7 @@ constexpr int A1 = 91, B1 = 92, C1 = 93, D1 = 94, E1 = 95, F1 = 96, G1 = 97, H1 
 static_assert(square_index(1, 8) == A8 && square_index(8, 1) == H1 && square_index(5, 4) == E4);
 
 constexpr int BOARD_SIZE = 120;
-constexpr int MAX_PLY = 64;        // per-ply search tables hold plies 0..63
+constexpr int MAX_PLY = 64;  // per-ply search tables hold plies 0..63
 constexpr int FIRST_WHITE_NUMBER = 1, LAST_WHITE_NUMBER = 15;
 constexpr int FIRST_BLACK_NUMBER = 16, LAST_BLACK_NUMBER = 30;
 
@@ -65,22 +65,24 @@ constexpr int ROOK_WHITE_SHORT = 1;
 constexpr int ROOK_BLACK_LONG = 2;
 constexpr int ROOK_BLACK_SHORT = 3;
 
-// The position record. A plain value: copying it copies the position.
+// The position record. Copying it copies the position but not the move history: every record indexes the one
+// shared history (movestack in movegen/makemove.h) by its game_ply. A copy may make moves and take them back
+// freely, since it writes only the history records above the original's newest one; once the copy has made
+// moves, though, the original's next move writes over the copy's records.
 struct board_data {
-  int null_cut[MAX_PLY];   // per search ply: 1 after a null-move cut-off at that ply
-  int board[BOARD_SIZE];   // piece code of every square (border squares hold BORDER)
-  int slot[BOARD_SIZE];    // piece number of the pawn or officer on a square, else 0
-  int field[31];           // square of each piece number 1..30, 0 when unused; entry 0 holds no piece
-  int piece_count[11];     // pieces per code, index code + 5 (codes -5..5); kings not counted
-  int king_square[2];      // [0] white king, [1] black king
-  int ep_field;            // en-passant target square (rank 3 or 6), 0 when none
-  int color;               // side to move: WHITE (+1) or BLACK (-1)
-  int moved[6];            // castling flags, see MOVED_*
-  uint64_t hash_key;       // Zobrist key
-  int material;            // white-view material plus piece-square balance (valid after state())
-  int halfmove_nr;         // number of the half-move to be played next
-  int ply;                 // moves made on this record since it was set up (index of the newest history record)
-  int fifty;               // half-moves since the last capture or pawn move
+  int board[BOARD_SIZE];  // piece code of every square (border squares hold BORDER)
+  int slot[BOARD_SIZE];   // piece number of the pawn or officer on a square, else 0
+  int field[31];          // square of each piece number 1..30, 0 when unused; entry 0 holds no piece
+  int piece_count[11];    // pieces per code, index code + 5 (codes -5..5); kings not counted
+  int king_square[2];     // [0] white king, [1] black king
+  int ep_field;           // en-passant target square (rank 3 or 6), 0 when none
+  int color;              // side to move: WHITE (+1) or BLACK (-1)
+  int moved[6];           // castling flags, see MOVED_*
+  uint64_t hash_key;      // Zobrist key
+  int material;           // white-view material plus piece-square balance (valid after state())
+  int halfmove_nr;        // number of the half-move to be played next
+  int game_ply;           // moves made on this record since it was set up (index of the newest history record)
+  int fifty;              // half-moves since the last capture or pawn move
   // Square sets of the pieces (bit 0 = a1, bit 1 = b1, ..., bit 63 = h8) by side ([0] white, [1] black) and kind
   // (1 pawn .. 6 king; 0 every piece of the side). Kept by make and unmake, set from the board by the FEN reader.
   uint64_t pieces[2][KING + 1];
@@ -95,7 +97,7 @@ inline constexpr std::array<int, BOARD_SIZE> board = [] {
 static_assert(board[A8] == EMPTY && board[20] == BORDER && board[99] == BORDER);
 
 inline constexpr char pieces[] = "kqrbnp.PNBRQK";  // indexed by code + 6
-inline constexpr char file_coord[] = "abcdefgh";    // indexed by file - 1
+inline constexpr char file_coord[] = "abcdefgh";   // indexed by file - 1
 
 // Start squares of the castling rooks (see ROOK_*); 0 where no right was given (Chess960).
 inline int rooks[4] = {A1, H1, A8, H8};
@@ -104,8 +106,8 @@ inline int kings[2] = {E1, E8};
 
 // Piece values by code + 7 (index 0 and 14 are the border codes, 7 is the empty square).
 constexpr int KING_VALUE = 9999999;
-inline constexpr std::array<int, 15> default_value_piece = {
-    0, -KING_VALUE, -900, -500, -325, -300, -100, 0, 100, 300, 325, 500, 900, KING_VALUE, 0};
+inline constexpr std::array<int, 15> default_value_piece = {0,   -KING_VALUE, -900, -500, -325, -300,       -100, 0,
+                                                            100, 300,         325,  500,  900,  KING_VALUE, 0};
 inline std::array<int, 15> value_piece = default_value_piece;
 
 // Working piece-square tables by code + 7 and square: square_value feeds the evaluation and the running
@@ -115,15 +117,4 @@ inline int square_value[15][BOARD_SIZE];
 inline int square_movesort[15][BOARD_SIZE];
 
 // Chess960 mode (castling letters as rook files, castling written king square then rook square).
-inline int UCI_Chess960 = 0;
-// The global search-ply counter: raised by every make, lowered by every unmake; 0 at the root.
-inline int ply = 0;
-// Hash-table hits of the current search (there is no hash table; it stays 0 and is only reported).
-inline int hash_hit = 0;
-
-// Resets the record to an empty board with white to move and rebuilds square_value and square_movesort
-// from the middle-game tables.
-void init(board_data* p);
-// Computes p->material from scratch and switches a side's king and pawn rows of square_value to the endgame
-// tables when that side has less than 1500 of material besides the king or no queen.
-void state(board_data* p);
+inline int chess960_mode = 0;

@@ -101,7 +101,7 @@ int pawn_race(const board_data* p) {
 
 }  // namespace
 
-int evalnega(const board_data* p) {
+int evaluate(const board_data* p) {
   int t = 0;
   if (attack_material(p, BLACK) >= ATTACK_MATERIAL_THRESHOLD) t += white_king_safety(p);
   if (attack_material(p, WHITE) >= ATTACK_MATERIAL_THRESHOLD) t -= black_king_safety(p);

@@ -5,4 +5,4 @@
 
 // (T + material) * color: the position's running material and piece-square balance plus king shelter and the
 // pawn race in pure pawn endings, from the view of the side to move.
-int evalnega(const board_data* p);
+int evaluate(const board_data* p);

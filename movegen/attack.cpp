@@ -1,4 +1,4 @@
-// Attack tests, the line table and the trial-move tests.
+// Attack tests, the check tests after a move and the trial-move tests.
 //
 // All tests read the mailbox board only; the border of BORDER squares ends every ray and keeps every contact
 // step (knight jump at most 21, king step at most 11) inside the 120 entries.
@@ -65,19 +65,6 @@ inline int trial_pawn(board_data* p, int from, int to) {
   return trial_piece<Us>(p, from, to);
 }
 
-// line_step[a][b]: the mailbox step from a towards b when both are playing squares, differ and share a rank, a
-// file or a diagonal; else 0.
-constexpr std::array<std::array<int8_t, BOARD_SIZE>, BOARD_SIZE> line_step = [] {
-  std::array<std::array<int8_t, BOARD_SIZE>, BOARD_SIZE> t{};
-  for (int a = 0; a < BOARD_SIZE; ++a) {
-    if (!on_board(a)) continue;
-    for (int step : mv_q)
-      for (int s = a + step; on_board(s); s += step) t[a][s] = static_cast<int8_t>(step);
-  }
-  return t;
-}();
-static_assert(line_step[A1][H8] == -9 && line_step[A1][A8] == -10 && line_step[A1][B3] == 0);
-
 // Knight jumps and king steps by offset + 21 (offsets -21..21).
 constexpr std::array<uint8_t, 43> knight_offset = [] {
   std::array<uint8_t, 43> t{};
@@ -118,8 +105,7 @@ inline int moved_gives_check(const board_data* p, int k, int from, int to) {
     if (step != 0) {
       const bool diagonal = step == 9 || step == -9 || step == 11 || step == -11;
       const square_set occupied = p->pieces[0][0] | p->pieces[1][0];
-      if ((piece == QUEEN || piece == (diagonal ? BISHOP : ROOK)) &&
-          (between[index64[k]][index64[to]] & occupied) == 0)
+      if ((piece == QUEEN || piece == (diagonal ? BISHOP : ROOK)) && (between[index64[k]][index64[to]] & occupied) == 0)
         return 1;
     }
   }
@@ -129,26 +115,15 @@ inline int moved_gives_check(const board_data* p, int k, int from, int to) {
 
 }  // namespace
 
-void init_d_table() {
-  for (auto& row : direction)
-    for (auto& entry : row) entry = 0;
-  for (int k = 0; k < 99; ++k) {
-    if (!on_board(k)) continue;
-    for (int step : mv_q) {
-      for (int s = k + step; on_board(s); s += step) direction[s][k] = 11;
-    }
-  }
-}
-
 int attack_w(const board_data* p, int square) { return attacked_by<BLACK>(p->board, square); }
 int attack_b(const board_data* p, int square) { return attacked_by<WHITE>(p->board, square); }
 
-int imschach(const board_data* p) {
+int in_check(const board_data* p) {
   return p->color == WHITE ? attack_w(p, p->king_square[0]) : attack_b(p, p->king_square[1]);
 }
 
 int gives_check(const board_data* p, int from, int to, int kind) {
-  if (kind != KIND_NORMAL) return imschach(p);
+  if (kind != KIND_NORMAL) return in_check(p);
   return p->color == WHITE ? moved_gives_check<BLACK>(p, p->king_square[0], from, to)
                            : moved_gives_check<WHITE>(p, p->king_square[1], from, to);
 }
@@ -159,9 +134,7 @@ int slider_through(const board_data* p, int king, int from) {
   return p->color == WHITE ? slider_on_line<WHITE>(p, king, step) : slider_on_line<BLACK>(p, king, step);
 }
 
-int t_mv_k_w(board_data* p, int from, int to) { return trial_king<WHITE>(p, from, to); }
-int t_mv_k_b(board_data* p, int from, int to) { return trial_king<BLACK>(p, from, to); }
-int t_mv_p_w(board_data* p, int from, int to) { return trial_piece<WHITE>(p, from, to); }
-int t_mv_p_b(board_data* p, int from, int to) { return trial_piece<BLACK>(p, from, to); }
-int t_mv_B_w(board_data* p, int from, int to) { return trial_pawn<WHITE>(p, from, to); }
-int t_mv_B_b(board_data* p, int from, int to) { return trial_pawn<BLACK>(p, from, to); }
+int king_move_exposed_w(board_data* p, int from, int to) { return trial_king<WHITE>(p, from, to); }
+int king_move_exposed_b(board_data* p, int from, int to) { return trial_king<BLACK>(p, from, to); }
+int move_exposes_king_w(board_data* p, int from, int to) { return trial_pawn<WHITE>(p, from, to); }
+int move_exposes_king_b(board_data* p, int from, int to) { return trial_pawn<BLACK>(p, from, to); }

@@ -1,4 +1,5 @@
-// 64-bit square sets for the legal move counter (private to movegen/).
+// 64-bit square sets (private to movegen/): the piece sets make/unmake keep in board_data::pieces, the
+// between-squares table of the check tests, and the destination sets of the legal move counter.
 //
 // The counter needs only numbers, not moves in generation order, so it may count a whole piece's destinations
 // at once: each set bit is one square, a1 = bit 0, b1 = bit 1, ..., h8 = bit 63 (one rank up is +8). All tables
@@ -43,14 +44,22 @@ inline constexpr int ray_dr[8] = {1, 0, 1, 1, -1, 0, -1, -1};
 // The ray direction of a mailbox step (one of the eight king steps): +1 east, +10 one rank down, and so on.
 constexpr ray_direction ray_of_step(int step) {
   switch (step) {
-    case 1: return EAST;
-    case -1: return WEST;
-    case 10: return SOUTH;
-    case -10: return NORTH;
-    case 9: return SOUTH_WEST;
-    case -9: return NORTH_EAST;
-    case 11: return SOUTH_EAST;
-    default: return NORTH_WEST;  // -11
+    case 1:
+      return EAST;
+    case -1:
+      return WEST;
+    case 10:
+      return SOUTH;
+    case -10:
+      return NORTH;
+    case 9:
+      return SOUTH_WEST;
+    case -9:
+      return NORTH_EAST;
+    case 11:
+      return SOUTH_EAST;
+    default:
+      return NORTH_WEST;  // -11
   }
 }
 
@@ -88,7 +97,9 @@ inline constexpr std::array<int8_t, 64> mailbox_of = [] {
 }();
 static_assert(mailbox_of[0] == A1 && mailbox_of[63] == H8);
 
-constexpr bool is_diagonal(ray_direction d) { return d == NORTH_EAST || d == NORTH_WEST || d == SOUTH_WEST || d == SOUTH_EAST; }
+constexpr bool is_diagonal(ray_direction d) {
+  return d == NORTH_EAST || d == NORTH_WEST || d == SOUTH_WEST || d == SOUTH_EAST;
+}
 
 // The first square of `squares` seen from a piece looking in direction d: the lowest bit for the directions
 // towards bit 63 (NORTH .. NORTH_WEST), the highest for the others. `squares` must not be empty.
@@ -96,7 +107,8 @@ inline int nearest(ray_direction d, square_set squares) {
   return d <= NORTH_WEST ? std::countr_zero(squares) : 63 - std::countl_zero(squares);
 }
 
-static_assert(ray_of_step(-10) == NORTH && ray[ray_of_step(1)][0] == 0xFEULL && ray[ray_of_step(-9)][0] == 0x8040201008040200ULL);
+static_assert(ray_of_step(-10) == NORTH && ray[ray_of_step(1)][0] == 0xFEULL &&
+              ray[ray_of_step(-9)][0] == 0x8040201008040200ULL);
 
 // Contact attacks of a knight and of a king on each square.
 inline constexpr std::array<square_set, 64> contact_attacks(const int (&df)[8], const int (&dr)[8]) {

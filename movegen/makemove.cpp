@@ -21,7 +21,7 @@ namespace {
 // flips the side without touching it.
 void check_record(const board_data* p, const char* after) {
   if (board_ok(p, false, false)) return;
-  std::fprintf(stderr, "board_ok failed after %s at ply %d\n", after, p->ply);
+  std::fprintf(stderr, "board_ok failed after %s at ply %d\n", after, p->game_ply);
   std::abort();
 }
 
@@ -149,12 +149,10 @@ inline void make(move_entry m, board_data* p) {
   const int piece = b[from];
 
   // 1-4: history record, counters, side to move.
-  history_entry* h = &movestack[p->ply + 1];
-  stack = h;
-  if (p->ply == 0) movestack[0].hash_key = p->hash_key;
-  ++p->ply;
+  history_entry* h = &movestack[p->game_ply + 1];
+  if (p->game_ply == 0) movestack[0].hash_key = p->hash_key;
+  ++p->game_ply;
   ++p->halfmove_nr;
-  ++::ply;
   p->color = Them;
   h->material = p->material;
   h->fifty = p->fifty;
@@ -250,8 +248,8 @@ inline void make(move_entry m, board_data* p) {
     b[rook_from] = EMPTY;
     b[king_to] = Us * KING;
     b[rook_to] = Us * ROOK;
-    key ^= piece_key<Us>(Us * KING, from) ^ piece_key<Us>(Us * KING, king_to) ^
-           piece_key<Us>(Us * ROOK, rook_from) ^ piece_key<Us>(Us * ROOK, rook_to);
+    key ^= piece_key<Us>(Us * KING, from) ^ piece_key<Us>(Us * KING, king_to) ^ piece_key<Us>(Us * ROOK, rook_from) ^
+           piece_key<Us>(Us * ROOK, rook_to);
     h->to = static_cast<int16_t>(king_to);
     h->captured = 0;
     h->undo_code = static_cast<int16_t>(kind);
@@ -276,12 +274,10 @@ inline void unmake(board_data* p) {
   constexpr int own_king = Us == WHITE ? 0 : 1;
   int* b = p->board;
 
-  const history_entry* h = &movestack[p->ply];
-  stack = &movestack[p->ply];
-  --p->ply;
-  p->hash_key = movestack[p->ply].hash_key;
+  const history_entry* h = &movestack[p->game_ply];
+  --p->game_ply;
+  p->hash_key = movestack[p->game_ply].hash_key;
   --p->halfmove_nr;
-  --::ply;
   p->color = Us;
   p->fifty = h->fifty;
   p->material = h->material;

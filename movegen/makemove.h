@@ -26,10 +26,9 @@ struct history_entry {
 constexpr int MAX_GAME_PLIES = 17800;
 constexpr int MAX_HISTORY = MAX_GAME_PLIES + 2 * MAX_PLY + 8;
 
-// Record n + 1 belongs to the move made when the record's ply field is n; record 0 holds the key of the position
+// Record n + 1 belongs to the move made when the record's game_ply is n; record 0 holds the key of the position
 // in which the first move was made.
 inline history_entry movestack[MAX_HISTORY];
-inline history_entry* stack = movestack;
 
 // Plays a move taken from a generator's list for this very position. Validates nothing.
 void domove(move_entry m, board_data* p);
@@ -39,4 +38,4 @@ void undomove(board_data* p);
 void set_piece_sets(board_data* p);
 
 // True when another game move may be made on the position without outgrowing the history.
-inline bool history_has_room(const board_data* p) { return p->ply < MAX_GAME_PLIES; }
+inline bool history_has_room(const board_data* p) { return p->game_ply < MAX_GAME_PLIES; }

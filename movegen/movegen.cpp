@@ -34,7 +34,7 @@ inline move_entry* put(move_entry* list, int from, int to, int captured, int kin
 
 template <int Us>
 inline int trial_pawn(board_data* p, int from, int to) {
-  return Us == WHITE ? t_mv_B_w(p, from, to) : t_mv_B_b(p, from, to);
+  return Us == WHITE ? move_exposes_king_w(p, from, to) : move_exposes_king_b(p, from, to);
 }
 
 // Rank of a square as seen from the side to move (1 = own back rank); 0 off the board.
@@ -66,7 +66,7 @@ struct king_safety {
   int checkers = 0;  // 0, 1 or 2
   int pins = 0;
   int pin_square[8];
-  int pin_step[8];  // step from the king through the pinned piece towards the pinner
+  int pin_step[8];        // step from the king through the pinned piece towards the pinner
   square_set pinned = 0;  // the pinned pieces' squares
   // In single check: the checker's square and the squares between a sliding checker and the king, the only
   // destinations of a move by any piece but the king. Filled only when in check.
@@ -100,8 +100,8 @@ template <int Us>
 inline bool attacked_in(const piece_sets& ps, int t, square_set occupied) {
   const square_set bit = square_set{1} << t;
   // Enemy pawns attack t from the rank in front of t as seen from Us.
-  const square_set pawn_sources = Us == WHITE ? ((bit & ~FILE_A) << 7) | ((bit & ~FILE_H) << 9)
-                                              : ((bit & ~FILE_A) >> 9) | ((bit & ~FILE_H) >> 7);
+  const square_set pawn_sources =
+      Us == WHITE ? ((bit & ~FILE_A) << 7) | ((bit & ~FILE_H) << 9) : ((bit & ~FILE_A) >> 9) | ((bit & ~FILE_H) >> 7);
   if ((knight_attacks[t] & ps.their_knights) | (pawn_sources & ps.their_pawns) | (king_attacks[t] & ps.their_king))
     return true;
   if ((diagonal_lines[t] & ps.their_diagonal) && (bishop_attacks(t, occupied) & ps.their_diagonal)) return true;
@@ -156,7 +156,7 @@ inline void find_pins_and_checks(const int* b, int ksq, const piece_sets& ps, ki
 template <int Us, bool Count, typename Safe>
 void castling_moves(board_data* p, int ksq, Safe safe, move_sink<Count>* out) {
   constexpr int c = Us == WHITE ? 0 : 1;
-  if (UCI_Chess960) {
+  if (chess960_mode) {
     if (ksq != kings[c]) return;
     if (castle_right<Us, true>(p) && castle_960_ok<Us, true>(p))
       out->add(ksq, rooks[castle_rook_slot<Us, true>()], 0, castle_kind<Us, true>());
@@ -183,7 +183,7 @@ void piece_moves(board_data* p, const king_safety& ks, move_sink<Count>* out) {
   constexpr int promote_kind = Us == WHITE ? KIND_WHITE_PROMOTE_QUEEN : KIND_BLACK_PROMOTE_QUEEN;
   int* b = p->board;
   const int ep = p->ep_field;
-  constexpr bool in_check = InCheck;
+  constexpr bool evading = InCheck;
 
   for (int num = first_number; num <= last_number; ++num) {
     const int s = p->field[num];
@@ -203,14 +203,14 @@ void piece_moves(board_data* p, const king_safety& ks, move_sink<Count>* out) {
         // The squares a pawn may step or capture to (the en-passant square counts: taking the checking pawn
         // that way answers the check too).
         const square_set from = bit_of[s];
-        const square_set reach =
-            Us == WHITE ? (from << 8) | (from << 16) | ((from & ~FILE_A) << 7) | ((from & ~FILE_H) << 9)
-                        : (from >> 8) | (from >> 16) | ((from & ~FILE_A) >> 9) | ((from & ~FILE_H) >> 7);
+        const square_set reach = Us == WHITE
+                                     ? (from << 8) | (from << 16) | ((from & ~FILE_A) << 7) | ((from & ~FILE_H) << 9)
+                                     : (from >> 8) | (from >> 16) | ((from & ~FILE_A) >> 9) | ((from & ~FILE_H) >> 7);
         if ((reach & (ks.evasion | bit_of[ep])) == 0) continue;
       } else {
         const int s64 = index64[s];
         const square_set occupied = p->pieces[0][0] | p->pieces[1][0];
-        const square_set reach = piece == KNIGHT ? knight_attacks[s64]
+        const square_set reach = piece == KNIGHT   ? knight_attacks[s64]
                                  : piece == BISHOP ? bishop_attacks(s64, occupied)
                                  : piece == ROOK   ? rook_attacks(s64, occupied)
                                                    : bishop_attacks(s64, occupied) | rook_attacks(s64, occupied);
@@ -256,7 +256,7 @@ void piece_moves(board_data* p, const king_safety& ks, move_sink<Count>* out) {
         const int step = steps[d];
         if (!along(step)) continue;
         int t = s + step;
-        if (Count && !in_check) {
+        if (Count && !evading) {
           int run = 0;
           for (; b[t] == EMPTY; t += step) ++run;
           out->n += run + (is_enemy<Us>(b[t]) ? 1 : 0);
@@ -303,7 +303,7 @@ int generate(board_data* p, move_entry* const first) {
     auto safe = [&](int sq) {
       if (sq == ksq + 1) return king_step_ok[0];
       if (sq == ksq - 1) return king_step_ok[1];
-      return Us == WHITE ? t_mv_k_w(p, ksq, sq) == 0 : t_mv_k_b(p, ksq, sq) == 0;
+      return Us == WHITE ? king_move_exposed_w(p, ksq, sq) == 0 : king_move_exposed_b(p, ksq, sq) == 0;
     };
     castling_moves<Us, Count>(p, ksq, safe, &out);
   }
@@ -425,10 +425,10 @@ int pseudo_captures(const board_data* p, move_entry* const first) {
 
 // ---- The legal move counter ----
 //
-// It gives the same number as makemovelist, but counts whole destination sets at once on 64-bit square sets
-// built from the piece lists: the squares the enemy attacks (with the own king lifted) settle the king's steps
-// and castling squares, pinned pieces are counted along their pin lines, the rest by their plain destination
-// sets. In check it hands over to the generator in counting mode; en passant is still tried on the board.
+// It gives the same number as makemovelist, but counts whole destination sets at once on the 64-bit square sets
+// that make and unmake keep in board_data::pieces: the squares the enemy attacks (with the own king lifted) settle the
+// king's steps and castling squares, pinned pieces are counted along their pin lines, the rest by their plain
+// destination sets. In check it hands over to the generator in counting mode; en passant is still tried on the board.
 
 // Destinations of the pawns in `pawns` (none on the first or last rank): pushes, double pushes and captures;
 // a promotion counts four times.
@@ -568,8 +568,3 @@ int count_legal_moves(board_data* p) {
 int makepseudocaptures(const board_data* p, move_entry* list) {
   return p->color == WHITE ? pseudo_captures<WHITE>(p, list) : pseudo_captures<BLACK>(p, list);
 }
-
-int t_mv_RW_s(board_data* p) { return castle_960_ok<WHITE, true>(p); }
-int t_mv_RW_l(board_data* p) { return castle_960_ok<WHITE, false>(p); }
-int t_mv_RB_s(board_data* p) { return castle_960_ok<BLACK, true>(p); }
-int t_mv_RB_l(board_data* p) { return castle_960_ok<BLACK, false>(p); }

@@ -7,11 +7,6 @@
 // Writes every legal move of the side to move from `list` on and returns their number (0: mate or stalemate).
 // `list` must have room for MAX_MOVES records.
 int makemovelist(board_data* p, move_entry* list);
-// Chess960 castling tests: 1 when the squares between and the squares the king crosses allow the castling.
-int t_mv_RW_s(board_data* p);
-int t_mv_RW_l(board_data* p);
-int t_mv_RB_s(board_data* p);
-int t_mv_RB_l(board_data* p);
 
 // Pseudo-legal captures and queen promotions of the side to move (no legality test).
 int makepseudocaptures(const board_data* p, move_entry* list);

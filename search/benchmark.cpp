@@ -6,15 +6,15 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "core/board.h"
 #include "core/clock.h"
-#include "core/fen.h"
-#include "movegen/makemove.h"
+#include "eval/position.h"
+#include "movegen/fen.h"
 #include "search/iterate.h"
 #include "search/search.h"
 #include "search/tunables.h"
-#include "uci/output.h"
 
 namespace {
 
@@ -46,59 +46,43 @@ constexpr bench_position bench_positions[] = {
 }  // namespace
 
 int run_bench() {
-  // The signature must not depend on the configuration: standard settings, silent, deaf to standard input.
-  const int saved_console = CONSOLE, saved_uci = UCI_mode, saved_960 = UCI_Chess960;
-  const int saved_null = Null_move, saved_qs = QS_SEARCH, saved_reads = search_reads_input;
+  // The signature must not depend on the configuration: a fresh search state with the standard settings,
+  // silent and deaf to standard input (it has no callbacks), and the standard piece values.
+  const int saved_960 = chess960_mode;
   const auto saved_values = value_piece;
-  CONSOLE = 0;
-  UCI_mode = 0;
-  Null_move = 1;
-  QS_SEARCH = 1;
-  search_reads_input = 0;
   value_piece = default_value_piece;
+  const auto s = std::make_unique<search_state>();
 
   uint64_t total_nodes = 0;
   const uint64_t start = now_ms();
   int number = 0;
   for (const bench_position& bp : bench_positions) {
     ++number;
-    UCI_Chess960 = bp.chess960;
+    chess960_mode = bp.chess960;
     board_data b{};
     init(&b);
-    stack = movestack;
     const std::string refusal = fen_setup(&b, bp.fen);
     if (!refusal.empty()) {
       std::printf("Position %d: %s\n", number, refusal.c_str());
       continue;
     }
     state(&b);
-    inc_totalmoves = 0;
-    inc_qnodes = 0;
-    exit_search = 0;
-    start_search = now_ms();
-    search_time = UINT64_MAX;  // no deadline
-    checknodes = POLL_INTERVAL;
-    checknodes_qs = POLL_INTERVAL;
-    update_output = PROGRESS_INTERVAL;
-    null_move_calls = null_move_cutoffs = beta_one = beta_not_one = 0;
-    clear_killers();
-    std::fill(std::begin(b.null_cut), std::end(b.null_cut), 0);
-    pv[0][0] = move_entry{};
-    pv_length[0] = 0;
+    reset_search(s.get());
+    s->checknodes = POLL_INTERVAL;
+    s->checknodes_qs = POLL_INTERVAL;
+    s->update_output = PROGRESS_INTERVAL;
+    s->start_time = now_ms();
+    s->deadline = UINT64_MAX;  // no deadline
+    s->first_depth = 1;
+    s->last_depth = bp.depth;
 
-    iterative_deepening(&b, 1, bp.depth, true, nullptr);
-    total_nodes += inc_totalmoves;
-    std::printf("Position %2d (depth %2d): %12" PRIu64 " nodes, score %d\n", number, bp.depth, inc_totalmoves,
-                alpha_value);
+    iterative_deepening(s.get(), &b, true, nullptr);
+    total_nodes += s->nodes;
+    std::printf("Position %2d (depth %2d): %12" PRIu64 " nodes, score %d\n", number, bp.depth, s->nodes, s->score);
   }
   const uint64_t elapsed = now_ms() - start;
 
-  CONSOLE = saved_console;
-  UCI_mode = saved_uci;
-  UCI_Chess960 = saved_960;
-  Null_move = saved_null;
-  QS_SEARCH = saved_qs;
-  search_reads_input = saved_reads;
+  chess960_mode = saved_960;
   value_piece = saved_values;
 
   std::printf("\nNodes searched: %" PRIu64 "\n", total_nodes);

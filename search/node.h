@@ -11,13 +11,12 @@
 #include "movegen/attack.h"
 #include "search/search.h"
 #include "search/tunables.h"
-#include "uci/timectl.h"
 
 // In checked builds: stops the program when the check status a parent handed down (0 or 1) differs from a full
 // test of the position.
-inline void verify_check_note(const board_data* p, int handed_down, const char* node) {
-  if (!checked_build || (handed_down != 0) == (imschach(p) != 0)) return;
-  std::fprintf(stderr, "%s: check status handed down is wrong at ply %d\n", node, ply);
+inline void verify_check_note(const search_state* s, const board_data* p, int handed_down, const char* node) {
+  if (!checked_build || (handed_down != 0) == (in_check(p) != 0)) return;
+  std::fprintf(stderr, "%s: check status handed down is wrong at ply %d\n", node, s->search_ply);
   std::abort();
 }
 
@@ -32,49 +31,53 @@ inline move_entry move_in_order(const move_entry* list, uint16_t* order, int n, 
   return list[order[i]];
 }
 
-// A poll: reads the clock and (unless switched off) standard input. Raises exit_search and returns true when the
-// input asks to stop (a stop taken earlier leaves the deadline at 0), or, once an iteration has completed, when the
-// deadline minus the margin has passed or the node limit is reached. A first iteration at depth 1 is never cut
-// short by the clock or the node limit (it takes well under a millisecond), so that every answer comes with a score. The margin leaves room for unwinding the tree and is scaled
-// down for small budgets so that a short search still uses most of its time. The deadline is compared after the
-// input was read, since "stop" clears it and "ponderhit" moves it.
-inline bool poll_stops(int margin) {
-  const int stop = search_reads_input ? check_input() : 0;
-  if (stop == 1 || search_time == 0) {
-    exit_search = 1;
+// A poll: reads the clock and, through the front end's callback, the input. Raises exit_search and returns true
+// when the input asks to stop (a stop taken earlier leaves the deadline at 0), or, once an iteration has
+// completed, when the deadline minus the margin has passed or the node limit is reached. A first iteration at
+// depth 1 is never cut short by the clock or the node limit (it takes well under a millisecond), so that every
+// answer comes with a score. The margin leaves room for unwinding the tree and is scaled down for small budgets
+// so that a short search still uses most of its time. The deadline is compared after the input was read, since
+// "stop" clears it and "ponderhit" moves it.
+inline bool poll_stops(search_state* s, int margin) {
+  const int stop = s->poll_input != nullptr ? s->poll_input(s) : 0;
+  if (stop == 1 || s->deadline == 0) {
+    s->exit_search = 1;
     return true;
   }
-  if (iterations_completed == 0 && search_depth <= 1) return false;
+  if (s->iterations_completed == 0 && s->search_depth <= 1) return false;
   const uint64_t now = now_ms();
-  const uint64_t budget = search_time > start_search ? search_time - start_search : 0;
+  const uint64_t budget = s->deadline > s->start_time ? s->deadline - s->start_time : 0;
   const uint64_t scaled_margin = std::min<uint64_t>(static_cast<uint64_t>(margin), budget / POLL_MARGIN_DIVISOR);
-  if (now + scaled_margin > search_time || (node_limit != 0 && inc_totalmoves >= node_limit)) {
-    exit_search = 1;
+  if (now + scaled_margin > s->deadline || (s->node_limit != 0 && s->nodes >= s->node_limit)) {
+    s->exit_search = 1;
     return true;
   }
   return false;
 }
 
 // Triangular principal variation: the move at ply `at` followed by the line its child left in row at + 1.
-inline void update_pv(int at, const move_entry& m) {
-  pv[at][at] = m;
-  const int end = pv_length[at + 1];
-  for (int j = at + 1; j < end; ++j) pv[at][j] = pv[at + 1][j];
-  pv_length[at] = end;
+inline void update_pv(search_state* s, int at, const move_entry& m) {
+  ply_data& row = s->plies[at];
+  const ply_data& child = s->plies[at + 1];
+  row.pv[at] = m;
+  const int end = child.pv_length;
+  for (int j = at + 1; j < end; ++j) row.pv[j] = child.pv[j];
+  row.pv_length = end;
 }
 
-// Bookkeeping of a beta cut-off by `m` with score `s` at killer index `depth` (root and alpha-beta search).
-inline void record_cutoff(const move_entry& m, int s, int depth, bool first_move) {
+// Bookkeeping of a beta cut-off by `m` with score `v` at killer index `depth` (root and alpha-beta search).
+inline void record_cutoff(search_state* s, const move_entry& m, int v, int depth, bool first_move) {
+  killer_table& k = s->killers;
   if (m.captured == 0) {
-    killer2[depth] = killer[depth];
-    killer[depth] = m;
+    k.second[depth] = k.first[depth];
+    k.first[depth] = m;
   }
-  if (s > MATE_BOUND) {
-    mate_killer2[depth] = mate_killer1[depth];
-    mate_killer1[depth] = m;
+  if (v > MATE_BOUND) {
+    k.mate_second[depth] = k.mate_first[depth];
+    k.mate_first[depth] = m;
   }
   if (first_move)
-    ++beta_one;
+    ++s->beta_one;
   else
-    ++beta_not_one;
+    ++s->beta_not_one;
 }

@@ -31,14 +31,21 @@ struct node_killers {
   uint32_t first_2, second_2, mate_first_2, mate_second_2;
 };
 
-node_killers killers_of(int d) {
-  node_killers k{squares_of(killer[d]), squares_of(killer2[d]), squares_of(mate_killer1[d]),
-                 squares_of(mate_killer2[d]), d > 2, 0, 0, 0, 0};
+node_killers killers_of(const killer_table* t, int d) {
+  node_killers k{squares_of(t->first[d]),
+                 squares_of(t->second[d]),
+                 squares_of(t->mate_first[d]),
+                 squares_of(t->mate_second[d]),
+                 d > 2,
+                 0,
+                 0,
+                 0,
+                 0};
   if (k.deeper) {
-    k.first_2 = squares_of(killer[d - 2]);
-    k.second_2 = squares_of(killer2[d - 2]);
-    k.mate_first_2 = squares_of(mate_killer1[d - 2]);
-    k.mate_second_2 = squares_of(mate_killer2[d - 2]);
+    k.first_2 = squares_of(t->first[d - 2]);
+    k.second_2 = squares_of(t->second[d - 2]);
+    k.mate_first_2 = squares_of(t->mate_first[d - 2]);
+    k.mate_second_2 = squares_of(t->mate_second[d - 2]);
   }
   return k;
 }
@@ -66,15 +73,15 @@ int16_t killer_rating(uint32_t move, int16_t rating, const node_killers& k) {
 // Rates the list (with the killers of `depth` when Killers) and returns the entry rated strictly above all
 // others, -1 when the highest rating is shared.
 template <bool Killers>
-int rate_list(const board_data* p, move_entry* list, int n, int depth) {
+int rate_list(const killer_table* table, const board_data* p, move_entry* list, int n, int depth) {
   // The killer tables cover every remaining depth the search produces (0..65); any other index gets no bonus.
   const bool killers = Killers && depth >= 0 && depth < KILLER_SLOTS;
-  const node_killers k = killers ? killers_of(depth) : node_killers{};
+  const node_killers k = killers ? killers_of(table, depth) : node_killers{};
   // Destination squares of the killers: a move to any other square matches none of them, and most moves do not.
   bool killer_to[BOARD_SIZE] = {};
   if (killers)
-    for (uint32_t move : {k.first, k.second, k.mate_first, k.mate_second, k.first_2, k.second_2, k.mate_first_2,
-                          k.mate_second_2})
+    for (uint32_t move :
+         {k.first, k.second, k.mate_first, k.mate_second, k.first_2, k.second_2, k.mate_first_2, k.mate_second_2})
       killer_to[std::min<uint32_t>(move >> 16, BOARD_SIZE - 1)] = true;  // a border square: never a destination
   int best = -1, ties = 0, top = INT32_MIN;
   for (int i = 0; i < n; ++i) {
@@ -94,19 +101,17 @@ int rate_list(const board_data* p, move_entry* list, int n, int depth) {
 
 }  // namespace
 
-void rate_moves(const board_data* p, move_entry* list, int n, int depth) { rate_list<true>(p, list, n, depth); }
-
-int rate_moves_top(const board_data* p, move_entry* list, int n, int depth) {
-  return rate_list<true>(p, list, n, depth);
+void rate_moves(const killer_table* k, const board_data* p, move_entry* list, int n, int depth) {
+  rate_list<true>(k, p, list, n, depth);
 }
 
-void rate_moves_qs(const board_data* p, move_entry* list, int n, int search_ply) {
-  rate_list<false>(p, list, n, search_ply);
+int rate_moves_top(const killer_table* k, const board_data* p, move_entry* list, int n, int depth) {
+  return rate_list<true>(k, p, list, n, depth);
 }
 
-int rate_moves_qs_top(const board_data* p, move_entry* list, int n, int search_ply) {
-  return rate_list<false>(p, list, n, search_ply);
-}
+void rate_moves_qs(const board_data* p, move_entry* list, int n) { rate_list<false>(nullptr, p, list, n, 0); }
+
+int rate_moves_qs_top(const board_data* p, move_entry* list, int n) { return rate_list<false>(nullptr, p, list, n, 0); }
 
 void shellsort_order(const move_entry* list, int n, uint16_t* order) {
   n = std::clamp(n, 0, MAX_MOVES);
@@ -151,11 +156,11 @@ void shellsort(move_entry* list, int n) {
   for (int i = first; i < n; ++i) list[i] = original[order[i]];
 }
 
-void clear_killers() {
+void clear_killers(killer_table* k) {
   for (int i = 0; i < KILLER_SLOTS; ++i) {
-    killer[i].from = killer[i].to = 0;
-    killer2[i].from = killer2[i].to = 0;
-    mate_killer1[i].from = mate_killer1[i].to = 0;
-    mate_killer2[i].from = mate_killer2[i].to = 0;
+    k->first[i].from = k->first[i].to = 0;
+    k->second[i].from = k->second[i].to = 0;
+    k->mate_first[i].from = k->mate_first[i].to = 0;
+    k->mate_second[i].from = k->mate_second[i].to = 0;
   }
 }

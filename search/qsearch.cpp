@@ -15,48 +15,47 @@ namespace {
 bool exposes_own_king(const board_data* p, const move_entry& m) {
   const bool white_moved = p->color == BLACK;
   const int king = white_moved ? p->king_square[0] : p->king_square[1];
-  if (m.kind != KIND_EN_PASSANT && direct(m.from, king) == 0) return false;
+  if (m.kind != KIND_EN_PASSANT && !on_line(king, m.from)) return false;
   if (m.kind != KIND_EN_PASSANT && king != m.to) return slider_through(p, king, m.from) != 0;
   return white_moved ? attack_w(p, king) != 0 : attack_b(p, king) != 0;
 }
 
 }  // namespace
 
-int qsearch(board_data* p, int alpha, int beta) {
-  // What the caller already knows of the check (-1: nothing); every node entry takes and clears the note.
-  const int known_check = check_note;
-  check_note = -1;
+int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check) {
+  const int ply = s->search_ply;
+  ply_data& here = s->plies[ply];
 
   // 1. Count the node; the line from here starts empty.
-  --checknodes_qs;
-  ++inc_qnodes;
-  pv_length[ply] = ply;
+  --s->checknodes_qs;
+  ++s->qnodes;
+  here.pv_length = ply;
 
   // 2. Mate-distance bound: nothing found here can beat a mate alpha already holds.
   if (MATE_VALUE - 1 - ply < alpha) return alpha;
 
   // 3. Fifty-move rule and repetitions.
-  if (check_draw(p)) return 0;
+  if (check_draw(p, ply)) return 0;
 
   // 4. Poll the clock and the input every POLL_INTERVAL quiescence nodes.
-  if (checknodes_qs < 0) {
-    if (poll_stops(POLL_MARGIN_QS)) return alpha;
-    checknodes_qs = POLL_INTERVAL;
+  if (s->checknodes_qs < 0) {
+    if (poll_stops(s, s->poll_margin_qs)) return alpha;
+    s->checknodes_qs = POLL_INTERVAL;
   }
 
   // 5. Selective depth reached.
-  sel_depth = search_depth + ply;
+  s->sel_depth = s->search_depth + ply;
 
   // 6. Static value.
-  const int e = evalnega(p);
+  const int e = evaluate(p);
 
   // 7. Futility: far below alpha, even in check.
   if (alpha > e + FUTILITY_MARGIN) return e;
-  const bool in_check = (known_check >= 0 ? known_check : imschach(p)) != 0;
-  verify_check_note(p, in_check ? 1 : 0, "qsearch");
+  const bool checked = (known_check >= 0 ? known_check : in_check(p)) != 0;
+  verify_check_note(s, p, checked ? 1 : 0, "qsearch");
 
   // 8. Stand pat (not in check).
-  if (!in_check && e >= beta) return e;
+  if (!checked && e >= beta) return e;
 
   // 9. The static value is a lower bound, also in check.
   if (e > alpha) alpha = e;
@@ -65,18 +64,18 @@ int qsearch(board_data* p, int alpha, int beta) {
   if (ply > LAST_SEARCH_PLY) return e;
 
   // 11. Evasions in check, else pseudo-legal captures and queen promotions.
-  move_entry* list = list_qs[ply];
-  const int n = in_check ? makemovelist(p, list) : makepseudocaptures(p, list);
+  move_entry* list = here.moves;
+  const int n = checked ? makemovelist(p, list) : makepseudocaptures(p, list);
 
   // 12. No move: mated in check, else the stand-pat bound.
-  if (n == 0) return in_check ? ply - MATE_VALUE : alpha;
+  if (n == 0) return checked ? ply - MATE_VALUE : alpha;
 
   // 13. Short lists are searched as generated. A longer list is rated; a move rated above all others is
   // searched before the list is sorted, which is needed only when the node goes on to a second move.
-  uint16_t* order = order_qs[ply];
+  uint16_t* order = here.order;
   int top = -1;
   if (n > 3) {
-    top = rate_moves_qs_top(p, list, n, ply);
+    top = rate_moves_qs_top(p, list, n);
     if (top < 0) shellsort_order(list, n, order);
   } else {
     for (int i = 0; i < n; ++i) order[i] = static_cast<uint16_t>(i);
@@ -86,33 +85,36 @@ int qsearch(board_data* p, int alpha, int beta) {
   for (int i = n - 1; i >= 0; --i) {
     const move_entry m = move_in_order(list, order, n, i, top);
     domove(m, p);
-    if (!in_check && exposes_own_king(p, m)) {
+    if (!checked && exposes_own_king(p, m)) {
       undomove(p);
       continue;
     }
-    ++inc_totalmoves;
+    ++s->nodes;
     // The king of the side now to move did not stand in check before this move (it was the side that had just
     // moved), so only the moved piece or a line opened through its origin can attack it now.
-    check_note = gives_check(p, m.from, m.to, m.kind);
-    const int s = -qsearch(p, -beta, -alpha);
+    const int check = gives_check(p, m.from, m.to, m.kind);
+    ++s->search_ply;
+    const int v = -qsearch(s, p, -beta, -alpha, check);
+    --s->search_ply;
     undomove(p);
 
-    // 16. Cut-off, once the search has made more moves than this list holds.
-    if (s >= beta && static_cast<uint64_t>(n) < inc_totalmoves) {
+    // 15. Cut-off, once the search has made more moves than this list holds.
+    if (v >= beta && static_cast<uint64_t>(n) < s->nodes) {
+      killer_table& k = s->killers;
       if (m.captured == 0) {
-        killer2[ply] = killer[ply];
-        killer[ply] = m;
+        k.second[ply] = k.first[ply];
+        k.first[ply] = m;
       }
-      if (s > MATE_BOUND) mate_killer1[ply] = m;
+      if (v > MATE_BOUND) k.mate_first[ply] = m;
       return beta + 1;
     }
-    if (s > alpha) {
-      alpha = s;
-      ALPHA_VAL = s;
-      update_pv(ply, m);
+    if (v > alpha) {
+      alpha = v;
+      s->best_alpha = v;
+      update_pv(s, ply, m);
     }
   }
 
-  // 15. The best score found, at least the static value.
+  // 16. The best score found, at least the static value.
   return alpha;
 }

@@ -1,15 +1,14 @@
-// One iteration at the root: every legal move searched with the full window, the best line left in pv row 0.
+// One root iteration: every legal move searched with the full window, the best line left in pv row 0.
 #include "movegen/attack.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
 #include "search/node.h"
-#include "uci/output.h"
 
-int restrict_root_moves(move_entry* list, int n) {
-  if (root_move_filter_count <= 0) return n;
-  const auto listed = [](const move_entry& m) {
-    for (int j = 0; j < root_move_filter_count; ++j) {
-      const move_entry& f = root_move_filter[j];
+int restrict_root_moves(const search_state* s, move_entry* list, int n) {
+  if (s->root_move_filter_count <= 0) return n;
+  const auto listed = [s](const move_entry& m) {
+    for (int j = 0; j < s->root_move_filter_count; ++j) {
+      const move_entry& f = s->root_move_filter[j];
       if (f.from == m.from && f.to == m.to && f.kind == m.kind) return true;
     }
     return false;
@@ -20,57 +19,59 @@ int restrict_root_moves(move_entry* list, int n) {
   return kept > 0 ? kept : n;
 }
 
-int root(board_data* p, int alpha, int beta, int depth) {
-  pv_length[ply] = ply;
-  root_first_move = move_entry{};
-  root_best_complete = move_entry{};
+int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
+  const int ply = s->search_ply;
+  s->plies[ply].pv_length = ply;
+  s->root_first_move = move_entry{};
+  s->root_best_complete = move_entry{};
 
   // Poll without counting the root as a node.
-  if (checknodes < 0) {
-    if (poll_stops(POLL_MARGIN)) return alpha;
-    checknodes = POLL_INTERVAL;
+  if (s->checknodes < 0) {
+    if (poll_stops(s, s->poll_margin)) return alpha;
+    s->checknodes = POLL_INTERVAL;
   }
 
-  sel_depth = search_depth;
-  if (update_output < 0 && exit_search == 0) {
-    progress_output();
-    update_output = PROGRESS_INTERVAL;
+  s->sel_depth = s->search_depth;
+  if (s->update_output < 0 && s->exit_search == 0) {
+    if (s->progress != nullptr) s->progress(s);
+    s->update_output = PROGRESS_INTERVAL;
   }
 
   move_entry list[MAX_MOVES];
   const int legal = makemovelist(p, list);
-  if (legal == 0) return imschach(p) ? ply - MATE_VALUE : 0;
-  const int n = restrict_root_moves(list, legal);
+  if (legal == 0) return in_check(p) ? ply - MATE_VALUE : 0;
+  const int n = restrict_root_moves(s, list, legal);
 
   // The previous iteration's best move gets no bonus of its own: the ratings alone fix the order.
   if (n > 1) {
-    rate_moves(p, list, n, depth);
+    rate_moves(&s->killers, p, list, n, depth);
     shellsort(list, n);
   }
-  root_first_move = list[n - 1];
+  s->root_first_move = list[n - 1];
 
   for (int i = n - 1; i >= 0; --i) {
     const move_entry m = list[i];
-    currmove_number = n - i;
-    legal_moves = n;
-    current_move_show = m;
+    s->currmove_number = n - i;
+    s->legal_moves = n;
+    s->current_move = m;
 
     domove(m, p);
-    const int child_null_ok = imschach(p) ? 0 : 1;
-    ++inc_totalmoves;
-    check_note = 1 - child_null_ok;
-    const int s = -alphabeta2(p, -beta, -alpha, depth - 1, child_null_ok);
+    const int child_null_ok = in_check(p) ? 0 : 1;
+    ++s->nodes;
+    ++s->search_ply;
+    const int v = -alphabeta(s, p, -beta, -alpha, depth - 1, child_null_ok, 1 - child_null_ok);
+    --s->search_ply;
     undomove(p);
     // A move whose search a stop cut short returns a meaningless score.
-    const bool complete = exit_search == 0;
+    const bool complete = s->exit_search == 0;
 
     // With the full window this happens only while a stop unwinds the tree; the loop goes on.
-    if (s >= beta) record_cutoff(m, s, depth, i == n - 1);
-    if (s > alpha) {
-      ALPHA_VAL = s;
-      update_pv(0, m);
-      alpha = s;
-      if (complete) root_best_complete = m;
+    if (v >= beta) record_cutoff(s, m, v, depth, i == n - 1);
+    if (v > alpha) {
+      s->best_alpha = v;
+      update_pv(s, 0, m);
+      alpha = v;
+      if (complete) s->root_best_complete = m;
     }
   }
   return alpha;

@@ -1,5 +1,4 @@
-// The search: root iteration, alpha-beta, quiescence, move ordering, draws, exchange estimate, and the state the
-// front ends share with it.
+// The search: its state, root iteration, alpha-beta, quiescence, move ordering, draws and exchange estimate.
 //
 // Scores are signed centipawns from the view of the side to move. A side to move at search ply p that is mated
 // scores p - MATE_VALUE; every score whose magnitude exceeds MATE_BOUND is a mate score; draws score 0.
@@ -9,91 +8,157 @@
 
 #include "core/board.h"
 #include "movegen/move.h"
+#include "search/tunables.h"
 
 constexpr int MATE_VALUE = 9999999;
 constexpr int MATE_BOUND = 9999935;
 constexpr int INF_SCORE = 9999999;
 
-// Move lists, one per ply. Plies 0..63 are searched; the quiescence search stops at ply 64.
-inline move_entry list_test[MAX_PLY][MAX_MOVES];
-inline move_entry list_qs[MAX_PLY][MAX_MOVES];
-// The search order of each list, as indices into it.
-inline uint16_t order_test[MAX_PLY][MAX_MOVES];
-inline uint16_t order_qs[MAX_PLY][MAX_MOVES];
-// Triangular principal-variation table: row p holds the best line from ply p in entries p, p + 1, ...
-// pv_length[p] is one past the end of row p's line; entry 64 is written by a quiescence node at ply 64.
-inline move_entry pv[MAX_PLY][MAX_PLY];
-inline int pv_length[MAX_PLY + 1];
+struct search_state;
+
+// How a search talks to its front end. Every pointer may be null: a search without them is silent and deaf.
+// progress: the periodic progress line (called every PROGRESS_INTERVAL alpha-beta nodes).
+using progress_callback = void (*)(const search_state* s);
+// poll_input: reads what arrived on the input while the search runs; returns 1 when the search must stop now.
+// It may move the deadline (ponderhit) or clear it (stop).
+using input_callback = int (*)(search_state* s);
+// iteration_done: after every completed iteration with its depth and score (pv row 0 holds its line).
+using iteration_callback = void (*)(search_state* s, const board_data* p, int depth, int score);
+
 // Killer tables, indexed by remaining depth (0..65 after the mate-threat extension) or, in the quiescence
 // search, by ply (0..64).
 constexpr int KILLER_SLOTS = MAX_PLY + 2;
-inline move_entry killer[KILLER_SLOTS], killer2[KILLER_SLOTS], mate_killer1[KILLER_SLOTS], mate_killer2[KILLER_SLOTS];
+struct killer_table {
+  move_entry first[KILLER_SLOTS];
+  move_entry second[KILLER_SLOTS];
+  move_entry mate_first[KILLER_SLOTS];
+  move_entry mate_second[KILLER_SLOTS];
+};
 
-// Settings.
-inline int Null_move = 1;    // null-move depth reduction
-inline int QS_SEARCH = 1;    // 1: quiescence search at the horizon, else the static evaluation
-inline int RESEARCH_VALUE = 50;
+// What belongs to one search ply. The alpha-beta node and the quiescence node at a ply are never open at the
+// same time (the alpha-beta node hands over to the quiescence search before it lists a move), so they share
+// the move list and its order.
+struct ply_data {
+  move_entry moves[MAX_MOVES];
+  uint16_t order[MAX_MOVES];  // search order of `moves`, as indices into it
+  // Triangular principal variation: row p holds the best line from ply p in entries p, p + 1, ...;
+  // pv_length is one past its end.
+  move_entry pv[MAX_PLY];
+  int pv_length;
+  int null_cut;  // 1 after a null-move cut-off at this ply: two plies below, no null move is tried
+};
 
-// Limits and state of the running search.
-inline int search_depth = 0;       // depth of the iteration in progress
-inline int sel_depth = 0;
-inline int exit_search = 0;        // stop flag
-inline uint64_t search_time = 0;   // deadline (ms); 0 means a stop was taken
-inline uint64_t node_limit = 0;    // "go nodes": the search stops after about this many nodes; 0 = no limit
-inline int iterations_completed = 0;  // iterations of the running search that completed (the clock waits for one)
-inline uint64_t start_search = 0;  // clock when the search started (ms)
-inline int checknodes = 0;         // alpha-beta nodes to the next poll
-inline int checknodes_qs = 0;      // quiescence nodes to the next poll
-// Set right before a child search is called: 1 / 0 when the caller already knows whether the side to move in
-// the child is in check, -1 otherwise. Each node takes it on entry and clears it.
-inline int check_note = -1;
-inline int update_output = 0;      // alpha-beta nodes to the next progress line
-inline uint64_t inc_totalmoves = 0;  // moves made in the search: the node count shown to the user
-inline uint64_t inc_qnodes = 0;
-inline int ALPHA_VAL = 0;          // the last score that raised alpha anywhere in the search
-inline int alpha_value = 0;        // score of the last completed iteration (UCI)
-inline int value = 0;              // score of the last completed iteration (console)
-inline move_entry bkup{};          // best move of the last completed iteration
-inline int currmove_number = 0, legal_moves = 0;
-inline move_entry current_move_show{};
-// Statistics.
-inline int null_move_calls = 0, null_move_cutoffs = 0, beta_one = 0, beta_not_one = 0;
-// 1: the polls read standard input through check_input(); 0: they only watch the clock (bench, tests), so
-// that nothing typed or piped in can change a fixed-depth search.
-inline int search_reads_input = 1;
-// Written by root(): the first move of its search order, and the best root move whose search finished before
-// a stop (from == 0 when there is none). They give a legal answer when the first iteration is cut short.
-inline move_entry root_first_move{};
-// "go searchmoves": when the count is above 0 the root searches only these moves.
-inline move_entry root_move_filter[MAX_MOVES];
-inline int root_move_filter_count = 0;
-inline move_entry root_best_complete{};
+// Everything a running search reads and writes besides the position and the constant tables. A front end
+// keeps one for as long as it plays (the console's killers and null-move flags carry over from move to move);
+// the bench and the tests make a fresh one. About 450 kB: allocate it, do not put it on the stack.
+struct search_state {
+  // Node counters and poll countdowns, read and written at every node: kept together at the front.
+  int search_ply = 0;     // plies below the root; the root is 0
+  int checknodes = 0;     // alpha-beta nodes to the next poll
+  int checknodes_qs = 0;  // quiescence nodes to the next poll
+  int update_output = 0;  // alpha-beta nodes to the next progress line
+  uint64_t nodes = 0;     // moves made in the search: the node count shown to the user
+  uint64_t qnodes = 0;    // quiescence nodes since the last alpha-beta node
+  int exit_search = 0;    // stop flag: set by a poll, read by every node
+  int search_depth = 0;   // depth of the iteration in progress
+  int sel_depth = 0;
+  int best_alpha = 0;  // the last score that raised alpha anywhere in the search
+
+  // Settings of the search (copied from the front end's options before a search).
+  int null_move_reduction = 1;  // null-move depth reduction
+  int quiescence = 1;           // 1: quiescence search at the horizon, else the static evaluation
+
+  // Limits and clocks.
+  uint64_t start_time = 0;              // clock when the search started (ms)
+  uint64_t deadline = 0;                // ms; 0 means a stop was taken
+  uint64_t node_limit = 0;              // "go nodes": the search stops after about this many nodes; 0 = no limit
+  int poll_margin = POLL_MARGIN;        // ms kept in hand at an alpha-beta poll
+  int poll_margin_qs = POLL_MARGIN_QS;  // ms kept in hand at a quiescence poll
+  uint64_t budget = 15000;              // budget of this move in ms
+  uint64_t ponderhit_budget = 0;        // 70 per cent of the budget, granted again at "ponderhit"
+  int first_depth = 1;                  // iterative deepening runs first_depth .. last_depth
+  int last_depth = MAX_PLY;
+
+  // Results.
+  int iterations_completed = 0;  // iterations of the running search that completed (the clock waits for one)
+  int score = 0;  // score of the last root iteration (a stopped one included), as the progress lines show it
+
+  // Statistics.
+  int null_move_calls = 0, null_move_cutoffs = 0, beta_one = 0, beta_not_one = 0;
+  int hash_hit = 0;  // there is no hash table yet: it stays 0 and is only reported
+
+  // Root bookkeeping, written by root(): the move in progress for the progress line, the first move of its
+  // search order, and the best root move whose search finished before a stop (from == 0 when there is none).
+  // The last two give a legal answer when the first iteration is cut short.
+  int currmove_number = 0, legal_moves = 0;
+  move_entry current_move{};
+  move_entry root_first_move{};
+  move_entry root_best_complete{};
+  // "go searchmoves": when the count is above 0 the root searches only these moves.
+  int root_move_filter_count = 0;
+  move_entry root_move_filter[MAX_MOVES];
+
+  // The front end's callbacks (see above).
+  progress_callback progress = nullptr;
+  input_callback poll_input = nullptr;
+
+  // What the front end's input poll has seen or must heed during this search (set before it, read and written by
+  // the poll callback; the search itself reads none of them).
+  // hold_answer: the search must not answer on its own ("go infinite", "go ponder"): a search that finishes
+  // early waits for "stop", "ponderhit" or "quit" before its best move is printed.
+  int hold_answer = 0;
+  // pondering: a "go ponder" search that has not seen "ponderhit" yet.
+  int pondering = 0;
+  // stop_at_end_of_input: only a command would end this search (infinite, ponder, mate, console analysis), so
+  // the end of input stops it as "stop" would. Other searches run to their limit when the input ends.
+  int stop_at_end_of_input = 0;
+  // go_deferred: a "go" read during this search was put back for later. The lines after it ("stop", "quit",
+  // "isready" included) belong to that later search, so the poll reads no further until it runs. A "go" that
+  // arrives during a search only a command would end (infinite, ponder, mate) ends it as "stop" would.
+  int go_deferred = 0;
+  // quit_requested: "quit" arrived during the search: it ends and answers, then the program ends (the UCI
+  // driver first handles the lines kept before "quit", which the poll puts back behind them).
+  int quit_requested = 0;
+  // ponder_stop: a ponder search was ended by "stop" (its end-of-search log block is left out).
+  int ponder_stop = 0;
+
+  killer_table killers;
+  // Plies 0..63 are searched; a quiescence node at ply 64 only writes its pv length.
+  ply_data plies[MAX_PLY + 1];
+};
+
+// Makes the state ready for a new search: node counters, statistics, killers, null-move flags and the best line
+// cleared, the stop flag lowered. Settings, limits, countdowns, callbacks and the move filter stay: each front
+// end sets its own poll and progress cadence.
+void reset_search(search_state* s);
 
 // One root iteration to `depth` (1..64) with the window (alpha, beta); leaves the best line in pv row 0.
-int root(board_data* p, int alpha, int beta, int depth);
-// Keeps in `list` (the root's legal moves) only the moves of root_move_filter, in their order; returns the new
-// count. Without a filter, or when no listed move is legal here, the list stays whole.
-int restrict_root_moves(move_entry* list, int n);
-// Negamax alpha-beta below the root. `null_ok` is the null-move permission.
-int alphabeta2(board_data* p, int alpha, int beta, int depth, int null_ok);
+int root(search_state* s, board_data* p, int alpha, int beta, int depth);
+// Keeps in `list` (the root's legal moves) only the moves of the state's root_move_filter, in their order;
+// returns the new count. Without a filter, or when no listed move is legal here, the list stays whole.
+int restrict_root_moves(const search_state* s, move_entry* list, int n);
+// Negamax alpha-beta below the root. `null_ok` is the null-move permission; `known_check` is 1 / 0 when the
+// caller knows whether the side to move is in check, -1 otherwise.
+int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, int null_ok, int known_check);
 // Quiescence search over captures and queen promotions (all evasions when in check).
-int qsearch(board_data* p, int alpha, int beta);
-// 1 when the fifty-move counter ran out or the position occurred before, else 0.
-int check_draw(const board_data* p);
+int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check);
+// 1 when the fifty-move counter ran out or the position occurred before, else 0. `search_ply` is the number of
+// moves made since the root: the history below them is the game's.
+int check_draw(const board_data* p, int search_ply);
 
 // Move ordering.
-void rate_moves(const board_data* p, move_entry* list, int n, int depth);
-void rate_moves_qs(const board_data* p, move_entry* list, int n, int search_ply);
+void rate_moves(const killer_table* k, const board_data* p, move_entry* list, int n, int depth);
+void rate_moves_qs(const board_data* p, move_entry* list, int n);
 // The same, returning the entry whose rating is strictly higher than every other's, or -1 when the highest
 // rating is shared. Such an entry ends last in any ascending sort, shellsort included, so a node may search it
 // before sorting and sort only when it has to go on.
-int rate_moves_top(const board_data* p, move_entry* list, int n, int depth);
-int rate_moves_qs_top(const board_data* p, move_entry* list, int n, int search_ply);
+int rate_moves_top(const killer_table* k, const board_data* p, move_entry* list, int n, int depth);
+int rate_moves_qs_top(const board_data* p, move_entry* list, int n);
 void shellsort(move_entry* list, int n);
 // The order shellsort would put the list in, without moving it: order[i] is the index of the entry that
 // shellsort leaves at i.
 void shellsort_order(const move_entry* list, int n, uint16_t* order);
-void clear_killers();
+void clear_killers(killer_table* k);
 
 // Static exchange estimate on square s (console "se").
 int see(const board_data* p, int s, int t);

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "core/board.h"
-#include "core/fen.h"
+#include "eval/position.h"
 #include "movegen/attack.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
 
@@ -18,23 +19,20 @@ namespace mivo_fixture {
 inline void startup() {
   static bool done = false;
   if (done) return;
-  init_d_table();
   init_hash();
   done = true;
 }
 
-// Sets up `fen` (Chess960 castling letters when `chess960`) through the checked reader; a refusal fails the test.
-// state() has run, the move history is rewound and the search ply is 0.
+// Sets up `fen` (Chess960 castling letters when `chess960_mode`) through the checked reader; a refusal fails the test.
+// state() has run and the move history is rewound.
 inline board_data setup(const std::string& fen, bool chess960 = false) {
   startup();
-  UCI_Chess960 = chess960 ? 1 : 0;
+  chess960_mode = chess960 ? 1 : 0;
   board_data b{};
   init(&b);
   const std::string refusal = fen_setup(&b, fen);
   EXPECT_EQ(refusal, "") << fen;
   state(&b);
-  stack = movestack;
-  ply = 0;
   return b;
 }
 

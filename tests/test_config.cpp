@@ -35,9 +35,9 @@ std::ostream& operator<<(std::ostream& os, const settings& s) {
 }
 
 void reset_settings() {
-  Null_move = 1;
+  null_move_reduction = 1;
   value_piece = default_value_piece;
-  LOGGING = 1;
+  logging = 1;
   log_file = "Mivo.log";
   own_book = 0;
   book_depth = 0;
@@ -46,7 +46,7 @@ void reset_settings() {
 
 settings current_settings() {
   settings s;
-  s.null_move = Null_move;
+  s.null_move = null_move_reduction;
   s.white_pawn = value_piece[PAWN + 7];
   s.white_knight = value_piece[KNIGHT + 7];
   s.white_bishop = value_piece[BISHOP + 7];
@@ -57,7 +57,7 @@ settings current_settings() {
   s.black_bishop = value_piece[-BISHOP + 7];
   s.black_knight = value_piece[-KNIGHT + 7];
   s.black_pawn = value_piece[-PAWN + 7];
-  s.logging = LOGGING;
+  s.logging = logging;
   s.logfile = log_file;
   s.own_book = own_book;
   s.book_depth = book_depth;

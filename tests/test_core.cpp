@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "core/board.h"
-#include "core/fen.h"
+#include "eval/position.h"
 #include "eval/tables.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 
 namespace {
@@ -34,7 +35,7 @@ TEST(Init, ResetsBoardFlagsAndCountersOnly) {
   std::memset(&untouched, 0x5a, sizeof untouched);
   EXPECT_EQ(std::memcmp(p.slot, untouched.slot, sizeof p.slot), 0);
   EXPECT_EQ(std::memcmp(p.king_square, untouched.king_square, sizeof p.king_square), 0);
-  EXPECT_EQ(p.ply, untouched.ply);
+  EXPECT_EQ(p.game_ply, untouched.game_ply);
   EXPECT_EQ(p.hash_key, untouched.hash_key);
 }
 

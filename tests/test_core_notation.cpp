@@ -8,20 +8,18 @@
 #include <vector>
 
 #include "core/board.h"
-#include "core/fen.h"
-#include "core/notation.h"
+#include "eval/position.h"
 #include "movegen/attack.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
+#include "movegen/notation.h"
 
 namespace {
 
 struct notation_test : ::testing::Test {
-  static void SetUpTestSuite() {
-    init_d_table();
-    init_hash();
-  }
+  static void SetUpTestSuite() { init_hash(); }
   static board_data read(const char* fen) {
     board_data p{};
     init(&p);
@@ -58,12 +56,12 @@ struct notation_test : ::testing::Test {
     }
     ADD_FAILURE() << "no move " << from << "-" << to;
   }
-  // The entries of zugausgabe's list for all legal moves of the position.
+  // The entries of print_moves's list for all legal moves of the position.
   static std::vector<std::string> entries(const char* fen) {
     board_data p = read(fen);
     move_entry list[MAX_MOVES];
     const int n = makemovelist(&p, list);
-    const std::string text = printed([&] { zugausgabe(list, n, p); });
+    const std::string text = printed([&] { print_moves(list, n, p); });
     EXPECT_EQ(text.front(), '\n');
     EXPECT_EQ(text.substr(text.size() - 2), " \n");
     std::istringstream in(text);
@@ -80,14 +78,14 @@ struct notation_test : ::testing::Test {
 TEST_F(notation_test, SquareWriters) {
   struct square_case {
     int square;
-    const char *translate, *translate3;
+    const char *print_square, *print_square_name;
   } cases[] = {
       {A8, "a8", "a8"},
       {H1, "h1", "h1"},
       {E4, "e4", "e4"},
       {B7, "b7", "b7"},
       {G2, "g2", "g2"},
-      // Off the board: translate falls back to "a" and "8", translate3 leaves the part out.
+      // Off the board: print_square falls back to "a" and "8", print_square_name leaves the part out.
       {20, "a8", "8"},
       {99, "a8", "1"},
       {39, "a7", "7"},
@@ -95,26 +93,27 @@ TEST_F(notation_test, SquareWriters) {
       {115, "e8", "e"},
   };
   for (const square_case& c : cases) {
-    EXPECT_EQ(printed([&] { translate(c.square); }), c.translate) << c.square;
-    EXPECT_EQ(printed([&] { translate3(c.square); }), c.translate3) << c.square;
-    EXPECT_EQ(written_to_file([&](FILE* f) { translate_file(c.square, f); }), c.translate3) << c.square;
+    EXPECT_EQ(printed([&] { print_square(c.square); }), c.print_square) << c.square;
+    EXPECT_EQ(printed([&] { print_square_name(c.square); }), c.print_square_name) << c.square;
+    EXPECT_EQ(written_to_file([&](FILE* f) { write_square_name(c.square, f); }), c.print_square_name) << c.square;
   }
-  EXPECT_STREQ(translate2(E2), "e2");
-  EXPECT_STREQ(translate2(H8), "h8");
+  char name[3];
+  EXPECT_STREQ(square_name(E2, name), "e2");
+  EXPECT_STREQ(square_name(H8, name), "h8");
+  EXPECT_STREQ(square_name(20, name), "");  // a border square has no name
 }
 
 TEST_F(notation_test, PromotionWriters) {
   struct promotion_case {
     int kind;
-    const char *promotion, *promotion2;
+    const char *promotion, *letter;
   } cases[] = {
       {7, "=Q", "q"},  {8, "=R", "r"},  {9, "=B", "b"},  {10, "=N", "n"}, {17, "=q", "q"},
       {18, "=r", "r"}, {19, "=b", "b"}, {20, "=n", "n"}, {0, "", ""},     {6, "", ""},
   };
   for (const promotion_case& c : cases) {
-    EXPECT_EQ(printed([&] { promotion(c.kind); }), c.promotion) << c.kind;
-    EXPECT_EQ(printed([&] { promotion2(c.kind); }), c.promotion2) << c.kind;
-    EXPECT_EQ(written_to_file([&](FILE* f) { promotion_file(c.kind, f); }), c.promotion2) << c.kind;
+    EXPECT_EQ(printed([&] { print_promotion(c.kind); }), c.promotion) << c.kind;
+    EXPECT_EQ(written_to_file([&](FILE* f) { write_promotion_letter(c.kind, f); }), c.letter) << c.kind;
   }
 }
 
@@ -156,7 +155,7 @@ TEST_F(notation_test, BoardPictureStatusLines) {
 
 TEST_F(notation_test, LogBoardPicture) {
   const board_data p = read("4k3/8/8/8/8/8/4P3/4K2R w K - 0 1");
-  EXPECT_EQ(written_to_file([&](FILE* f) { ausgabe_file(f, p); }),
+  EXPECT_EQ(written_to_file([&](FILE* f) { write_board(f, p); }),
             "\n\n8    .  .  .  . {k} .  .  . "
             "\n\n7    .  .  .  .  .  .  .  . "
             "\n\n6    .  .  .  .  .  .  .  . "

@@ -11,15 +11,15 @@ using mivo_test::setup;
 
 namespace {
 
-// The terms evalnega adds to the running balance, from white's view.
-int white_terms(const board_data& b) { return evalnega(&b) * b.color - b.material; }
+// The terms evaluate adds to the running balance, from white's view.
+int white_terms(const board_data& b) { return evaluate(&b) * b.color - b.material; }
 
 TEST(Eval, StartPositionIsZeroForEitherSide) {
   for (const char* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
                           "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"}) {
     const board_data b = setup(fen);
     EXPECT_EQ(b.material, 0) << fen;
-    EXPECT_EQ(evalnega(&b), 0) << fen;
+    EXPECT_EQ(evaluate(&b), 0) << fen;
   }
 }
 
@@ -95,10 +95,10 @@ TEST(Eval, BareMaterialGetsNoDrawValue) {
   // King and knight against king: the knight's value and squares, no term of its own.
   const board_data b = setup("4k3/8/8/8/8/8/8/3NK3 w - - 0 1");
   EXPECT_EQ(white_terms(b), 0);
-  EXPECT_GT(evalnega(&b), 250);
-  EXPECT_LT(evalnega(&b), 350);
+  EXPECT_GT(evaluate(&b), 250);
+  EXPECT_LT(evaluate(&b), 350);
   const board_data bare = setup("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-  EXPECT_EQ(evalnega(&bare), 0);
+  EXPECT_EQ(evaluate(&bare), 0);
 }
 
 TEST(Eval, SignFollowsTheSideToMove) {
@@ -113,24 +113,24 @@ TEST(Eval, SignFollowsTheSideToMove) {
     const board_data b = setup(std::string(placement) + " b - - 0 1");
     EXPECT_EQ(w.material, b.material) << placement;
     if (white_terms(w) == white_terms(b)) {
-      EXPECT_EQ(evalnega(&w), -evalnega(&b)) << placement;
+      EXPECT_EQ(evaluate(&w), -evaluate(&b)) << placement;
     }
   }
   // The racing pawn: +900 with white to move, nothing with black to move.
   const board_data w = setup("4k3/8/8/P7/8/8/8/K7 w - - 0 1");
   const board_data b = setup("4k3/8/8/P7/8/8/8/K7 b - - 0 1");
-  EXPECT_EQ(evalnega(&w), w.material + 900);
-  EXPECT_EQ(evalnega(&b), -b.material);
+  EXPECT_EQ(evaluate(&w), w.material + 900);
+  EXPECT_EQ(evaluate(&b), -b.material);
 }
 
 TEST(Eval, KingShelterSurvivesMakeAndUnmake) {
   // The evaluation reads the incrementally kept balance: after a move and its take-back it is unchanged.
   board_data b = setup("rq2k2r/8/8/8/8/8/5PPP/5RK1 w - - 0 1");
-  const int before = evalnega(&b);
+  const int before = evaluate(&b);
   ASSERT_TRUE(mivo_test::play(&b, G1, H1));
-  EXPECT_EQ(evalnega(&b) * -1 - b.material, 80);  // king h1: shelter without the rook bonus
+  EXPECT_EQ(evaluate(&b) * -1 - b.material, 80);  // king h1: shelter without the rook bonus
   undomove(&b);
-  EXPECT_EQ(evalnega(&b), before);
+  EXPECT_EQ(evaluate(&b), before);
 }
 
 }  // namespace

@@ -8,16 +8,17 @@
 #include <vector>
 
 #include "core/board.h"
-#include "core/fen.h"
+#include "eval/position.h"
 #include "movegen/board_ok.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 
 namespace {
 
 struct fen_test : ::testing::Test {
   static void SetUpTestSuite() { init_hash(); }
-  void SetUp() override { UCI_Chess960 = 0; }
-  void TearDown() override { UCI_Chess960 = 0; }
+  void SetUp() override { chess960_mode = 0; }
+  void TearDown() override { chess960_mode = 0; }
 
   static board_data read(const std::string& text) {
     board_data p{};
@@ -59,7 +60,7 @@ TEST_F(fen_test, StartPosition) {
   EXPECT_EQ(kings[1], E8);
   EXPECT_EQ(p.halfmove_nr, 1);
   EXPECT_EQ(p.fifty, 0);
-  EXPECT_EQ(p.ply, 0);
+  EXPECT_EQ(p.game_ply, 0);
   EXPECT_EQ(p.ep_field, 0);
   EXPECT_EQ(p.king_square[0], E1);
   EXPECT_EQ(p.king_square[1], E8);
@@ -166,7 +167,7 @@ TEST_F(fen_test, EnPassantSquareMustBeBackedByADoubleStep) {
 }
 
 TEST_F(fen_test, Chess960CastlingLetters) {
-  UCI_Chess960 = 1;
+  chess960_mode = 1;
   struct letters_case {
     const char* fen;
     int rooks[4];  // white long, white short, black long, black short
@@ -194,7 +195,7 @@ TEST_F(fen_test, Chess960CastlingLetters) {
 }
 
 TEST_F(fen_test, Chess960SuiteRightsAllStandOnTheirSquares) {
-  UCI_Chess960 = 1;
+  chess960_mode = 1;
   const std::vector<std::string> fens = suite_fens("chess960.epd");
   ASSERT_GE(fens.size(), 100u);
   for (const std::string& fen : fens) {
@@ -301,17 +302,13 @@ TEST_F(fen_test, HostileTextsAreRefusedOrReadSoundly) {
     board_data p{};
     init(&p);
     fenread(&p, START_FEN);
-    p.null_cut[3] = 1;  // the search's per-ply flags are not the reader's business
     const board_data before = p;
     rooks[0] = 11, rooks[1] = 12, rooks[2] = 13, rooks[3] = 14;
     kings[0] = 15, kings[1] = 16;
-    ply = 17;
-    hash_hit = 18;
     const std::string message = fen_setup(&p, c.text);
     EXPECT_EQ(!message.empty(), c.refused) << c.text.substr(0, 80);
     if (message.empty()) {
       EXPECT_TRUE(board_ok(&p)) << c.text.substr(0, 80);
-      EXPECT_EQ(p.null_cut[3], 1);
       EXPECT_EQ(p.ep_field, 0) << c.text.substr(0, 80);
     } else {
       EXPECT_EQ(message.find('\n'), std::string::npos);
@@ -322,8 +319,6 @@ TEST_F(fen_test, HostileTextsAreRefusedOrReadSoundly) {
       EXPECT_EQ(rooks[3], 14);
       EXPECT_EQ(kings[0], 15);
       EXPECT_EQ(kings[1], 16);
-      EXPECT_EQ(ply, 17);
-      EXPECT_EQ(hash_hit, 18);
     }
   }
 }

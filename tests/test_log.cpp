@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 
 #include "core/clock.h"
-#include "core/fen.h"
+#include "eval/position.h"
 #include "movegen/attack.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 #include "search/search.h"
 #include "tests/pipe_session.h"
@@ -36,21 +38,17 @@ const std::string default_header =
 // Opens the log `name` inside a scratch directory with the default settings; closes it at the end.
 class LogTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    init_d_table();
-    init_hash();
-  }
+  static void SetUpTestSuite() { init_hash(); }
   void SetUp() override {
-    Null_move = 1;
+    null_move_reduction = 1;
     value_piece = default_value_piece;
     own_book = book_depth = hash_size = 0;
-    LOGGING = 1;
-    LOG = 1;
-    PONDER_STOP = 0;
+    logging = 1;
+    log_protocol = 1;
   }
   void TearDown() override {
-    if (fz1 != nullptr) std::fclose(fz1);
-    fz1 = nullptr;
+    if (log_out != nullptr) std::fclose(log_out);
+    log_out = nullptr;
   }
   void open(const std::string& path) {
     log_file = path;
@@ -58,7 +56,7 @@ class LogTest : public ::testing::Test {
   }
   // Everything written after the header.
   std::string records() {
-    std::fflush(fz1);
+    std::fflush(log_out);
     const std::string text = dir.read("Mivo.log");
     return text.substr(std::min(text.size(), default_header.size()));
   }
@@ -67,14 +65,14 @@ class LogTest : public ::testing::Test {
 
 TEST_F(LogTest, HeaderIsExact) {
   open(dir.file("Mivo.log"));
-  ASSERT_NE(fz1, nullptr);
-  EXPECT_EQ(LOGGING, 1);
+  ASSERT_NE(log_out, nullptr);
+  EXPECT_EQ(logging, 1);
   // The header is flushed at once.
   EXPECT_EQ(dir.read("Mivo.log"), default_header);
 }
 
 TEST_F(LogTest, HeaderShowsConfiguredValues) {
-  Null_move = 3;
+  null_move_reduction = 3;
   hash_size = 64;
   own_book = 1;
   book_depth = 8;
@@ -96,17 +94,18 @@ TEST_F(LogTest, ReplacesAnEarlierLog) {
 }
 
 TEST_F(LogTest, LoggingOffOpensNothing) {
-  LOGGING = 0;
+  logging = 0;
   open(dir.file("Mivo.log"));
-  EXPECT_EQ(fz1, nullptr);
+  EXPECT_EQ(log_out, nullptr);
   EXPECT_FALSE(dir.exists("Mivo.log"));
   // Every writer is silent without a log.
   log_console_command("e2e4");
   log_received("isready");
   log_received_in_search("stop");
   log_ponderhit(1, 2);
-  log_iteration(1);
-  log_end_of_search(2, move_entry{E2, E4, 0, 0, 0});
+  const auto search = std::make_unique<search_state>();
+  log_iteration(search.get(), 1);
+  log_end_of_search(search.get(), 2, move_entry{E2, E4, 0, 0, 0});
   EXPECT_FALSE(dir.exists("Mivo.log"));
 }
 
@@ -118,19 +117,19 @@ TEST_F(LogTest, UncreatableLogSwitchesOff) {
   const std::string names[] = {dir.file("sub"),  dir.file("missing/x.log"),           dir.file("plain/x.log"), "",
                                dir.file("fifo"), "$(touch " + dir.file("pwned") + ")"};
   for (const std::string& name : names) {
-    LOGGING = 1;
+    logging = 1;
     testing::internal::CaptureStdout();
     open(name);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name;
     if (name.starts_with("$(")) {
       // Not a shell command: a file of that very name, if the directory part existed, and nothing run.
       EXPECT_FALSE(dir.exists("pwned"));
-      if (fz1 != nullptr) std::fclose(fz1);
-      fz1 = nullptr;
+      if (log_out != nullptr) std::fclose(log_out);
+      log_out = nullptr;
       continue;
     }
-    EXPECT_EQ(fz1, nullptr) << name;
-    EXPECT_EQ(LOGGING, 0) << name;
+    EXPECT_EQ(log_out, nullptr) << name;
+    EXPECT_EQ(logging, 0) << name;
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("sub")));
   EXPECT_EQ(dir.read("plain"), "x");
@@ -140,20 +139,21 @@ TEST_F(LogTest, UncreatableLogSwitchesOff) {
 TEST_F(LogTest, FullDiskIsIgnored) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   open("/dev/full");
-  ASSERT_NE(fz1, nullptr);
+  ASSERT_NE(log_out, nullptr);
+  const auto search = std::make_unique<search_state>();
   for (int i = 0; i < 2000; ++i) {
     log_console_command("e2e4");
     log_received("position startpos moves e2e4");
-    log_iteration(3);
-    log_end_of_search(2, move_entry{E2, E4, 0, 0, 0});
+    log_iteration(search.get(), 3);
+    log_end_of_search(search.get(), 2, move_entry{E2, E4, 0, 0, 0});
   }
-  EXPECT_EQ(LOGGING, 1);
+  EXPECT_EQ(logging, 1);
 }
 
 // A log file removed while the engine runs: the writes go on into the unlinked file.
 TEST_F(LogTest, VanishedFileIsIgnored) {
   open(dir.file("Mivo.log"));
-  ASSERT_NE(fz1, nullptr);
+  ASSERT_NE(log_out, nullptr);
   std::filesystem::remove(dir.file("Mivo.log"));
   log_received("isready");
   log_console_command("e2e4");
@@ -163,15 +163,15 @@ TEST_F(LogTest, VanishedFileIsIgnored) {
 TEST_F(LogTest, LineRecordsAndTheirGates) {
   open(dir.file("Mivo.log"));
   log_console_command("e2e4");
-  LOGGING = 0;
+  logging = 0;
   log_console_command("skipped");
-  LOGGING = 1;
+  logging = 1;
   log_received("position startpos moves e2e4");
   log_received_in_search("stop");
-  LOG = 0;
+  log_protocol = 0;
   log_received("skipped");
   log_received_in_search("skipped");
-  log_ponderhit(123456, 7000);  // not gated by LOG
+  log_ponderhit(123456, 7000);  // not gated by log_protocol
   EXPECT_EQ(records(),
             "\nmivo: e2e4>>> RECEIVED FROM GUI >>> position startpos moves e2e4\n"
             ">>> RECEIVED FROM GUI >>> stop\n\nPONDERHIT: search_time: 123456, bkup_time: 7000\n");
@@ -188,21 +188,23 @@ TEST_F(LogTest, PositionRecord) {
       "\n\n5    .  .  .  . {p} .  .  . \n\n4    .  .  .  . [P] .  .  . \n\n3    .  .  .  .  . [N] .  . "
       "\n\n2   [P][P][P][P] . [P][P][P]\n\n1   [R][N][B][Q][K][B] . [R]\n\n     a  b  c  d  e  f  g  h \n\n";
   EXPECT_EQ(records(), board + "\nfen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2\n");
-  LOG = 0;
+  log_protocol = 0;
   log_position(&p);
   EXPECT_EQ(records(), board + "\nfen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2\n");
 }
 
-void set_line(int score) {
-  alpha_value = score;
-  hash_hit = 0;
-  inc_totalmoves = 5000;
-  null_move_calls = 7;
-  null_move_cutoffs = 3;
-  start_search = now_ms();
-  pv_length[0] = 2;
-  pv[0][0] = move_entry{E2, E4, 0, 0, 0};
-  pv[0][1] = move_entry{E7, E8, 0, 0, KIND_BLACK_PROMOTE_KNIGHT};
+// A fresh search state that has completed an iteration with `score`.
+std::unique_ptr<search_state> searched(int score) {
+  auto s = std::make_unique<search_state>();
+  s->score = score;
+  s->nodes = 5000;
+  s->null_move_calls = 7;
+  s->null_move_cutoffs = 3;
+  s->start_time = now_ms();
+  s->plies[0].pv_length = 2;
+  s->plies[0].pv[0] = move_entry{E2, E4, 0, 0, 0};
+  s->plies[0].pv[1] = move_entry{E7, E8, 0, 0, KIND_BLACK_PROMOTE_KNIGHT};
+  return s;
 }
 
 TEST_F(LogTest, IterationRecord) {
@@ -220,50 +222,51 @@ TEST_F(LogTest, IterationRecord) {
       {2 - MATE_VALUE, "score mate -1  time"},
   };
   for (const score_case& c : scores) {
-    if (fz1 != nullptr) std::fclose(fz1);
+    if (log_out != nullptr) std::fclose(log_out);
     open(dir.file("Mivo.log"));
-    set_line(c.score);
-    log_iteration(5);
+    log_iteration(searched(c.score).get(), 5);
     const std::regex expected(std::string("<<< SENT TO GUI <<< depth 5  hash-hits 0 nps [0-9]+ \ninfos\nalpha: ") +
                               std::to_string(c.score) + "\nnull-move-calls: 7\nnull-move-cutoffs: 3\n" + c.text +
                               " [0-9]+ pv e2e4 e7e8n \n");
     const std::string got = records();
     EXPECT_TRUE(std::regex_match(got, expected)) << got;
   }
-  // Gated by LOGGING, not by LOG.
-  LOG = 0;
+  // Gated by logging, not by log_protocol.
+  log_protocol = 0;
+  const auto s = searched(35);
   const std::size_t before = records().size();
-  log_iteration(6);
+  log_iteration(s.get(), 6);
   EXPECT_GT(records().size(), before);
   const std::size_t after = records().size();
-  LOGGING = 0;
-  log_iteration(7);
+  logging = 0;
+  log_iteration(s.get(), 7);
   EXPECT_EQ(records().size(), after);
 }
 
 TEST_F(LogTest, EndOfSearchBlock) {
-  inc_totalmoves = 123456;
-  inc_qnodes = 7890;
-  null_move_calls = 11;
-  null_move_cutoffs = 4;
-  beta_one = 3;
-  beta_not_one = 1;
+  const auto s = std::make_unique<search_state>();
+  s->nodes = 123456;
+  s->qnodes = 7890;
+  s->null_move_calls = 11;
+  s->null_move_cutoffs = 4;
+  s->beta_one = 3;
+  s->beta_not_one = 1;
   const std::string stats =
       "\n{additional infos} search nodes 123456\nQS-nodes: 7890\nnull move calls: 11\nnull move cut-off: 4\n"
       "first moves beta nodes: 3\nother beta-cutoffs: 1\n";
   open(dir.file("Mivo.log"));
-  log_end_of_search(4, move_entry{E7, E8, 0, 0, KIND_WHITE_PROMOTE_QUEEN});
+  log_end_of_search(s.get(), 4, move_entry{E7, E8, 0, 0, KIND_WHITE_PROMOTE_QUEEN});
   EXPECT_EQ(records(), stats + "cut-off ratio 0.750000\n<<< SENT TO GUI <<< bestmove e7e8q\n");
 
-  // No iteration ran: no ratio. After a ponder search ended by "stop", or with LOG off: nothing.
-  std::fclose(fz1);
+  // No iteration ran: no ratio. After a ponder search ended by "stop", or with log_protocol off: nothing.
+  std::fclose(log_out);
   open(dir.file("Mivo.log"));
-  log_end_of_search(1, move_entry{G1, F3, 0, 0, 0});
-  PONDER_STOP = 1;
-  log_end_of_search(3, move_entry{G1, F3, 0, 0, 0});
-  PONDER_STOP = 0;
-  LOG = 0;
-  log_end_of_search(3, move_entry{G1, F3, 0, 0, 0});
+  log_end_of_search(s.get(), 1, move_entry{G1, F3, 0, 0, 0});
+  s->ponder_stop = 1;
+  log_end_of_search(s.get(), 3, move_entry{G1, F3, 0, 0, 0});
+  s->ponder_stop = 0;
+  log_protocol = 0;
+  log_end_of_search(s.get(), 3, move_entry{G1, F3, 0, 0, 0});
   EXPECT_EQ(records(), stats + "<<< SENT TO GUI <<< bestmove g1f3\n");
 }
 

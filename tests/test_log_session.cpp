@@ -58,6 +58,38 @@ std::vector<info_line> info_lines(const std::string& out, std::size_t from, std:
   return lines;
 }
 
+// "setoption name Logging value false" switches the log off: nothing is written after the record of that line.
+// With "true" (the default) the search that follows is logged.
+TEST(LogSession, LoggingOffWritesNothingMore) {
+  struct logging_case {
+    std::string value;
+    bool search_logged;
+  };
+  for (const logging_case& c : {logging_case{"false", false}, logging_case{"true", true}}) {
+    SCOPED_TRACE(c.value);
+    scratch_dir dir;
+    session s(dir.path());
+    ASSERT_TRUE(s.started());
+    const std::string option = "setoption name Logging value " + c.value;
+    s.send("uci\n" + option + "\nisready\n");
+    ASSERT_TRUE(s.wait_for("readyok\n"));
+    s.send("position startpos\ngo depth 3\n");
+    ASSERT_TRUE(s.wait_for("bestmove "));
+    s.send("isready\nquit\n");
+    EXPECT_EQ(s.finish(), 0);
+    const std::string log = dir.read("Mivo.log");
+    const std::size_t at = log.find(">>> RECEIVED FROM GUI >>> " + option + "\n");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string after = log.substr(at + option.size() + 27);
+    if (c.search_logged) {
+      EXPECT_NE(after.find(">>> RECEIVED FROM GUI >>> go depth 3"), std::string::npos) << after;
+      EXPECT_NE(after.find("bestmove"), std::string::npos) << after;
+    } else {
+      EXPECT_EQ(after, "");
+    }
+  }
+}
+
 TEST(LogSession, RecordedUciSession) {
   scratch_dir dir;
   session s(dir.path());

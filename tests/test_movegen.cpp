@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "eval/position.h"
 #include "movegen/attack.h"
 #include "movegen/bitboard.h"
 #include "movegen/board_ok.h"
@@ -95,7 +96,7 @@ void walk(board_data* p, int depth, bool material_exact, tree_stats* st, const s
   const int n = makemovelist(p, list);
   const int counted = count_legal_moves(p);
   if (counted != n || !same_position(*p, before)) {
-    ADD_FAILURE() << fen << ": count " << counted << " vs list " << n << " at ply " << p->ply;
+    ADD_FAILURE() << fen << ": count " << counted << " vs list " << n << " at ply " << p->game_ply;
     ++st->failures;
     return;
   }
@@ -141,7 +142,7 @@ void walk(board_data* p, int depth, bool material_exact, tree_stats* st, const s
 
   // Out of a position without check, a capture that is not a king move or en passant exposes its own king exactly
   // when a slider of the other side stands first on the line from the king through the origin.
-  if (imschach(p) == 0) {
+  if (in_check(p) == 0) {
     for (int j = 0; j < nc; ++j) {
       if (caps[j].kind == KIND_EN_PASSANT || caps[j].from == before.king_square[before.color == WHITE ? 0 : 1])
         continue;
@@ -152,7 +153,7 @@ void walk(board_data* p, int depth, bool material_exact, tree_stats* st, const s
       const int quick = slider_through(p, king, caps[j].from);
       undomove(p);
       if (exposed != quick) {
-        ADD_FAILURE() << fen << ": line test disagrees after " << text_of(caps[j]) << " at ply " << p->ply;
+        ADD_FAILURE() << fen << ": line test disagrees after " << text_of(caps[j]) << " at ply " << p->game_ply;
         ++st->failures;
       }
     }
@@ -161,29 +162,29 @@ void walk(board_data* p, int depth, bool material_exact, tree_stats* st, const s
   // The side that has just moved never stands in check; the search's check test for a move relies on it.
   const int their_king = p->king_square[p->color == WHITE ? 1 : 0];
   if ((p->color == WHITE ? attack_b(p, their_king) : attack_w(p, their_king)) != 0) {
-    ADD_FAILURE() << fen << ": the side not to move stands in check at ply " << p->ply;
+    ADD_FAILURE() << fen << ": the side not to move stands in check at ply " << p->game_ply;
     ++st->failures;
   }
   for (int i = 0; i < n; ++i) {
     const bool exact = material_exact && list[i].kind == KIND_NORMAL && list[i].captured == 0;
     domove(list[i], p);
     ++st->moves;
-    if (gives_check(p, list[i].from, list[i].to, list[i].kind) != imschach(p)) {
-      ADD_FAILURE() << fen << ": check test disagrees after " << text_of(list[i]) << " at ply " << p->ply;
+    if (gives_check(p, list[i].from, list[i].to, list[i].kind) != in_check(p)) {
+      ADD_FAILURE() << fen << ": check test disagrees after " << text_of(list[i]) << " at ply " << p->game_ply;
       ++st->failures;
     }
     const int mover = -p->color;
     const bool legal = mover == WHITE ? !attack_w(p, p->king_square[0]) : !attack_b(p, p->king_square[1]);
     const bool ok =
-        legal && p->hash_key == compute_hash(p) && movestack[p->ply].hash_key == p->hash_key && board_ok(p, exact);
+        legal && p->hash_key == compute_hash(p) && movestack[p->game_ply].hash_key == p->hash_key && board_ok(p, exact);
     if (!ok) {
-      ADD_FAILURE() << fen << ": inconsistent after " << text_of(list[i]) << " at ply " << p->ply;
+      ADD_FAILURE() << fen << ": inconsistent after " << text_of(list[i]) << " at ply " << p->game_ply;
       ++st->failures;
     }
     if (ok && depth > 1) walk(p, depth - 1, exact, st, fen);
     undomove(p);
     if (!same_position(*p, before)) {
-      ADD_FAILURE() << fen << ": not restored after " << text_of(list[i]) << " at ply " << p->ply;
+      ADD_FAILURE() << fen << ": not restored after " << text_of(list[i]) << " at ply " << p->game_ply;
       ++st->failures;
       *p = before;
     }
@@ -486,43 +487,44 @@ TEST(Attack, Squares) {
 }
 
 TEST(Attack, TrialMovesAndCheck) {
-  // En-passant rank pin: the pawn trial that knows en passant sees it, the plain one does not.
+  // En-passant rank pin: the trial plays the capture out, lifting both pawns off the fifth rank.
   board_data b = setup("8/8/8/KPp4r/8/8/8/7k w - c6 0 1");
   const board_data before = b;
-  EXPECT_EQ(t_mv_B_w(&b, B5, C6), 1);
-  EXPECT_EQ(t_mv_p_w(&b, B5, C6), 0);
-  EXPECT_EQ(t_mv_B_w(&b, B5, B6), 0);
+  EXPECT_EQ(move_exposes_king_w(&b, B5, C6), 1);
+  EXPECT_EQ(move_exposes_king_w(&b, B5, B6), 0);
   EXPECT_TRUE(same_position(b, before));
   // A king capturing a defended piece stands attacked.
   board_data k = setup("4k3/8/8/8/8/2n5/4p3/4K3 w - - 0 1");
   const board_data k_before = k;
-  EXPECT_EQ(t_mv_k_w(&k, E1, E2), 1);  // the pawn is covered by the c3 knight
-  EXPECT_EQ(t_mv_k_w(&k, E1, F1), 1);  // the e2 pawn attacks d1 and f1
-  EXPECT_EQ(t_mv_k_w(&k, E1, D2), 0);
+  EXPECT_EQ(king_move_exposed_w(&k, E1, E2), 1);  // the pawn is covered by the c3 knight
+  EXPECT_EQ(king_move_exposed_w(&k, E1, F1), 1);  // the e2 pawn attacks d1 and f1
+  EXPECT_EQ(king_move_exposed_w(&k, E1, D2), 0);
   EXPECT_TRUE(same_position(k, k_before));
-  // imschach looks at the side to move only.
+  // in_check looks at the side to move only.
   board_data c = setup("4k3/8/8/8/8/8/8/4K2r w - - 0 1");
-  EXPECT_EQ(imschach(&c), 1);
+  EXPECT_EQ(in_check(&c), 1);
   c.color = BLACK;
-  EXPECT_EQ(imschach(&c), 0);
+  EXPECT_EQ(in_check(&c), 0);
   board_data d = setup("4k3/8/8/8/8/8/8/4K2R w - - 0 1");
-  EXPECT_EQ(imschach(&d), 0);
+  EXPECT_EQ(in_check(&d), 0);
   board_data e = setup("4k3/8/8/8/8/8/8/4R1K1 b - - 0 1");
-  EXPECT_EQ(imschach(&e), 1);
+  EXPECT_EQ(in_check(&e), 1);
 }
 
 TEST(Attack, LineTable) {
-  mivo_perft::startup();
-  EXPECT_EQ(direct(F3, E1), 0);
-  EXPECT_NE(direct(A5, E1), 0);
-  EXPECT_NE(direct(E8, E1), 0);
-  EXPECT_NE(direct(H8, A1), 0);
-  EXPECT_NE(direct(E2, E1), 0);
-  EXPECT_NE(direct(D2, E1), 0);
-  EXPECT_EQ(direct(E1, E1), 0);
-  EXPECT_EQ(direct(20, E1), 0);  // border
-  EXPECT_NE(direct(B4, E1), 0);
-  EXPECT_EQ(direct(B3, E1), 0);
+  // Both ways round: the table is symmetric.
+  struct line_case {
+    int a, b;
+    bool line;
+  };
+  const line_case cases[] = {
+      {F3, E1, false}, {A5, E1, true},  {E8, E1, true},  {H8, A1, true}, {E2, E1, true},
+      {D2, E1, true},  {E1, E1, false}, {20, E1, false}, {B4, E1, true}, {B3, E1, false},
+  };
+  for (const line_case& c : cases) {
+    EXPECT_EQ(on_line(c.a, c.b), c.line) << c.a << " " << c.b;
+    EXPECT_EQ(on_line(c.b, c.a), c.line) << c.b << " " << c.a;
+  }
 }
 
 // ---- Square sets of the leaf counter ----
@@ -587,7 +589,7 @@ TEST(MakeMove, CountersAndEnPassantSquare) {
   EXPECT_EQ(b.ep_field, E3);
   EXPECT_EQ(b.color, BLACK);
   EXPECT_EQ(b.halfmove_nr, start.halfmove_nr + 1);
-  EXPECT_EQ(b.ply, 1);
+  EXPECT_EQ(b.game_ply, 1);
   EXPECT_EQ(movestack[0].hash_key, start.hash_key);
   ASSERT_TRUE(play(&b, "g8f6"));
   EXPECT_EQ(b.ep_field, 0);
@@ -613,27 +615,27 @@ TEST(MakeMove, CastlingFlagsAndUndoCodes) {
   EXPECT_EQ(b.board[F1], ROOK);
   EXPECT_EQ(b.moved[MOVED_WHITE_KING], 1);
   EXPECT_EQ(b.moved[MOVED_WHITE_SHORT_ROOK], 0);
-  EXPECT_EQ(movestack[b.ply].undo_code, KIND_WHITE_SHORT_CASTLE);
-  EXPECT_EQ(movestack[b.ply].from, E1);
-  EXPECT_EQ(movestack[b.ply].to, G1);
+  EXPECT_EQ(movestack[b.game_ply].undo_code, KIND_WHITE_SHORT_CASTLE);
+  EXPECT_EQ(movestack[b.game_ply].from, E1);
+  EXPECT_EQ(movestack[b.game_ply].to, G1);
   EXPECT_EQ(b.fifty, 1);
   undomove(&b);
   EXPECT_TRUE(same_position(b, start));
 
   ASSERT_TRUE(play(&b, "h1h2"));
   EXPECT_EQ(b.moved[MOVED_WHITE_SHORT_ROOK], 1);
-  EXPECT_EQ(movestack[b.ply].undo_code, -2);
+  EXPECT_EQ(movestack[b.game_ply].undo_code, -2);
   ASSERT_TRUE(play(&b, "a8a7"));
-  EXPECT_EQ(movestack[b.ply].undo_code, -6);
+  EXPECT_EQ(movestack[b.game_ply].undo_code, -6);
   ASSERT_TRUE(play(&b, "h2h1"));
-  EXPECT_EQ(movestack[b.ply].undo_code, 0);
+  EXPECT_EQ(movestack[b.game_ply].undo_code, 0);
   ASSERT_TRUE(play(&b, "e8d8"));
-  EXPECT_EQ(movestack[b.ply].undo_code, -5);  // black king: only the short right was left
+  EXPECT_EQ(movestack[b.game_ply].undo_code, -5);  // black king: only the short right was left
   for (int i = 0; i < 4; ++i) undomove(&b);
   EXPECT_TRUE(same_position(b, start));
 
   ASSERT_TRUE(play(&b, "e1d1"));
-  EXPECT_EQ(movestack[b.ply].undo_code, -1);
+  EXPECT_EQ(movestack[b.game_ply].undo_code, -1);
   ASSERT_TRUE(play(&b, "a8a1"));  // takes the a1 rook on its square
   EXPECT_EQ(b.moved[MOVED_WHITE_LONG_ROOK], 1);
   EXPECT_EQ(b.moved[MOVED_BLACK_LONG_ROOK], 1);
@@ -669,7 +671,7 @@ TEST(MakeMove, PromotionWithCapture) {
 TEST(MakeMove, HistoryRoom) {
   board_data b = setup("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
   EXPECT_TRUE(history_has_room(&b));
-  b.ply = MAX_GAME_PLIES;
+  b.game_ply = MAX_GAME_PLIES;
   EXPECT_FALSE(history_has_room(&b));
   EXPECT_GE(MAX_HISTORY, MAX_GAME_PLIES + 2 * MAX_PLY);
 }

@@ -13,11 +13,11 @@ using mivo_test::setup;
 
 namespace {
 
-// Rating of the legal move from-to (of the given kind, -1: any) after rate_moves at `depth`.
-int rating_of(board_data* b, int from, int to, int depth, int kind = -1) {
+// Rating of the legal move from-to (of the given kind, -1: any) after rate_moves at `depth` with the killers `k`.
+int rating_of(const killer_table* k, board_data* b, int from, int to, int depth, int kind = -1) {
   move_entry list[MAX_MOVES];
   const int n = makemovelist(b, list);
-  rate_moves(b, list, n, depth);
+  rate_moves(k, b, list, n, depth);
   for (int i = 0; i < n; ++i)
     if (list[i].from == from && list[i].to == to && (kind < 0 || list[i].kind == kind)) return list[i].rating;
   ADD_FAILURE() << "no move " << from << "-" << to;
@@ -43,24 +43,24 @@ move_entry quiet(int from, int to) {
 }
 
 TEST(Ordering, StartPositionQuietMoves) {
-  clear_killers();
+  const killer_table none{};
   board_data b = setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  EXPECT_EQ(rating_of(&b, E2, E4, 0), 28);
-  EXPECT_EQ(rating_of(&b, D2, D4, 0), 26);
-  EXPECT_EQ(rating_of(&b, G1, F3, 0), 16);
-  EXPECT_EQ(rating_of(&b, B1, A3, 0), 4);
-  EXPECT_EQ(rating_of(&b, A2, A3, 0), -2);
+  EXPECT_EQ(rating_of(&none, &b, E2, E4, 0), 28);
+  EXPECT_EQ(rating_of(&none, &b, D2, D4, 0), 26);
+  EXPECT_EQ(rating_of(&none, &b, G1, F3, 0), 16);
+  EXPECT_EQ(rating_of(&none, &b, B1, A3, 0), 4);
+  EXPECT_EQ(rating_of(&none, &b, A2, A3, 0), -2);
   // The search takes the list from the end: e2-e4 comes first.
   move_entry list[MAX_MOVES];
   const int n = makemovelist(&b, list);
-  rate_moves(&b, list, n, 0);
+  rate_moves(&none, &b, list, n, 0);
   shellsort(list, n);
   EXPECT_EQ(list[n - 1].from, E2);
   EXPECT_EQ(list[n - 1].to, E4);
 }
 
 TEST(Ordering, CapturesPromotionsCastlingAndEnPassant) {
-  clear_killers();
+  const killer_table none{};
   struct rating_case {
     const char* fen;
     int from, to, kind, rating;
@@ -83,33 +83,33 @@ TEST(Ordering, CapturesPromotionsCastlingAndEnPassant) {
   };
   for (const auto& c : cases) {
     board_data b = setup(c.fen);
-    EXPECT_EQ(rating_of(&b, c.from, c.to, 0, c.kind), c.rating) << c.fen;
+    EXPECT_EQ(rating_of(&none, &b, c.from, c.to, 0, c.kind), c.rating) << c.fen;
   }
 }
 
 TEST(Ordering, QuiescenceRatingHasNoKillerBonus) {
-  clear_killers();
+  killer_table k{};
   board_data b = setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  killer[3] = mate_killer1[3] = quiet(G1, F3);
+  k.first[3] = k.mate_first[3] = quiet(G1, F3);
   move_entry list[MAX_MOVES];
   const int n = makemovelist(&b, list);
-  rate_moves_qs(&b, list, n, 3);
+  rate_moves_qs(&b, list, n);
   for (int i = 0; i < n; ++i)
     if (list[i].from == G1 && list[i].to == F3) {
       EXPECT_EQ(list[i].rating, 16);
     }
-  EXPECT_EQ(rating_of(&b, G1, F3, 3), 16 + 90 + 670);
-  clear_killers();
+  EXPECT_EQ(rating_of(&k, &b, G1, F3, 3), 16 + 90 + 670);
 }
 
 TEST(Ordering, KillerBonuses) {
   board_data b = setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   const move_entry m = quiet(G1, F3);  // base rating 16
   const move_entry other = quiet(B1, C3);
-  move_entry* const k1 = killer;
-  move_entry* const k2 = killer2;
-  move_entry* const mk1 = mate_killer1;
-  move_entry* const mk2 = mate_killer2;
+  killer_table k{};
+  move_entry* const k1 = k.first;
+  move_entry* const k2 = k.second;
+  move_entry* const mk1 = k.mate_first;
+  move_entry* const mk2 = k.mate_second;
   struct slot {
     move_entry* table;
     int index;
@@ -140,12 +140,11 @@ TEST(Ordering, KillerBonuses) {
       {65, {{k1, 65}, {mk2, 63}}, 16 + 90 + 550},   // the mate-threat extension reaches index 65
   };
   for (const auto& c : cases) {
-    clear_killers();
-    for (int i = 0; i < KILLER_SLOTS; ++i) killer[i] = killer2[i] = mate_killer1[i] = mate_killer2[i] = other;
+    clear_killers(&k);
+    for (int i = 0; i < KILLER_SLOTS; ++i) k.first[i] = k.second[i] = k.mate_first[i] = k.mate_second[i] = other;
     for (const slot& s : c.holding_m) s.table[s.index] = m;
-    EXPECT_EQ(rating_of(&b, G1, F3, c.depth), c.rating) << "case rated " << c.rating;
+    EXPECT_EQ(rating_of(&k, &b, G1, F3, c.depth), c.rating) << "case rated " << c.rating;
   }
-  clear_killers();
 }
 
 // The sort steps written out once more, on plain numbers: gaps n/2, n/4, ..., 1; for every start index a
@@ -243,7 +242,7 @@ TEST(Ordering, ShellsortOfAllEqualRatingsKeepsWholeEntries) {
 }
 
 TEST(Ordering, SortedListsOfRealPositions) {
-  clear_killers();
+  const killer_table none{};
   struct top_case {
     const char* fen;
     bool shared_top;  // the highest rating is shared (here by the mirror-image knight moves)
@@ -258,13 +257,13 @@ TEST(Ordering, SortedListsOfRealPositions) {
     board_data b = setup(c.fen);
     move_entry list[MAX_MOVES];
     const int n = makemovelist(&b, list);
-    rate_moves(&b, list, n, 4);
+    rate_moves(&none, &b, list, n, 4);
     EXPECT_EQ(unique_top(list, n) < 0, c.shared_top) << c.fen;
     // The search's rating passes report the same unique top as a separate look at the rated list.
     move_entry again[MAX_MOVES];
     std::copy(list, list + n, again);
-    EXPECT_EQ(rate_moves_top(&b, again, n, 4), unique_top(list, n)) << c.fen;
-    const int qs_top = rate_moves_qs_top(&b, again, n, 4);
+    EXPECT_EQ(rate_moves_top(&none, &b, again, n, 4), unique_top(list, n)) << c.fen;
+    const int qs_top = rate_moves_qs_top(&b, again, n);
     EXPECT_EQ(qs_top, unique_top(again, n)) << c.fen;
     shellsort(list, n);
     for (int i = 0; i + 1 < n; ++i) EXPECT_LE(list[i].rating, list[i + 1].rating) << c.fen;

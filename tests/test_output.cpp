@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,23 +30,25 @@ std::string captured(F print) {
 class ProgressOutput : public testing::Test {
  protected:
   void SetUp() override {
-    start_search = now_ms() + 3600 * 1000;
-    inc_totalmoves = 12345;
-    sel_depth = 9;
-    search_depth = 7;
-    alpha_value = 18;
-    ALPHA_VAL = 35;
-    pv[0][0] = mv(E2, E4);
-    pv[0][1] = mv(E7, E5);
-    pv_length[0] = 2;
+    s->start_time = now_ms() + 3600 * 1000;
+    s->nodes = 12345;
+    s->sel_depth = 9;
+    s->search_depth = 7;
+    s->score = 18;
+    s->best_alpha = 35;
+    s->plies[0].pv[0] = mv(E2, E4);
+    s->plies[0].pv[1] = mv(E7, E5);
+    s->plies[0].pv_length = 2;
   }
+  const std::unique_ptr<search_state> s = std::make_unique<search_state>();
 };
 
 TEST_F(ProgressOutput, IterationLine) {
-  EXPECT_EQ(captured([] { depth_output(5); }),
+  EXPECT_EQ(captured([&] { depth_output(s.get(), 5); }),
             "info depth 5 seldepth 9 nodes 12345 nps 0 score cp 18 time 0 pv e2e4 e7e5 \n");
-  pv_length[0] = 0;
-  EXPECT_EQ(captured([] { depth_output(1); }), "info depth 1 seldepth 9 nodes 12345 nps 0 score cp 18 time 0 pv \n");
+  s->plies[0].pv_length = 0;
+  EXPECT_EQ(captured([&] { depth_output(s.get(), 1); }),
+            "info depth 1 seldepth 9 nodes 12345 nps 0 score cp 18 time 0 pv \n");
 }
 
 TEST_F(ProgressOutput, IterationScoreField) {
@@ -61,47 +64,49 @@ TEST_F(ProgressOutput, IterationScoreField) {
       {4 - MATE_VALUE, "score mate -2 "},
       {MATE_BOUND + 1, "score mate 32 "},
   };
-  pv_length[0] = 0;
+  s->plies[0].pv_length = 0;
   for (const auto& [score, field] : cases) {
-    alpha_value = score;
-    EXPECT_EQ(captured([] { depth_output(3); }), "info depth 3 seldepth 9 nodes 12345 nps 0 " + field + "time 0 pv \n")
+    s->score = score;
+    EXPECT_EQ(captured([&] { depth_output(s.get(), 3); }),
+              "info depth 3 seldepth 9 nodes 12345 nps 0 " + field + "time 0 pv \n")
         << score;
   }
 }
 
 TEST_F(ProgressOutput, PromotionsInTheMainLine) {
-  pv[0][0] = mv(E7, E8, KIND_WHITE_PROMOTE_QUEEN);
-  pv[0][1] = mv(B2, A1, KIND_BLACK_PROMOTE_KNIGHT);
-  pv[0][2] = mv(G7, G8, KIND_WHITE_PROMOTE_ROOK);
-  pv[0][3] = mv(C2, C1, KIND_BLACK_PROMOTE_BISHOP);
-  pv_length[0] = 4;
-  EXPECT_EQ(captured([] { depth_output(4); }),
+  s->plies[0].pv[0] = mv(E7, E8, KIND_WHITE_PROMOTE_QUEEN);
+  s->plies[0].pv[1] = mv(B2, A1, KIND_BLACK_PROMOTE_KNIGHT);
+  s->plies[0].pv[2] = mv(G7, G8, KIND_WHITE_PROMOTE_ROOK);
+  s->plies[0].pv[3] = mv(C2, C1, KIND_BLACK_PROMOTE_BISHOP);
+  s->plies[0].pv_length = 4;
+  EXPECT_EQ(captured([&] { depth_output(s.get(), 4); }),
             "info depth 4 seldepth 9 nodes 12345 nps 0 score cp 18 time 0 pv e7e8q b2a1n g7g8r c2c1b \n");
 }
 
 TEST_F(ProgressOutput, CurrentMoveLine) {
-  current_move_show = mv(G1, F3);
-  currmove_number = 3;
-  alpha_value = 35;
-  EXPECT_EQ(captured([] { uci_output(); }),
+  s->current_move = mv(G1, F3);
+  s->currmove_number = 3;
+  s->score = 35;
+  EXPECT_EQ(captured([&] { uci_output(s.get()); }),
             "info depth 7 nodes 12345 score cp 35 nps 0 currmove g1f3 currmovenumber 3\n");
-  current_move_show = mv(E7, E8, KIND_WHITE_PROMOTE_QUEEN);
-  EXPECT_EQ(captured([] { uci_output(); }),
+  s->current_move = mv(E7, E8, KIND_WHITE_PROMOTE_QUEEN);
+  EXPECT_EQ(captured([&] { uci_output(s.get()); }),
             "info depth 7 nodes 12345 score cp 35 nps 0 currmove e7e8q currmovenumber 3\n");
 }
 
 TEST_F(ProgressOutput, ConsoleStatusLine) {
-  currmove_number = 4;
-  legal_moves = 29;
-  search_depth = 6;
-  EXPECT_EQ(captured([] { console_output(); }), "> 6   0.00    0.35   e2e4          \b\b\b\b\b\b\b\b\b\b [4/29]\r");
+  s->currmove_number = 4;
+  s->legal_moves = 29;
+  s->search_depth = 6;
+  EXPECT_EQ(captured([&] { console_output(s.get()); }),
+            "> 6   0.00    0.35   e2e4          \b\b\b\b\b\b\b\b\b\b [4/29]\r");
   // The move counter only from depth 4 on; a white promotion in upper case, a black one in lower case.
-  search_depth = 3;
-  ALPHA_VAL = -120;
-  pv[0][0] = mv(E7, E8, KIND_WHITE_PROMOTE_QUEEN);
-  EXPECT_EQ(captured([] { console_output(); }), "> 3   0.00   -1.20   e7e8Q\r");
-  pv[0][0] = mv(E2, E1, KIND_BLACK_PROMOTE_KNIGHT);
-  EXPECT_EQ(captured([] { console_output(); }), "> 3   0.00   -1.20   e2e1n\r");
+  s->search_depth = 3;
+  s->best_alpha = -120;
+  s->plies[0].pv[0] = mv(E7, E8, KIND_WHITE_PROMOTE_QUEEN);
+  EXPECT_EQ(captured([&] { console_output(s.get()); }), "> 3   0.00   -1.20   e7e8Q\r");
+  s->plies[0].pv[0] = mv(E2, E1, KIND_BLACK_PROMOTE_KNIGHT);
+  EXPECT_EQ(captured([&] { console_output(s.get()); }), "> 3   0.00   -1.20   e2e1n\r");
 }
 
 TEST(ShowTime, SecondsThenMinutes) {

@@ -48,7 +48,7 @@ using mivo_fixture::startup;
 
 // Resets the Chess960 switch when a test ends, whatever it set.
 struct chess960_guard {
-  ~chess960_guard() { UCI_Chess960 = 0; }
+  ~chess960_guard() { chess960_mode = 0; }
 };
 
 }  // namespace mivo_perft

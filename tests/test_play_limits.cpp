@@ -5,20 +5,20 @@
 #include <string>
 
 #include "console/play.h"
-#include "core/fen.h"
+#include "eval/position.h"
 #include "movegen/attack.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
 
 namespace {
 
 TEST(PlayLimits, MoveRefusedWhenTheHistoryIsFull) {
-  init_d_table();
   init_hash();
   board_data p{};
   init(&p);
   ASSERT_EQ(fen_setup(&p, "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), "");
-  p.ply = MAX_GAME_PLIES;
+  p.game_ply = MAX_GAME_PLIES;
   const board_data before = p;
   testing::internal::CaptureStdout();
   cmd_move(&p, "e2e4");

@@ -24,23 +24,23 @@ constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBB
 TEST(Draw, FiftyMoveCounterMustExceedHundred) {
   const board_data at100 = setup("4k3/8/8/8/8/8/8/R3K3 w - - 100 80");
   const board_data at101 = setup("4k3/8/8/8/8/8/8/R3K3 w - - 101 80");
-  EXPECT_EQ(check_draw(&at100), 0);
-  EXPECT_EQ(check_draw(&at101), 1);
+  EXPECT_EQ(check_draw(&at100, 0), 0);
+  EXPECT_EQ(check_draw(&at101, 0), 1);
 }
 
 TEST(Draw, KnightShuffleInsideTheSearch) {
   board_data b = setup(START);
   const int route[4][2] = {{G1, F3}, {G8, F6}, {F3, G1}, {F6, G8}};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(check_draw(&b), 0) << "after " << i << " moves";
+    EXPECT_EQ(check_draw(&b, i), 0) << "after " << i << " moves";
     ASSERT_TRUE(play(&b, route[i][0], route[i][1]));
   }
-  EXPECT_EQ(ply, 4);
-  EXPECT_EQ(check_draw(&b), 1);  // ply 4 finds the start position in record 0
+  EXPECT_EQ(b.game_ply, 4);
+  EXPECT_EQ(check_draw(&b, 4), 1);  // ply 4 finds the start position in record 0
   ASSERT_TRUE(play(&b, G1, F3));
-  EXPECT_EQ(check_draw(&b), 1);  // and four plies back from here the position after Ng1-f3
+  EXPECT_EQ(check_draw(&b, 5), 1);  // and four plies back from here the position after Ng1-f3
   for (int i = 0; i < 5; ++i) undomove(&b);
-  EXPECT_EQ(ply, 0);
+  EXPECT_EQ(b.game_ply, 0);
 }
 
 TEST(Draw, RepetitionOfTheGameHistory) {
@@ -48,18 +48,17 @@ TEST(Draw, RepetitionOfTheGameHistory) {
   board_data b = setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 1 1");
   const int route[4][2] = {{G1, F3}, {G8, F6}, {F3, G1}, {F6, G8}};
   for (const auto& mv : route) ASSERT_TRUE(play(&b, mv[0], mv[1]));
-  ply = 0;
-  EXPECT_EQ(check_draw(&b), 1);
+  EXPECT_EQ(check_draw(&b, 0), 1);
 }
 
 TEST(Draw, LargeClockWithoutHistoryReadsNoEarlierRecord) {
   board_data b = setup("4k3/8/8/8/8/8/8/R3K3 w - - 60 40");
   for (int i = 0; i < 8; ++i) movestack[i].hash_key = b.hash_key;  // a trap for reads of stale records
-  EXPECT_EQ(check_draw(&b), 0);
+  EXPECT_EQ(check_draw(&b, 0), 0);
   ASSERT_TRUE(play(&b, A1, A2));
   ASSERT_TRUE(play(&b, E8, D8));
   // Two moves made: records 0..2 exist; distance 4 would lie before record 0.
-  EXPECT_EQ(check_draw(&b), 0);
+  EXPECT_EQ(check_draw(&b, 2), 0);
   undomove(&b);
   undomove(&b);
 }
@@ -71,10 +70,10 @@ TEST(Draw, NoRecordFromBeforeTheLastPawnMoveIsRead) {
   EXPECT_EQ(b.fifty, 2);
   // Four plies back lies the position before 1...e5: it cannot recur. Planting the present key there shows
   // whether the scan reaches it.
-  const uint64_t saved = movestack[b.ply - 4].hash_key;
-  movestack[b.ply - 4].hash_key = b.hash_key;
-  EXPECT_EQ(check_draw(&b), 0);
-  movestack[b.ply - 4].hash_key = saved;
+  const uint64_t saved = movestack[b.game_ply - 4].hash_key;
+  movestack[b.game_ply - 4].hash_key = b.hash_key;
+  EXPECT_EQ(check_draw(&b, 4), 0);
+  movestack[b.game_ply - 4].hash_key = saved;
   for (int i = 0; i < 4; ++i) undomove(&b);
 }
 
@@ -103,13 +102,14 @@ TEST(Search, FindsMatesWithExactScores) {
     EXPECT_EQ(r.best.from, c.from) << c.fen;
     EXPECT_EQ(r.best.to, c.to) << c.fen;
     // Playing the main line mates.
-    ASSERT_EQ(pv_length[0], c.line_length) << c.fen;
-    for (int i = 0; i < pv_length[0]; ++i) {
-      ASSERT_TRUE(is_legal(&b, pv[0][i])) << c.fen << " move " << i;
-      domove(pv[0][i], &b);
+    const ply_data& root = r.state->plies[0];
+    ASSERT_EQ(root.pv_length, c.line_length) << c.fen;
+    for (int i = 0; i < root.pv_length; ++i) {
+      ASSERT_TRUE(is_legal(&b, root.pv[i])) << c.fen << " move " << i;
+      domove(root.pv[i], &b);
     }
     EXPECT_EQ(count_legal_moves(&b), 0) << c.fen;
-    EXPECT_EQ(imschach(&b), 1) << c.fen;
+    EXPECT_EQ(in_check(&b), 1) << c.fen;
     for (int i = 0; i < c.line_length; ++i) undomove(&b);
   }
 }
@@ -117,18 +117,18 @@ TEST(Search, FindsMatesWithExactScores) {
 TEST(Search, MatedAndStalematedRoots) {
   // Checkmated: root returns -9999999 and leaves the pv alone.
   board_data mated = setup("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-  prepare_search(&mated);
-  pv[0][0].from = 42;
-  pv[0][0].to = 43;
-  search_depth = 1;
-  EXPECT_EQ(root(&mated, -INF_SCORE, INF_SCORE, 1), -9999999);
-  EXPECT_EQ(pv[0][0].from, 42);
-  EXPECT_EQ(inc_totalmoves, 0u);
+  const auto s = prepare_search(&mated);
+  s->plies[0].pv[0].from = 42;
+  s->plies[0].pv[0].to = 43;
+  s->search_depth = 1;
+  EXPECT_EQ(root(s.get(), &mated, -INF_SCORE, INF_SCORE, 1), -9999999);
+  EXPECT_EQ(s->plies[0].pv[0].from, 42);
+  EXPECT_EQ(s->nodes, 0u);
   // Stalemated: 0, and the driver answers a move with from == 0.
   board_data stalemate = setup("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-  prepare_search(&stalemate);
-  search_depth = 1;
-  EXPECT_EQ(root(&stalemate, -INF_SCORE, INF_SCORE, 1), 0);
+  const auto t = prepare_search(&stalemate);
+  t->search_depth = 1;
+  EXPECT_EQ(root(t.get(), &stalemate, -INF_SCORE, INF_SCORE, 1), 0);
   const auto r = search_to_depth(&stalemate, 3);
   EXPECT_EQ(r.best.from, 0);
   EXPECT_EQ(r.depth, 0);
@@ -143,13 +143,14 @@ TEST(Search, SingleLegalMoveIsSearchedAtEveryDepth) {
   std::vector<int> depths;
   static std::vector<int>* seen = nullptr;
   seen = &depths;
-  prepare_search(&b);
-  const move_entry best =
-      iterative_deepening(&b, 1, 4, true, [](const board_data*, int depth, int) { seen->push_back(depth); });
+  const auto s = prepare_search(&b);
+  s->last_depth = 4;
+  const move_entry best = iterative_deepening(
+      s.get(), &b, true, [](search_state*, const board_data*, int depth, int) { seen->push_back(depth); });
   EXPECT_EQ(depths, (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(best.from, A8);
   EXPECT_EQ(best.to, B8);
-  EXPECT_EQ(alpha_value, 2 - 9999999);  // Kb8 is forced and Rh8 mates: black is mated at ply 2
+  EXPECT_EQ(s->score, 2 - 9999999);  // Kb8 is forced and Rh8 mates: black is mated at ply 2
 }
 
 // ---- Stopping ----
@@ -159,24 +160,26 @@ TEST(Search, StoppedAtOnceStillAnswersALegalMove) {
                           "r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1"}) {
     for (int countdown : {0, -1}) {  // the first alpha-beta node polls, or already the root
       board_data b = setup(fen);
-      prepare_search(&b);
-      pv[0][0].from = 21;  // stale answer of an earlier search
-      pv[0][0].to = 98;
-      search_time = 0;  // a stop was taken
-      checknodes = countdown;
-      const move_entry best = iterative_deepening(&b, 1, 8, true, nullptr);
-      EXPECT_EQ(exit_search, 1) << fen;
+      const auto s = prepare_search(&b);
+      s->plies[0].pv[0].from = 21;  // stale answer of an earlier search
+      s->plies[0].pv[0].to = 98;
+      s->deadline = 0;  // a stop was taken
+      s->checknodes = countdown;
+      s->last_depth = 8;
+      const move_entry best = iterative_deepening(s.get(), &b, true, nullptr);
+      EXPECT_EQ(s->exit_search, 1) << fen;
       EXPECT_TRUE(is_legal(&b, best)) << fen << " countdown " << countdown;
-      EXPECT_EQ(pv[0][0].from, best.from);
-      EXPECT_EQ(pv[0][0].to, best.to);
+      EXPECT_EQ(s->plies[0].pv[0].from, best.from);
+      EXPECT_EQ(s->plies[0].pv[0].to, best.to);
     }
   }
   // From the start position that is the first move of the search order, e2-e4.
   board_data b = setup(START);
-  prepare_search(&b);
-  search_time = 0;
-  checknodes = 0;
-  const move_entry best = iterative_deepening(&b, 1, 8, true, nullptr);
+  const auto s = prepare_search(&b);
+  s->deadline = 0;
+  s->checknodes = 0;
+  s->last_depth = 8;
+  const move_entry best = iterative_deepening(s.get(), &b, true, nullptr);
   EXPECT_EQ(best.from, E2);
   EXPECT_EQ(best.to, E4);
 }
@@ -184,31 +187,34 @@ TEST(Search, StoppedAtOnceStillAnswersALegalMove) {
 // A stop raised right after iteration `stop_after` completes cuts the next iteration at its first node.
 int stop_after = 0;
 std::vector<move_entry> completed_line;
-void stop_after_iteration(const board_data*, int depth, int) {
-  completed_line.assign(pv[0], pv[0] + pv_length[0]);
+void stop_after_iteration(search_state* s, const board_data*, int depth, int) {
+  completed_line.assign(s->plies[0].pv, s->plies[0].pv + s->plies[0].pv_length);
   if (depth == stop_after) {
-    search_time = 0;
-    checknodes = 0;
+    s->deadline = 0;
+    s->checknodes = 0;
   }
 }
 
 TEST(Search, StopInALaterIterationAnswersTheLastCompletedOne) {
   // Here the best move of depth 3 is not the move that depth 4 searches first.
   board_data b = setup("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
-  prepare_search(&b);
+  const auto s = prepare_search(&b);
+  s->last_depth = 10;
   stop_after = 3;
-  const move_entry best = iterative_deepening(&b, 1, 10, true, stop_after_iteration);
-  ASSERT_EQ(exit_search, 1);
-  ASSERT_EQ(search_depth, 4);
+  const move_entry best = iterative_deepening(s.get(), &b, true, stop_after_iteration);
+  ASSERT_EQ(s->exit_search, 1);
+  ASSERT_EQ(s->search_depth, 4);
   ASSERT_FALSE(completed_line.empty());
   // The cut iteration took its first, unfinished move as best; that result is discarded.
-  EXPECT_FALSE(root_first_move.from == completed_line[0].from && root_first_move.to == completed_line[0].to);
+  const move_entry first = s->root_first_move;
+  EXPECT_FALSE(first.from == completed_line[0].from && first.to == completed_line[0].to);
   EXPECT_EQ(best.from, completed_line[0].from);
   EXPECT_EQ(best.to, completed_line[0].to);
-  ASSERT_EQ(pv_length[0], static_cast<int>(completed_line.size()));
-  for (int i = 0; i < pv_length[0]; ++i) {
-    EXPECT_EQ(pv[0][i].from, completed_line[i].from);
-    EXPECT_EQ(pv[0][i].to, completed_line[i].to);
+  const ply_data& root = s->plies[0];
+  ASSERT_EQ(root.pv_length, static_cast<int>(completed_line.size()));
+  for (int i = 0; i < root.pv_length; ++i) {
+    EXPECT_EQ(root.pv[i].from, completed_line[i].from);
+    EXPECT_EQ(root.pv[i].to, completed_line[i].to);
   }
 }
 
@@ -218,16 +224,17 @@ TEST(Search, SameSearchSameNodesAndMoves) {
   for (const char* fen : {KIWIPETE, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"}) {
     board_data b = setup(fen);
     const auto first = search_to_depth(&b, 4);
-    const std::vector<move_entry> line(pv[0], pv[0] + pv_length[0]);
+    const ply_data& line = first.state->plies[0];
     board_data again = setup(fen);
     const auto second = search_to_depth(&again, 4);
     EXPECT_GT(first.nodes, 1000u);
     EXPECT_EQ(first.nodes, second.nodes) << fen;
     EXPECT_EQ(first.score, second.score) << fen;
-    ASSERT_EQ(pv_length[0], static_cast<int>(line.size())) << fen;
-    for (int i = 0; i < pv_length[0]; ++i) {
-      EXPECT_EQ(pv[0][i].from, line[i].from);
-      EXPECT_EQ(pv[0][i].to, line[i].to);
+    const ply_data& root = second.state->plies[0];
+    ASSERT_EQ(root.pv_length, line.pv_length) << fen;
+    for (int i = 0; i < root.pv_length; ++i) {
+      EXPECT_EQ(root.pv[i].from, line.pv[i].from);
+      EXPECT_EQ(root.pv[i].to, line.pv[i].to);
     }
   }
 }
@@ -236,33 +243,32 @@ TEST(Search, SameSearchSameNodesAndMoves) {
 
 TEST(AlphaBeta, MateDistanceBoundReturnsBeforeAnything) {
   board_data b = setup(START);
-  prepare_search(&b);
-  ply = 1;
-  EXPECT_EQ(alphabeta2(&b, 9999998, 9999999, 4, 1), 9999998);  // 9999998 - 1 < alpha
-  EXPECT_EQ(inc_totalmoves, 0u);
-  ply = 0;
+  const auto s = prepare_search(&b);
+  s->search_ply = 1;
+  EXPECT_EQ(alphabeta(s.get(), &b, 9999998, 9999999, 4, 1, -1), 9999998);  // 9999998 - 1 < alpha
+  EXPECT_EQ(s->nodes, 0u);
 }
 
 TEST(AlphaBeta, RepetitionBelowTheRootScoresZeroEvenWithAMateOnTheBoard) {
   board_data b = setup("6kn/5ppp/8/8/8/8/8/R5KN w - - 0 1");
   const int route[4][2] = {{H1, G3}, {H8, G6}, {G3, H1}, {G6, H8}};
   for (const auto& mv : route) ASSERT_TRUE(play(&b, mv[0], mv[1]));
-  prepare_search(&b);
+  const auto s = prepare_search(&b);
   // The same position, reached at ply 4 of a search: a draw, although Ra8 mates.
-  ply = 4;
-  EXPECT_EQ(alphabeta2(&b, -INF_SCORE, INF_SCORE, 2, 1), 0);
+  s->search_ply = 4;
+  EXPECT_EQ(alphabeta(s.get(), &b, -INF_SCORE, INF_SCORE, 2, 1, -1), 0);
   // At the root the repetition is not tested.
-  ply = 0;
-  EXPECT_EQ(alphabeta2(&b, -INF_SCORE, INF_SCORE, 2, 1), 9999998);
+  s->search_ply = 0;
+  EXPECT_EQ(alphabeta(s.get(), &b, -INF_SCORE, INF_SCORE, 2, 1, -1), 9999998);
 }
 
 TEST(AlphaBeta, NoNullMoveAtDepthOne) {
   board_data b = setup(KIWIPETE);
-  search_to_depth(&b, 2);  // the root's children have depth 1
-  EXPECT_EQ(null_move_calls, 0);
-  search_to_depth(&b, 4);
-  EXPECT_GT(null_move_calls, 0);
-  EXPECT_LE(null_move_cutoffs, null_move_calls);
+  const auto shallow = search_to_depth(&b, 2);  // the root's children have depth 1
+  EXPECT_EQ(shallow.state->null_move_calls, 0);
+  const auto deep = search_to_depth(&b, 4);
+  EXPECT_GT(deep.state->null_move_calls, 0);
+  EXPECT_LE(deep.state->null_move_cutoffs, deep.state->null_move_calls);
 }
 
 TEST(AlphaBeta, PlyBoundUnderLongCheckingSequences) {
@@ -271,42 +277,38 @@ TEST(AlphaBeta, PlyBoundUnderLongCheckingSequences) {
   for (const char* fen : {"3qk3/8/8/8/8/8/8/3QK3 w - - 0 1", "r3k3/1q6/8/8/8/8/6Q1/4K2R w - - 0 1"}) {
     for (int start_ply : {57, 61, 62, 63}) {
       board_data b = setup(fen);
-      prepare_search(&b);
-      ply = start_ply;
-      const int v = alphabeta2(&b, -INF_SCORE, INF_SCORE, 4, 1);
-      EXPECT_EQ(ply, start_ply);
+      const auto s = prepare_search(&b);
+      s->search_ply = start_ply;
+      const int v = alphabeta(s.get(), &b, -INF_SCORE, INF_SCORE, 4, 1, -1);
+      EXPECT_EQ(s->search_ply, start_ply);
+      EXPECT_EQ(b.game_ply, 0);
       EXPECT_GE(v, -INF_SCORE);
-      EXPECT_LE(pv_length[start_ply], MAX_PLY);
-      ply = 0;
+      EXPECT_LE(s->plies[start_ply].pv_length, MAX_PLY);
     }
   }
   // At ply 63 a node is a horizon node: the same as the quiescence search, node for node.
   board_data b = setup("3qk3/8/8/8/8/8/8/3QK3 w - - 0 1");
-  prepare_search(&b);
-  ply = 63;
-  const int deep = alphabeta2(&b, -500, 500, 9, 1);
-  const uint64_t deep_nodes = inc_totalmoves;
-  prepare_search(&b);
-  ply = 63;
-  const int quiet = qsearch(&b, -500, 500);
+  const auto s = prepare_search(&b);
+  s->search_ply = 63;
+  const int deep = alphabeta(s.get(), &b, -500, 500, 9, 1, -1);
+  const auto t = prepare_search(&b);
+  t->search_ply = 63;
+  const int quiet = qsearch(t.get(), &b, -500, 500, -1);
   EXPECT_EQ(deep, quiet);
-  EXPECT_EQ(deep_nodes, inc_totalmoves);
-  ply = 0;
+  EXPECT_EQ(s->nodes, t->nodes);
 }
 
 TEST(AlphaBeta, DepthOutsideTheRangeIsTheHorizon) {
   // Remaining depths below 0 or above 64 count as 0: the node is the quiescence search, node for node.
   for (int depth : {65, 80, -1, -4}) {
     board_data b = setup(KIWIPETE);
-    prepare_search(&b);
-    ply = 1;
-    const int v = alphabeta2(&b, -300, 300, depth, 1);
-    const uint64_t nodes = inc_totalmoves;
-    prepare_search(&b);
-    ply = 1;
-    EXPECT_EQ(v, qsearch(&b, -300, 300)) << depth;
-    EXPECT_EQ(nodes, inc_totalmoves) << depth;
-    ply = 0;
+    const auto s = prepare_search(&b);
+    s->search_ply = 1;
+    const int v = alphabeta(s.get(), &b, -300, 300, depth, 1, -1);
+    const auto t = prepare_search(&b);
+    t->search_ply = 1;
+    EXPECT_EQ(v, qsearch(t.get(), &b, -300, 300, -1)) << depth;
+    EXPECT_EQ(s->nodes, t->nodes) << depth;
   }
 }
 
@@ -314,21 +316,20 @@ TEST(AlphaBeta, DepthOutsideTheRangeIsTheHorizon) {
 
 TEST(Quiescence, FutilityAndStandPat) {
   board_data b = setup(KIWIPETE);
-  prepare_search(&b);
-  const int e = evalnega(&b);
-  EXPECT_EQ(qsearch(&b, e + 701, e + 900), e);  // alpha more than 700 above the static value
-  EXPECT_EQ(qsearch(&b, e - 100, e - 50), e);   // stand pat returns the value itself, not beta
-  EXPECT_EQ(inc_totalmoves, 0u);
-  EXPECT_EQ(qsearch(&b, e + 700, e + 900), e + 700);  // not futile: no capture reaches alpha
+  const auto s = prepare_search(&b);
+  const int e = evaluate(&b);
+  EXPECT_EQ(qsearch(s.get(), &b, e + 701, e + 900, -1), e);  // alpha more than 700 above the static value
+  EXPECT_EQ(qsearch(s.get(), &b, e - 100, e - 50, -1), e);   // stand pat returns the value itself, not beta
+  EXPECT_EQ(s->nodes, 0u);
+  EXPECT_EQ(qsearch(s.get(), &b, e + 700, e + 900, -1), e + 700);  // not futile: no capture reaches alpha
 }
 
 TEST(Quiescence, MatedInCheckDespiteStandPat) {
   board_data b = setup("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-  prepare_search(&b);
-  const int e = evalnega(&b);
-  ply = 5;
-  EXPECT_EQ(qsearch(&b, e - 300, e - 200), 5 - 9999999);  // e >= beta, yet in check without evasion
-  ply = 0;
+  const auto s = prepare_search(&b);
+  const int e = evaluate(&b);
+  s->search_ply = 5;
+  EXPECT_EQ(qsearch(s.get(), &b, e - 300, e - 200, -1), 5 - 9999999);  // e >= beta, yet in check without evasion
 }
 
 TEST(Quiescence, IllegalCapturesAreSkippedUncounted) {
@@ -344,10 +345,10 @@ TEST(Quiescence, IllegalCapturesAreSkippedUncounted) {
   };
   for (const auto& c : cases) {
     board_data b = setup(c.fen);
-    prepare_search(&b);
-    const int e = evalnega(&b);
-    const int v = qsearch(&b, -INF_SCORE, INF_SCORE);
-    EXPECT_EQ(inc_totalmoves, c.moves) << c.fen;
+    const auto s = prepare_search(&b);
+    const int e = evaluate(&b);
+    const int v = qsearch(s.get(), &b, -INF_SCORE, INF_SCORE, -1);
+    EXPECT_EQ(s->nodes, c.moves) << c.fen;
     if (c.moves == 0) {
       EXPECT_EQ(v, e) << c.fen;
     }
@@ -357,13 +358,13 @@ TEST(Quiescence, IllegalCapturesAreSkippedUncounted) {
 TEST(Quiescence, CutOffReturnsBetaPlusOneOnceTheSearchHasMadeMoreMovesThanTheList) {
   // Pawn takes queen is the only capture; the window is just above the static value.
   board_data b = setup("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
-  prepare_search(&b);
-  const int e = evalnega(&b);
-  inc_totalmoves = 1000;
-  EXPECT_EQ(qsearch(&b, e, e + 10), e + 11);
+  const auto s = prepare_search(&b);
+  const int e = evaluate(&b);
+  s->nodes = 1000;
+  EXPECT_EQ(qsearch(s.get(), &b, e, e + 10, -1), e + 11);
   // Early in a search (n >= moves made) the fail-high is taken like any other score.
-  inc_totalmoves = 0;
-  const int v = qsearch(&b, e, e + 10);
+  s->nodes = 0;
+  const int v = qsearch(s.get(), &b, e, e + 10, -1);
   EXPECT_GT(v, e + 800);
 }
 

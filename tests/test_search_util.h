@@ -5,15 +5,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "position_fixture.h"
+#include "eval/position.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
+#include "position_fixture.h"
 #include "search/iterate.h"
 #include "search/search.h"
 #include "search/tunables.h"
-#include "uci/output.h"
 
 namespace mivo_test {
 
@@ -42,24 +43,16 @@ inline bool is_legal(board_data* b, const move_entry& m) {
                      [&](const move_entry& e) { return e.from == m.from && e.to == m.to && e.kind == m.kind; });
 }
 
-// Prepares a search as the front ends do, silenced and deaf to standard input, with no deadline.
-inline void prepare_search(board_data* b) {
+// A fresh search state for `b` (its material computed), silent and deaf to standard input (it has no
+// callbacks), with no deadline.
+inline std::unique_ptr<search_state> prepare_search(board_data* b) {
   state(b);
-  inc_totalmoves = 0;
-  inc_qnodes = 0;
-  exit_search = 0;
-  search_time = UINT64_MAX;
-  checknodes = POLL_INTERVAL;
-  checknodes_qs = POLL_INTERVAL;
-  update_output = PROGRESS_INTERVAL;
-  CONSOLE = 0;
-  UCI_mode = 0;
-  search_reads_input = 0;
-  clear_killers();
-  std::fill(std::begin(b->null_cut), std::end(b->null_cut), 0);
-  pv[0][0] = move_entry{};
-  pv_length[0] = 0;
-  null_move_calls = null_move_cutoffs = beta_one = beta_not_one = 0;
+  auto s = std::make_unique<search_state>();
+  s->deadline = UINT64_MAX;
+  s->checknodes = POLL_INTERVAL;
+  s->checknodes_qs = POLL_INTERVAL;
+  s->update_output = PROGRESS_INTERVAL;
+  return s;
 }
 
 struct search_result {
@@ -67,20 +60,25 @@ struct search_result {
   int score;  // score of the last completed iteration
   int depth;  // last completed depth (0: none)
   uint64_t nodes;
+  std::unique_ptr<search_state> state;  // the state after the search: its pv, statistics and killers
 };
 
 inline int last_score = 0, last_depth = 0;
-inline void remember_iteration(const board_data*, int depth, int score) {
+inline void remember_iteration(search_state*, const board_data*, int depth, int score) {
   last_depth = depth;
   last_score = score;
 }
 
+// Iterative deepening from depth 1 to `depth` on a fresh state.
 inline search_result search_to_depth(board_data* b, int depth) {
-  prepare_search(b);
+  auto s = prepare_search(b);
+  s->first_depth = 1;
+  s->last_depth = depth;
   last_score = 0;
   last_depth = 0;
-  const move_entry best = iterative_deepening(b, 1, depth, true, remember_iteration);
-  return {best, last_score, last_depth, inc_totalmoves};
+  const move_entry best = iterative_deepening(s.get(), b, true, remember_iteration);
+  const uint64_t nodes = s->nodes;
+  return {best, last_score, last_depth, nodes, std::move(s)};
 }
 
 }  // namespace mivo_test

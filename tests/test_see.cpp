@@ -4,8 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/fen.h"
+#include "eval/position.h"
 #include "movegen/attack.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 #include "search/search.h"
 
@@ -13,10 +14,7 @@ namespace {
 
 class SeeTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    init_d_table();
-    init_hash();
-  }
+  static void SetUpTestSuite() { init_hash(); }
 };
 
 struct see_case {

@@ -4,12 +4,15 @@
 
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/clock.h"
-#include "core/fen.h"
+#include "core/text.h"
+#include "eval/position.h"
 #include "movegen/attack.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 #include "search/search.h"
 #include "uci/input.h"
@@ -62,17 +65,17 @@ TEST(ClockBudget, MovesToGoSharesTheClock) {
     int time, inc, moves_to_go, budget;
   };
   const std::vector<budget_case> cases = {
-      {60000, 0, 40, 1500},   // 40 moves in a minute: never less than a fortieth
-      {60000, 0, 1, 20000},   // the last move before the control: a third
-      {60000, 0, 0, 2000},    // no movestogo: a thirtieth
-      {60000, 500, 8, 6500},  // a tenth plus the increment
-      {1000, 0, 1, 333},
-      {200, 500, 1, 150},      // the cap: 50 ms stay in hand
-      {60000, 0, 500, 1500},   // a very long count likewise
-      {60000, 0, -3, 2000},    // a negative count is ignored
+      {60000, 0, 40, 1500},                       // 40 moves in a minute: never less than a fortieth
+      {60000, 0, 1, 20000},                       // the last move before the control: a third
+      {60000, 0, 0, 2000},                        // no movestogo: a thirtieth
+      {60000, 500, 8, 6500},                      // a tenth plus the increment
+      {1000, 0, 1, 333},     {200, 500, 1, 150},  // the cap: 50 ms stay in hand
+      {60000, 0, 500, 1500},                      // a very long count likewise
+      {60000, 0, -3, 2000},                       // a negative count is ignored
   };
   for (const auto& c : cases)
-    EXPECT_EQ(clock_budget(c.time, c.inc, c.moves_to_go), c.budget) << c.time << " + " << c.inc << " / " << c.moves_to_go;
+    EXPECT_EQ(clock_budget(c.time, c.inc, c.moves_to_go), c.budget)
+        << c.time << " + " << c.inc << " / " << c.moves_to_go;
 }
 
 TEST(ClockWords, ReadAnywhereInTheLine) {
@@ -91,17 +94,16 @@ TEST(ClockWords, ReadAnywhereInTheLine) {
       {"go depth 5 movestogo 3 wtime 900 nodes 100", 900, 0, 0, 0, 3},
   };
   for (const auto& c : cases) {
-    w_time = b_time = w_inc = b_inc = moves_to_go = 0;
-    read_clock_words(c.line);
-    EXPECT_EQ(moves_to_go, c.mtg) << c.line;
-    EXPECT_EQ(w_time, c.wt) << c.line;
-    EXPECT_EQ(b_time, c.bt) << c.line;
-    EXPECT_EQ(w_inc, c.wi) << c.line;
-    EXPECT_EQ(b_inc, c.bi) << c.line;
+    const go_clock clock = read_clock_words(c.line);
+    EXPECT_EQ(clock.moves_to_go, c.mtg) << c.line;
+    EXPECT_EQ(clock.white_time, c.wt) << c.line;
+    EXPECT_EQ(clock.black_time, c.bt) << c.line;
+    EXPECT_EQ(clock.white_inc, c.wi) << c.line;
+    EXPECT_EQ(clock.black_inc, c.bi) << c.line;
   }
 }
 
-// The budget of the side to move replaces calctime; the other side's clock does not matter.
+// The budget of the side to move replaces the state's budget; the other side's clock does not matter.
 TEST(AllotTime, SideToMoveBudgetAndDeadline) {
   struct allot_case {
     int color, wt, bt, wi, bi;
@@ -117,16 +119,18 @@ TEST(AllotTime, SideToMoveBudgetAndDeadline) {
   };
   board_data p{};
   for (const auto& c : cases) {
+    const auto s = std::make_unique<search_state>();
     p.color = c.color;
-    w_time = c.wt;
-    b_time = c.bt;
-    w_inc = c.wi;
-    b_inc = c.bi;
-    calctime = c.before;
-    allot_time(&p);
-    EXPECT_EQ(calctime, c.after);
-    EXPECT_EQ(bkup_time, c.after * 7 / 10);
-    EXPECT_EQ(search_time, start_search + c.after);
+    go_clock clock;
+    clock.white_time = c.wt;
+    clock.black_time = c.bt;
+    clock.white_inc = c.wi;
+    clock.black_inc = c.bi;
+    s->budget = c.before;
+    allot_time(s.get(), &p, clock);
+    EXPECT_EQ(s->budget, c.after);
+    EXPECT_EQ(s->ponderhit_budget, c.after * 7 / 10);
+    EXPECT_EQ(s->deadline, s->start_time + c.after);
   }
 }
 
@@ -137,6 +141,10 @@ TEST(Words, SplitOnBlanksTabsAndCarriageReturns) {
   EXPECT_EQ(next_word(rest), "5");
   EXPECT_EQ(next_word(rest), "");
   EXPECT_EQ(next_word(rest), "");
+  std::string_view other = "\vsd\f7\n";  // vertical tab, form feed and line feed separate words as well
+  EXPECT_EQ(next_word(other), "sd");
+  EXPECT_EQ(next_word(other), "7");
+  EXPECT_EQ(next_word(other), "");
 }
 
 TEST(Words, IntegersWithSignAndLeadingDigits) {
@@ -153,14 +161,15 @@ TEST(Words, IntegersWithSignAndLeadingDigits) {
       {"-99999999999999999999", INT_MIN},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(parse_int(text), value) << text;
+  // read_int tells text without digits from a zero.
+  for (const std::string text : {"abc", "", "-", "+x"}) EXPECT_FALSE(read_int(text).has_value()) << text;
+  EXPECT_EQ(read_int("0"), 0);
+  EXPECT_EQ(read_int("-0x"), 0);
 }
 
 class ScanInput : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    init_d_table();
-    init_hash();
-  }
+  static void SetUpTestSuite() { init_hash(); }
   board_data position(const std::string& fen) {
     board_data p{};
     init(&p);
@@ -202,9 +211,9 @@ TEST_F(ScanInput, FindsTheMoveAndItsPromotion) {
       continue;
     }
     ASSERT_GE(i, 0) << c.text;
-    EXPECT_EQ(list2[i].from, c.from) << c.text;
-    EXPECT_EQ(list2[i].to, c.to) << c.text;
-    EXPECT_EQ(list2[i].kind, c.kind) << c.text;
+    EXPECT_EQ(input_moves[i].from, c.from) << c.text;
+    EXPECT_EQ(input_moves[i].to, c.to) << c.text;
+    EXPECT_EQ(input_moves[i].kind, c.kind) << c.text;
   }
 }
 
@@ -212,18 +221,18 @@ TEST_F(ScanInput, BlackPromotionsAndNoLegalMove) {
   const board_data p = position("4k3/8/8/8/8/8/1p6/4K3 b - - 0 1");
   const int i = scan_input("b2b1n", p);
   ASSERT_GE(i, 0);
-  EXPECT_EQ(list2[i].kind, KIND_BLACK_PROMOTE_KNIGHT);
+  EXPECT_EQ(input_moves[i].kind, KIND_BLACK_PROMOTE_KNIGHT);
   const board_data mated = position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
   EXPECT_EQ(scan_input("g8h8", mated), -1);
 }
 
 TEST_F(ScanInput, Chess960CastlingIsKingThenRook) {
-  UCI_Chess960 = 1;
+  chess960_mode = 1;
   const board_data p = position("r3k2r/8/8/8/8/8/8/1R2K1R1 w GB - 0 1");
   const int i = scan_input("e1g1", p);
-  UCI_Chess960 = 0;
+  chess960_mode = 0;
   ASSERT_GE(i, 0);
-  EXPECT_EQ(list2[i].kind, KIND_WHITE_SHORT_CASTLE);
+  EXPECT_EQ(input_moves[i].kind, KIND_WHITE_SHORT_CASTLE);
 }
 
 // The poll during a search, fed through a pipe.
@@ -232,19 +241,19 @@ class Poll : public testing::Test {
   void SetUp() override {
     ASSERT_EQ(pipe(fds_), 0);
     reset_input_for_tests(fds_[0]);
-    UCI_mode = 1;
+    uci_mode = 1;
     ponder_mode = 1;
-    PONDER_STOP = 0;
-    quit_requested = 0;
-    hold_answer = pondering = stop_at_end_of_input = go_deferred = 0;
-    search_time = now_ms() + 1000000;
-    checknodes = 1024;
+    search->ponder_stop = 0;
+    search->quit_requested = 0;
+    search->hold_answer = search->pondering = search->stop_at_end_of_input = search->go_deferred = 0;
+    search->deadline = now_ms() + 1000000;
+    search->checknodes = 1024;
   }
   void TearDown() override {
     reset_input_for_tests(0);
     close(fds_[0]);
     if (fds_[1] >= 0) close(fds_[1]);
-    UCI_mode = 0;
+    uci_mode = 0;
   }
   void send(const std::string& text) {
     ASSERT_EQ(write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -256,7 +265,7 @@ class Poll : public testing::Test {
   // check_input with its standard output.
   int poll(std::string* out) {
     testing::internal::CaptureStdout();
-    const int r = check_input();
+    const int r = check_input(search.get());
     fflush(stdout);
     *out = testing::internal::GetCapturedStdout();
     return r;
@@ -271,6 +280,7 @@ class Poll : public testing::Test {
   }
 
   int fds_[2] = {-1, -1};
+  const std::unique_ptr<search_state> search = std::make_unique<search_state>();
 };
 
 TEST_F(Poll, NothingToReadGoesOn) {
@@ -289,13 +299,13 @@ TEST_F(Poll, StopAndItsVariant) {
       }
       first = false;
       ponder_mode = ponder;
-      hold_answer = 1;
+      search->hold_answer = 1;
       send(word + "\n");
       std::string out;
       EXPECT_EQ(poll(&out), 1) << word;
-      EXPECT_EQ(search_time, 0u);
-      EXPECT_EQ(PONDER_STOP, ponder);
-      EXPECT_EQ(hold_answer, 0);
+      EXPECT_EQ(search->deadline, 0u);
+      EXPECT_EQ(search->ponder_stop, ponder);
+      EXPECT_EQ(search->hold_answer, 0);
       EXPECT_EQ(out, "");
     }
   }
@@ -305,42 +315,42 @@ TEST_F(Poll, QuitEndsTheSearchAndAsksToEnd) {
   send("position startpos\nquit\nisready\n");
   std::string out;
   EXPECT_EQ(poll(&out), 1);
-  EXPECT_EQ(search_time, 0u);
-  EXPECT_EQ(quit_requested, 1);
+  EXPECT_EQ(search->deadline, 0u);
+  EXPECT_EQ(search->quit_requested, 1);
   // Under UCI "quit" goes behind the line kept before it, for the driver to read after the search.
   EXPECT_EQ(left_over(), (std::vector<std::string>{"position startpos", "quit", "isready"}));
 }
 
 TEST_F(Poll, PonderhitGrantsSeventyPerCentFromNow) {
-  bkup_time = 7000;
-  hold_answer = pondering = stop_at_end_of_input = 1;
-  checknodes = -5;
+  search->ponderhit_budget = 7000;
+  search->hold_answer = search->pondering = search->stop_at_end_of_input = 1;
+  search->checknodes = -5;
   send("ponderhit\n");
   const uint64_t before = now_ms();
   std::string out;
   EXPECT_EQ(poll(&out), 0);
   const uint64_t after = now_ms();
-  EXPECT_GE(search_time, before + 7000);
-  EXPECT_LE(search_time, after + 7000);
-  EXPECT_EQ(checknodes, 256);
-  EXPECT_EQ(hold_answer, 0);
-  EXPECT_EQ(pondering, 0);
-  EXPECT_EQ(stop_at_end_of_input, 0);  // an ordinary timed search from here on
+  EXPECT_GE(search->deadline, before + 7000);
+  EXPECT_LE(search->deadline, after + 7000);
+  EXPECT_EQ(search->checknodes, 256);
+  EXPECT_EQ(search->hold_answer, 0);
+  EXPECT_EQ(search->pondering, 0);
+  EXPECT_EQ(search->stop_at_end_of_input, 0);  // an ordinary timed search from here on
 }
 
 TEST_F(Poll, IsreadyIsAnsweredAtOnceOtherLinesWait) {
-  const uint64_t deadline = search_time;
+  const uint64_t deadline = search->deadline;
   send("isready\nposition startpos moves e2e4\nsetoption name Ponder value false\nisready\n");
   std::string out;
   EXPECT_EQ(poll(&out), 0);
   EXPECT_EQ(out, "readyok\nreadyok\n");
-  EXPECT_EQ(search_time, deadline);
+  EXPECT_EQ(search->deadline, deadline);
   EXPECT_EQ(left_over(),
             (std::vector<std::string>{"position startpos moves e2e4", "setoption name Ponder value false"}));
 }
 
 TEST_F(Poll, ConsoleKeepsIsready) {
-  UCI_mode = 0;
+  uci_mode = 0;
   send("isready\n");
   std::string out;
   EXPECT_EQ(poll(&out), 0);
@@ -352,7 +362,7 @@ TEST_F(Poll, OnlyTheFirstOfTwoStopsActsTheRestStays) {
   send("stop\nquit\nisready\n");
   std::string out;
   EXPECT_EQ(poll(&out), 1);
-  EXPECT_EQ(quit_requested, 0);
+  EXPECT_EQ(search->quit_requested, 0);
   // While the tree unwinds nothing more is read.
   EXPECT_EQ(poll(&out), 1);
   EXPECT_EQ(out, "");
@@ -365,17 +375,17 @@ TEST_F(Poll, LinesAfterAPostponedGoWaitForItsSearch) {
   EXPECT_EQ(poll(&out), 0);
   EXPECT_EQ(poll(&out), 0);
   EXPECT_EQ(out, "");
-  EXPECT_NE(search_time, 0u);
+  EXPECT_NE(search->deadline, 0u);
   EXPECT_EQ(left_over(), (std::vector<std::string>{"position startpos moves e2e4", "go depth 3", "isready", "stop"}));
 }
 
 TEST_F(Poll, GoEndsASearchThatOnlyACommandEnds) {
-  stop_at_end_of_input = hold_answer = 1;
+  search->stop_at_end_of_input = search->hold_answer = 1;
   send("go depth 2\nstop\n");
   std::string out;
   EXPECT_EQ(poll(&out), 1);
-  EXPECT_EQ(hold_answer, 0);
-  EXPECT_EQ(PONDER_STOP, 0);
+  EXPECT_EQ(search->hold_answer, 0);
+  EXPECT_EQ(search->ponder_stop, 0);
   EXPECT_EQ(left_over(), (std::vector<std::string>{"go depth 2", "stop"}));
 }
 
@@ -383,12 +393,12 @@ TEST_F(Poll, EndOfInputStopsOnlyOpenEndedSearches) {
   end_input();
   std::string out;
   EXPECT_EQ(poll(&out), 0);  // a search with a limit of its own runs on
-  EXPECT_NE(search_time, 0u);
-  stop_at_end_of_input = hold_answer = 1;
+  EXPECT_NE(search->deadline, 0u);
+  search->stop_at_end_of_input = search->hold_answer = 1;
   EXPECT_EQ(poll(&out), 1);
-  EXPECT_EQ(search_time, 0u);
-  EXPECT_EQ(hold_answer, 0);
-  EXPECT_EQ(quit_requested, 0);
+  EXPECT_EQ(search->deadline, 0u);
+  EXPECT_EQ(search->hold_answer, 0);
+  EXPECT_EQ(search->quit_requested, 0);
 }
 
 }  // namespace

@@ -257,7 +257,7 @@ TEST(UciSession, HandshakeLinesAndReadiness) {
                                              "option name ponder type check default true",
                                              "option name Quiescent Search type check default true",
                                              "option name Logging type check default true",
-                                             "option name NullMove Reduction type spin default 2 min 0 max 4",
+                                             "option name NullMove Reduction type spin default 1 min 0 max 9",
                                              "option name Research Value type spin default 50 min 0 max 150",
                                              "option name UCI_Chess960 type check default false",
                                              "uciok"};
@@ -366,7 +366,7 @@ TEST(UciSession, GoDepthReportsEveryDepthAndPlaysTheMove) {
 // budget used to stop the search before depth 1 finished.
 TEST(UciSession, EveryAnswerFollowsAnIterationLine) {
   const std::string busy = "3r2k1/p5n1/1pq1p2p/2p3p1/2P1P1n1/1P1P2pP/PN1Q2K1/5R2 w - - 0 27";
-  const std::vector<std::string> gos = {"go wtime 5 btime 5", "go wtime 100", "go wtime 100 btime 100 winc 0",
+  const std::vector<std::string> gos = {"go wtime 5 btime 5",       "go wtime 100",  "go wtime 100 btime 100 winc 0",
                                         "go wtime 1000 btime 1000", "go movetime 1", "go wtime 1 btime 1 winc 1"};
   engine e;
   ASSERT_TRUE(e.handshake());
@@ -397,7 +397,8 @@ TEST(UciSession, AnswerCarriesTheExpectedReply) {
     // The iteration line's main line starts with the answer and its reply.
     const std::string& last = r.iterations.back();
     EXPECT_NE(last.find(" pv " + r.best + " " + r.ponder + " "), std::string::npos) << last;
-    const std::vector<std::string> after = legal_moves(e, position + (position == "position startpos" ? " moves " : " moves ") + r.best);
+    const std::vector<std::string> after =
+        legal_moves(e, position + (position == "position startpos" ? " moves " : " moves ") + r.best);
     EXPECT_TRUE(contains(after, r.ponder.substr(0, 4))) << r.ponder;
   }
   // A mate in one leaves no reply: the plain form.
@@ -484,7 +485,8 @@ TEST(UciSession, NodesDepthAndSearchmovesLimits) {
     ASSERT_FALSE(r.iterations.empty());
     EXPECT_EQ(depth_of(r.iterations.back()), c.go.back() - '0');
     EXPECT_TRUE(contains(c.allowed.empty() ? legal : c.allowed, r.best)) << r.best;
-    for (const auto& line : r.iterations) EXPECT_TRUE(contains(c.allowed.empty() ? legal : c.allowed, first_pv_move(line)));
+    for (const auto& line : r.iterations)
+      EXPECT_TRUE(contains(c.allowed.empty() ? legal : c.allowed, first_pv_move(line)));
   }
   // A mate the filter leaves out is not found: only the listed move is answered.
   legal_moves(e, "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
@@ -816,6 +818,82 @@ TEST(UciSession, SetoptionEchoesAndAcknowledges) {
   // Chess960 is on now: castling is given as king square then rook square.
   EXPECT_EQ(legal_moves(e, "position fen r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1 moves e1h1").size(), 23u);
   EXPECT_EQ(side_to_move(e), "black");
+}
+
+// The handshake's default of an option that steers the search is the value in effect: setting it to that default
+// changes nothing, setting it to another value changes the search.
+TEST(UciSession, AdvertisedDefaultIsTheValueInEffect) {
+  struct default_case {
+    std::string option;  // as advertised
+    std::string other;   // a value other than the default
+  };
+  const std::vector<default_case> cases = {{"NullMove Reduction", "3"}, {"Quiescent Search", ""}};
+  for (const default_case& c : cases) {
+    SCOPED_TRACE(c.option);
+    engine e;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.handshake(&lines));
+    std::string advertised;
+    for (const std::string& l : lines)
+      if (starts_with(l, "option name " + c.option + " type ")) {
+        const std::vector<std::string> w = words(l);
+        const auto at = std::find(w.begin(), w.end(), "default");
+        ASSERT_NE(at, w.end()) << l;
+        advertised = *(at + 1);
+      }
+    ASSERT_FALSE(advertised.empty());
+    const std::string other = !c.other.empty() ? c.other : advertised == "true" ? "false" : "true";
+    ASSERT_NE(other, advertised);
+    // The node count of the last iteration of a fixed-depth search of Kiwipete.
+    const auto nodes = [&e] {
+      e.send("position fen " + KIWIPETE + "\ngo depth 5\n");
+      const search_result r = read_search(e);
+      return r.iterations.empty() ? std::string() : words(r.iterations.back())[6];
+    };
+    const std::string at_start = nodes();
+    ASSERT_FALSE(at_start.empty());
+    e.send("setoption name " + c.option + " value " + advertised + "\nisready\n");
+    ASSERT_TRUE(e.expect_line("readyok"));
+    EXPECT_EQ(nodes(), at_start);
+    e.send("setoption name " + c.option + " value " + other + "\nisready\n");
+    ASSERT_TRUE(e.expect_line("readyok"));
+    EXPECT_NE(nodes(), at_start);
+    e.send("quit\n");
+    EXPECT_EQ(e.wait_exit(), 0);
+  }
+}
+
+// "UCI_Chess960 false" after "true" brings standard castling back: the king's move to its castling square.
+TEST(UciSession, Chess960OffAgainCastlesTheStandardWay) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  // The same position with the castling rights in each mode's letters.
+  const std::string standard = "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+  const std::string chess960 = "position fen r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1";
+  struct mode_case {
+    std::string value, position, listed, not_listed;
+  };
+  const std::vector<mode_case> cases = {{"false", standard, "e1g1", "e1h1"},
+                                        {"true", chess960, "e1h1", "e1g1"},
+                                        {"false", standard, "e1g1", "e1h1"},
+                                        {"garbage", standard, "e1g1", "e1h1"}};  // not a check value: stays off
+  for (const mode_case& c : cases) {
+    SCOPED_TRACE(c.value);
+    e.send("setoption name UCI_Chess960 value " + c.value + "\nisready\n");
+    ASSERT_TRUE(e.expect_line("readyok"));
+    const std::vector<std::string> moves = legal_moves(e, c.position);
+    EXPECT_EQ(moves.size(), 26u);
+    EXPECT_TRUE(contains(moves, c.listed));
+    EXPECT_FALSE(contains(moves, c.not_listed));
+    // The castling move as an interface writes it is taken.
+    e.send(c.position + " moves " + c.listed + "\nisready\n");
+    std::vector<std::string> before;
+    ASSERT_TRUE(e.expect_line("readyok", &before));
+    EXPECT_TRUE(before.empty()) << before.front();
+    EXPECT_EQ(side_to_move(e), "black");
+  }
+  e.send("quit\n");
+  EXPECT_EQ(e.wait_exit(), 0);
 }
 
 // Replies that follow a message without a line end of its own must still be whole lines; a "stop" after the

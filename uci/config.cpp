@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/board.h"
+#include "core/text.h"
 #include "search/search.h"
 
 namespace {
@@ -16,8 +17,6 @@ namespace {
 constexpr std::size_t CONFIG_PIECE = 249;
 // The "=" is looked for in the first 250 positions of a piece.
 constexpr std::size_t EQUALS_SCAN = 250;
-// A run of digits stops growing here instead of overflowing.
-constexpr int64_t NUMBER_LIMIT = 2147483647;
 
 // Reads the next piece of at most CONFIG_PIECE characters, the line feed included when it falls within the
 // piece. False at the end of the file.
@@ -53,14 +52,15 @@ struct number_value {
   bool had_equals = false;
 };
 
-// The digit runs after every "=" appended to one number, digit by digit; saturates at NUMBER_LIMIT.
+// The digit runs after every "=" appended to one number (no sign is read), saturated at the int range.
 number_value read_number(std::string_view line) {
   number_value n;
+  std::string digits;
   for_each_value(line, [&](std::size_t i) {
     n.had_equals = true;
-    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-      n.value = std::min<int64_t>(NUMBER_LIMIT, n.value * 10 + (line[i] - '0'));
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) digits.push_back(line[i]);
   });
+  n.value = parse_int(digits);
   return n;
 }
 
@@ -102,11 +102,11 @@ constexpr piece_key piece_keys[] = {
 void apply_line(std::string_view line) {
   if (begins_with(line, "Nullmove")) {
     const number_value n = read_number(line);
-    if (n.had_equals && n.value <= 9) Null_move = static_cast<int>(n.value);
+    if (n.had_equals && n.value <= MAX_NULL_MOVE_REDUCTION) null_move_reduction = static_cast<int>(n.value);
   }
   for (const piece_key& k : piece_keys)
     if (begins_with(line, k.key)) set_piece_value(k.code, line);
-  if (begins_with(line, "Logging")) LOGGING = read_switch(line);
+  if (begins_with(line, "Logging")) logging = read_switch(line);
   if (begins_with(line, "Logfile")) read_file_name(line, &log_file);
   if (begins_with(line, "OwnBook")) own_book = 1;
   if (begins_with(line, "BookDepth")) book_depth = static_cast<int>(read_number(line).value);

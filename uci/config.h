@@ -3,10 +3,16 @@
 
 #include <string>
 
+// Settings of the engine: start-up values, the configuration file and the UCI options change them. The front
+// ends copy the search's settings into their search state before every search.
+inline int null_move_reduction = 1;  // null-move depth reduction, 0..MAX_NULL_MOVE_REDUCTION
+constexpr int MAX_NULL_MOVE_REDUCTION = 9;
+inline int quiescence_search = 1;  // 1: quiescence search at the horizon, else the static evaluation
+inline int research_value = 50;    // the "Research Value" option: kept for interfaces that send it, read by nothing
 inline int own_book = 0;
 inline int book_depth = 0;
 inline int hash_size = 0;
-inline int LOGGING = 1;
+inline int logging = 1;
 inline std::string log_file = "Mivo.log";
 
 // Configured piece values are clamped to 0..MAX_CONFIG_PIECE_VALUE: fifteen men of one side at most 300000,

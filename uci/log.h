@@ -6,11 +6,13 @@
 
 #include "core/board.h"
 #include "movegen/move.h"
+#include "search/search.h"
 
-inline FILE* fz1 = nullptr;  // the open log, or none
-inline int LOG = 0;  // gate of received lines, positions, stack dumps and end-of-search blocks; the UCI driver sets it
+inline FILE* log_out = nullptr;  // the open log, or none
+inline int log_protocol =
+    0;  // gate of received lines, positions, stack dumps and end-of-search blocks; the UCI driver sets it
 
-// Creates log_file and writes its header when LOGGING is 1; switches LOGGING off silently when that fails.
+// Creates log_file and writes its header when logging is 1; switches logging off silently when that fails.
 void open_log(int day, int month, int year, int hour, int minute, int second);
 void log_console_command(const std::string& word);
 void log_received(const std::string& line);  // between searches
@@ -18,6 +20,6 @@ void log_received_in_search(const std::string& text);
 void log_ponderhit(uint64_t deadline, uint64_t granted);
 void log_position(const board_data* p);
 void log_stack(const board_data* p);
-void log_iteration(int depth);
+void log_iteration(const search_state* s, int depth);
 // `ponder`: the expected reply sent with the best move, or nullptr.
-void log_end_of_search(int depth_counter, move_entry best, const char* ponder = nullptr);
+void log_end_of_search(const search_state* s, int depth_counter, move_entry best, const char* ponder = nullptr);

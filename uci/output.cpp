@@ -86,38 +86,41 @@ int move_text(move_entry m, bool upper_white, char* out, std::size_t size) {
   return static_cast<int>(length);
 }
 
-double elapsed_ms() {
+double elapsed_ms(const search_state* s) {
   const uint64_t now = now_ms();
-  return now > start_search ? static_cast<double>(now - start_search) : 0.0;
+  return now > s->start_time ? static_cast<double>(now - s->start_time) : 0.0;
 }
 
-double node_rate(double elapsed) { return elapsed > 0 ? static_cast<double>(inc_totalmoves) * 1000.0 / elapsed : 0.0; }
+double node_rate(const search_state* s, double elapsed) {
+  return elapsed > 0 ? static_cast<double>(s->nodes) * 1000.0 / elapsed : 0.0;
+}
 
-void uci_output() {
+void uci_output(const search_state* s) {
   line_buffer out;
-  out.add("info depth %d ", search_depth);
-  out.add("nodes %lld ", static_cast<long long>(inc_totalmoves));
-  out.add("score cp %d ", alpha_value);
-  out.add("nps %.0f ", node_rate(elapsed_ms()));
+  out.add("info depth %d ", s->search_depth);
+  out.add("nodes %lld ", static_cast<long long>(s->nodes));
+  out.add("score cp %d ", s->score);
+  out.add("nps %.0f ", node_rate(s, elapsed_ms(s)));
   out.add("currmove ");
-  out.add_move(current_move_show, false);
-  out.add(" currmovenumber %d\n", currmove_number);
+  out.add_move(s->current_move, false);
+  out.add(" currmovenumber %d\n", s->currmove_number);
   fputs(out.text, stdout);
   fflush(stdout);
 }
 
-void depth_output(int depth) {
-  const double elapsed = elapsed_ms();
+void depth_output(const search_state* s, int depth) {
+  const double elapsed = elapsed_ms(s);
   line_buffer out;
   out.add("info depth %d ", depth);
-  out.add("seldepth %d ", sel_depth);
-  out.add("nodes %lld ", static_cast<long long>(inc_totalmoves));
-  out.add("nps %.0f ", node_rate(elapsed));
-  add_score(out, alpha_value);
+  out.add("seldepth %d ", s->sel_depth);
+  out.add("nodes %lld ", static_cast<long long>(s->nodes));
+  out.add("nps %.0f ", node_rate(s, elapsed));
+  add_score(out, s->score);
   out.add("time %0.f pv ", elapsed);
-  const int n = std::clamp(pv_length[0], 0, MAX_PLY);
+  const ply_data& root = s->plies[0];
+  const int n = std::clamp(root.pv_length, 0, MAX_PLY);
   for (int i = 0; i < n; ++i) {
-    out.add_move(pv[0][i], false);
+    out.add_move(root.pv[i], false);
     out.add(" ");
   }
   out.add("\n");
@@ -125,15 +128,15 @@ void depth_output(int depth) {
   fflush(stdout);
 }
 
-void console_output() {
+void console_output(const search_state* s) {
   line_buffer out;
-  out.add(">%2d", search_depth);
-  format_time(out, elapsed_ms() / 1000.0);
-  out.add("%8.2f", ALPHA_VAL / 100.0);
+  out.add(">%2d", s->search_depth);
+  format_time(out, elapsed_ms(s) / 1000.0);
+  out.add("%8.2f", s->best_alpha / 100.0);
   out.add("   ");
-  out.add_move(pv[0][0], true);
+  out.add_move(s->plies[0].pv[0], true);
   // Blanks then backspaces wipe what a longer earlier move text left behind on the terminal line.
-  if (search_depth > 3) out.add("          \b\b\b\b\b\b\b\b\b\b [%d/%d]", currmove_number, legal_moves);
+  if (s->search_depth > 3) out.add("          \b\b\b\b\b\b\b\b\b\b [%d/%d]", s->currmove_number, s->legal_moves);
   out.add("\r");
   fputs(out.text, stdout);
   fflush(stdout);
@@ -143,9 +146,4 @@ void showtime(double seconds) {
   line_buffer out;
   format_time(out, seconds);
   fputs(out.text, stdout);
-}
-
-void progress_output() {
-  if (UCI_mode) uci_output();
-  if (CONSOLE) console_output();
 }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/clock.h"
+#include "core/text.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 #include "uci/input.h"
@@ -19,61 +20,59 @@ namespace {
 // seen a line of that length.
 std::string poll_buffer;
 
-constexpr bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // Ends the search at once, as "stop" does: no time left, no answer held back, no pondering.
-void end_search() {
-  search_time = 0;
-  hold_answer = 0;
-  pondering = 0;
+void end_search(search_state* s) {
+  s->deadline = 0;
+  s->hold_answer = 0;
+  s->pondering = 0;
 }
 
 // Acts on one line read while a search runs (or while a held answer waits). Returns 1 when it stops the search.
-int take_search_line(const std::string& line) {
+int take_search_line(search_state* s, const std::string& line) {
   std::string_view rest = line;
   const std::string_view word = next_word(rest);
   if (word == "stop" || word == "top") {
-    if (LOG && fz1) log_received_in_search(line);
-    if (ponder_mode == 1) PONDER_STOP = 1;
-    end_search();
+    if (log_protocol && log_out) log_received_in_search(line);
+    if (ponder_mode == 1) s->ponder_stop = 1;
+    end_search(s);
     return 1;
   }
   if (word == "quit") {
     // Under UCI the driver still handles the lines kept before "quit" and then reads "quit" itself.
-    if (UCI_mode)
+    if (uci_mode)
       defer_line(line);
-    else if (LOG && fz1)
+    else if (log_protocol && log_out)
       log_received_in_search(line);
-    end_search();
-    quit_requested = 1;
+    end_search(s);
+    s->quit_requested = 1;
     return 1;
   }
   if (word == "ponderhit") {
-    if (LOG && fz1) log_received_in_search(line);
-    search_time = now_ms() + bkup_time;
-    if (fz1) log_ponderhit(search_time, bkup_time);
-    checknodes = 256;
-    hold_answer = 0;
-    if (pondering) {
+    if (log_protocol && log_out) log_received_in_search(line);
+    s->deadline = now_ms() + s->ponderhit_budget;
+    if (log_out) log_ponderhit(s->deadline, s->ponderhit_budget);
+    s->checknodes = 256;
+    s->hold_answer = 0;
+    if (s->pondering) {
       // From here on it is an ordinary timed search: the end of input no longer cuts it short.
-      pondering = 0;
-      stop_at_end_of_input = 0;
+      s->pondering = 0;
+      s->stop_at_end_of_input = 0;
     }
     return 0;
   }
-  if (UCI_mode && word == "isready") {
+  if (uci_mode && word == "isready") {
     // Interfaces wait for this reply before they go on, so it cannot wait for the end of the search.
-    if (LOG && fz1) log_received_in_search(line);
+    if (log_protocol && log_out) log_received_in_search(line);
     printf("readyok\n");
     return 0;
   }
   // Everything else is handled, in order, once the search is over (and logged then).
   if (!word.empty()) defer_line(line);
-  if (UCI_mode && word == "go") {
-    go_deferred = 1;
+  if (uci_mode && word == "go") {
+    s->go_deferred = 1;
     // A search that only a command ends would keep the new one waiting for ever: the new "go" ends it.
-    if (stop_at_end_of_input) {
-      end_search();
+    if (s->stop_at_end_of_input) {
+      end_search(s);
       return 1;
     }
   }
@@ -82,56 +81,29 @@ int take_search_line(const std::string& line) {
 
 }  // namespace
 
-std::string_view next_word(std::string_view& rest) {
-  std::size_t i = 0;
-  while (i < rest.size() && is_separator(rest[i])) ++i;
-  std::size_t j = i;
-  while (j < rest.size() && !is_separator(rest[j])) ++j;
-  const std::string_view word = rest.substr(i, j - i);
-  rest.remove_prefix(j);
-  return word;
-}
-
-int parse_int(std::string_view text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  int64_t v = 0;
-  constexpr int64_t limit = static_cast<int64_t>(std::numeric_limits<int>::max()) + 1;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    v = v * 10 + (text[i] - '0');
-    if (v > limit) v = limit;
-  }
-  if (negative) v = -v;
-  return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-int check_input() {
+int check_input(search_state* s) {
   // Once a stop has been taken the tree is unwinding: leave the following lines for after the search.
-  if (search_time == 0) return 1;
+  if (s->deadline == 0) return 1;
   // The lines after a postponed "go" belong to that later search: they stay in the reader until it runs.
-  if (go_deferred) return 0;
+  if (s->go_deferred) return 0;
   while (poll_line(poll_buffer, INPUT_LINE_LIMIT)) {
-    if (take_search_line(poll_buffer)) return 1;
-    if (go_deferred) return 0;
+    if (take_search_line(s, poll_buffer)) return 1;
+    if (s->go_deferred) return 0;
   }
-  if (stop_at_end_of_input && input_exhausted()) {
+  if (s->stop_at_end_of_input && input_exhausted()) {
     // Nobody is left to send "stop": end the search as "stop" would.
-    end_search();
+    end_search(s);
     return 1;
   }
   return 0;
 }
 
-void wait_for_release() {
-  while (hold_answer) {
-    check_input();
-    if (!hold_answer) break;
+void wait_for_release(search_state* s) {
+  while (s->hold_answer) {
+    check_input(s);
+    if (!s->hold_answer) break;
     if (input_exhausted()) {
-      hold_answer = 0;
+      s->hold_answer = 0;
       break;
     }
     // Sleep until more input arrives; the timeout only bounds the wait should the reader hold a partial line.
@@ -141,7 +113,7 @@ void wait_for_release() {
 }
 
 int scan_input(std::string_view text, board_data position) {
-  const int n = makemovelist(&position, list2);
+  const int n = makemovelist(&position, input_moves);
   if (n <= 0) return -1;
   if (text.size() < 4) return -1;
   const auto file_ok = [](char c) { return c >= 'a' && c <= 'h'; };
@@ -178,7 +150,7 @@ int scan_input(std::string_view text, board_data position) {
     }
   }
   for (int i = 0; i < n; ++i) {
-    const move_entry& m = list2[i];
+    const move_entry& m = input_moves[i];
     if (m.from != from || m.to != to) continue;
     if (!is_promotion(m.kind)) return letter ? -1 : i;
     const int wanted =
@@ -199,30 +171,32 @@ int clock_budget(int time, int inc, int moves_left) {
   return static_cast<int>(std::min<int64_t>(capped, std::numeric_limits<int>::max()));
 }
 
-void read_clock_words(std::string_view line) {
+go_clock read_clock_words(std::string_view line) {
+  go_clock c;
   std::string_view rest = line;
   for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
     int* target = nullptr;
     if (word == "wtime")
-      target = &w_time;
+      target = &c.white_time;
     else if (word == "btime")
-      target = &b_time;
+      target = &c.black_time;
     else if (word == "winc")
-      target = &w_inc;
+      target = &c.white_inc;
     else if (word == "binc")
-      target = &b_inc;
+      target = &c.black_inc;
     else if (word == "movestogo")
-      target = &moves_to_go;
+      target = &c.moves_to_go;
     if (target != nullptr) *target = parse_int(next_word(rest).substr(0, 31));
   }
+  return c;
 }
 
-void allot_time(const board_data* p) {
-  if (w_time != 0) w_time = clock_budget(w_time, w_inc, moves_to_go);
-  if (b_time != 0) b_time = clock_budget(b_time, b_inc, moves_to_go);
-  if (p->color == WHITE && w_time != 0) calctime = static_cast<uint64_t>(w_time);
-  if (p->color == BLACK && b_time != 0) calctime = static_cast<uint64_t>(b_time);
-  bkup_time = calctime * 7 / 10;
-  start_search = now_ms();
-  search_time = start_search + calctime;
+void allot_time(search_state* s, const board_data* p, const go_clock& c) {
+  const int white = c.white_time != 0 ? clock_budget(c.white_time, c.white_inc, c.moves_to_go) : 0;
+  const int black = c.black_time != 0 ? clock_budget(c.black_time, c.black_inc, c.moves_to_go) : 0;
+  if (p->color == WHITE && white != 0) s->budget = static_cast<uint64_t>(white);
+  if (p->color == BLACK && black != 0) s->budget = static_cast<uint64_t>(black);
+  s->ponderhit_budget = s->budget * 7 / 10;
+  s->start_time = now_ms();
+  s->deadline = s->start_time + s->budget;
 }

@@ -8,34 +8,16 @@
 
 #include "core/board.h"
 #include "movegen/move.h"
+#include "search/search.h"
 
-inline int w_time = 0, b_time = 0, w_inc = 0, b_inc = 0;
-inline int moves_to_go = 0;  // "movestogo" of the last "go", 0 when absent
-inline uint64_t calctime = 15000;  // budget of this move in ms
-inline uint64_t bkup_time = 0;     // 70 per cent of the budget, granted again at "ponderhit"
-inline int ponder_mode = 0;
-inline int PONDER_STOP = 0;
-// "quit" arrived during a search: the search ends and answers, then the program ends (the UCI driver first
-// handles the lines kept before "quit", which the poll puts back behind them).
-inline int quit_requested = 0;
-inline move_entry list2[MAX_MOVES];   // scan_input's move list
-inline move_entry list22[MAX_MOVES];  // the console's move list
+inline int ponder_mode = 0;                // the "ponder" option
+inline move_entry input_moves[MAX_MOVES];  // scan_input's move list
 
-// Set by the front end before a search; the poll clears them.
-// hold_answer: the search must not answer on its own ("go infinite", "go ponder"): a search that finishes
-// early waits for "stop", "ponderhit" or "quit" before its best move is printed.
-inline int hold_answer = 0;
-// pondering: a "go ponder" search that has not seen "ponderhit" yet.
-inline int pondering = 0;
-// stop_at_end_of_input: only a command would end this search (infinite, ponder, mate, console analysis), so
-// the end of input stops it as "stop" would. Other searches run to their limit when the input ends.
-inline int stop_at_end_of_input = 0;
-
-// go_deferred: a "go" read during this search was put back for later. The lines after it ("stop", "quit",
-// "isready" included) belong to that later search, so the poll reads no further until it runs. A "go" that
-// arrives during a search only a command would end (infinite, ponder, mate) ends it as "stop" would.
-// Cleared by every "go".
-inline int go_deferred = 0;
+// The clock words of a "go" line.
+struct go_clock {
+  int white_time = 0, black_time = 0, white_inc = 0, black_inc = 0;
+  int moves_to_go = 0;  // "movestogo", 0 when absent
+};
 
 // Longest input line taken in one piece: room for a move list as long as the longest game the history holds.
 constexpr std::size_t INPUT_LINE_LIMIT = 1 << 18;
@@ -49,10 +31,11 @@ constexpr int MOVES_TO_GO_SPARE = 2;
 constexpr int MAX_MOVES_TO_GO = 38;
 
 // Polls standard input without blocking; returns 1 when the search must stop now. Under UCI "isready" is
-// answered at once; other lines are kept (defer_line) and handled in order after the search.
-int check_input();
+// answered at once; other lines are kept (defer_line) and handled in order after the search. "stop" clears the
+// deadline of `s`, "ponderhit" moves it. The search's input callback.
+int check_input(search_state* s);
 // Index of the move `text` (coordinate notation, at most five characters read) in the legal move list of the
-// position (left in list2), or -1. A promotion letter picks that promotion; after a move that is not a
+// position (left in input_moves), or -1. A promotion letter picks that promotion; after a move that is not a
 // promotion it makes the text illegal.
 int scan_input(std::string_view text, board_data position);
 
@@ -60,18 +43,10 @@ int scan_input(std::string_view text, board_data position);
 // increment, time / 30 without; with moves_left > 0, inc + time / (moves_left + MOVES_TO_GO_SPARE). Capped so
 // that the move arrives inside the remaining time.
 int clock_budget(int time, int inc, int moves_left = 0);
-// Reads the clock words (wtime, btime, winc, binc, movestogo) anywhere in a "go" line into w_time, b_time, w_inc,
-// b_inc and moves_to_go.
-void read_clock_words(std::string_view line);
-// Turns the clock figures into budgets, lets the budget of the side to move replace calctime, and sets
-// bkup_time, start_search and the deadline search_time.
-void allot_time(const board_data* p);
+// Reads the clock words (wtime, btime, winc, binc, movestogo) anywhere in a "go" line.
+go_clock read_clock_words(std::string_view line);
+// Turns the clock figures into budgets, lets the budget of the side to move replace s->budget, and sets the
+// ponderhit budget, the start time and the deadline of `s`.
+void allot_time(search_state* s, const board_data* p, const go_clock& c);
 // Blocks until a held answer may be given ("stop", "ponderhit", "quit" or the end of input).
-void wait_for_release();
-
-// Word splitting shared by the front ends: words are separated by any run of blanks, tabs or carriage returns.
-// Returns the next word of `rest` and removes it (and the separators before it) from `rest`; empty at the end.
-std::string_view next_word(std::string_view& rest);
-// A decimal integer with an optional sign; reading stops at the first non-digit (no digits read as 0) and
-// values beyond the int range are clamped.
-int parse_int(std::string_view text);
+void wait_for_release(search_state* s);

@@ -2,19 +2,23 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
-#include "console/console.h"
-#include "core/fen.h"
-#include "core/notation.h"
+#include "core/text.h"
+#include "core/version.h"
+#include "eval/position.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
+#include "movegen/notation.h"
 #include "search/iterate.h"
 #include "search/search.h"
 #include "uci/config.h"
 #include "uci/input.h"
 #include "uci/log.h"
+#include "uci/options.h"
 #include "uci/output.h"
 #include "uci/timectl.h"
 
@@ -28,27 +32,31 @@ constexpr uint64_t NO_TIME_LIMIT = 99999999;      // ms: "infinite", "depth" and
 // Last depth completed by the running "go" (0 before the first).
 int last_completed_depth = 0;
 
-std::string_view argument_word(std::string_view& rest) { return next_word(rest).substr(0, ARGUMENT_WORD_LIMIT); }
-
-void start_position() {
-  fenread(&p2, START_FEN);
-  stack = movestack;
+// The driver's search state, made on first use and kept for the rest of the session.
+search_state& driver_search() {
+  static const std::unique_ptr<search_state> s = std::make_unique<search_state>();
+  return *s;
 }
 
-// Plays the move tokens of a "position" line on p2; an illegal token is reported and skipped.
+std::string_view argument_word(std::string_view& rest) { return next_word(rest).substr(0, ARGUMENT_WORD_LIMIT); }
+
+void start_position() { fenread(&uci_position, START_FEN); }
+
+// Plays the move tokens of a "position" line on uci_position; an illegal token is reported and skipped.
 void apply_moves(std::string_view rest) {
   for (std::string_view token = next_word(rest); !token.empty(); token = next_word(rest)) {
     const std::string_view used = token.substr(0, MOVE_TOKEN_LIMIT);
-    const int i = scan_input(used, p2);
+    const int i = scan_input(used, uci_position);
     if (i < 0) {
       printf("\nIllegal move: %.*s\n", static_cast<int>(used.size()), used.data());
       continue;
     }
-    if (!history_has_room(&p2)) {
-      printf("info string move history full after %d moves: the rest of the move list is ignored\n", p2.ply);
+    if (!history_has_room(&uci_position)) {
+      printf("info string move history full after %d moves: the rest of the move list is ignored\n",
+             uci_position.game_ply);
       return;
     }
-    domove(list2[i], &p2);
+    domove(input_moves[i], &uci_position);
   }
 }
 
@@ -68,13 +76,12 @@ void cmd_position(std::string_view rest) {
       if (!fen.empty()) fen += ' ';
       fen += word;
     }
-    const std::string refused = fen_setup(&p2, fen);
+    const std::string refused = fen_setup(&uci_position, fen);
     if (!refused.empty()) {
       // The previous position stays, and so do the moves that led to it.
       printf("info string position refused: %s\n", refused.c_str());
       return;
     }
-    stack = movestack;
     if (has_moves) apply_moves(moves);
     return;
   }
@@ -82,22 +89,23 @@ void cmd_position(std::string_view rest) {
   start_position();
   if (next_word(rest) != "moves") return;
   apply_moves(rest);
-  if (LOG && fz1) log_position(&p2);
+  if (log_protocol && log_out) log_position(&uci_position);
 }
 
-void report_iteration(const board_data*, int depth, int score) {
-  alpha_value = score;
+void report_iteration(search_state* s, const board_data*, int depth, int) {
   last_completed_depth = depth;
-  depth_output(depth);
-  if (LOGGING && fz1) log_iteration(depth);
+  depth_output(s, depth);
+  if (logging && log_out) log_iteration(s, depth);
 }
 
 // The move of the main line that answers `best` on `position` (the position searched), written into `out`, when
 // the line has one and it is legal after `best`: interfaces start their ponder search on it. `best` is played
 // on a copy; its history record lands above the position's own, where the next move would write anyway.
-bool ponder_reply(const board_data& position, const move_entry& best, char* out, std::size_t size) {
-  if (pv_length[0] < 2 || pv[0][0].from != best.from || pv[0][0].to != best.to) return false;
-  const move_entry reply = pv[0][1];
+bool ponder_reply(const search_state* s, const board_data& position, const move_entry& best, char* out,
+                  std::size_t size) {
+  const ply_data& root = s->plies[0];
+  if (root.pv_length < 2 || root.pv[0].from != best.from || root.pv[0].to != best.to) return false;
+  const move_entry reply = root.pv[1];
   if (reply.from == 0) return false;
   board_data after = position;
   if (!history_has_room(&after)) return false;
@@ -110,47 +118,42 @@ bool ponder_reply(const board_data& position, const move_entry& best, char* out,
 }
 
 void cmd_go(std::string_view rest) {
+  search_state* s = &driver_search();
   // 1. Defaults.
-  calctime = 6000;
-  w_time = b_time = w_inc = b_inc = 0;
-  S_DEPTH = MAX_PLY;
-  M_DEPTH = 1;
-  PONDER_STOP = 0;
-  exit_search = 0;
-  checknodes = 256;
-  update_output = 16384;
-  quit_requested = 0;
-  hold_answer = 0;
-  pondering = 0;
-  stop_at_end_of_input = 0;
-  go_deferred = 0;
+  s->budget = 6000;
+  s->last_depth = MAX_PLY;
+  s->first_depth = 1;
+  s->ponder_stop = 0;
+  s->quit_requested = 0;
+  s->hold_answer = 0;
+  s->pondering = 0;
+  s->stop_at_end_of_input = 0;
+  s->go_deferred = 0;
   last_completed_depth = 0;
-  // 2. - 5. A fresh search on p2.
-  state(&p2);
-  inc_totalmoves = 0;
-  inc_qnodes = 0;
-  beta_one = beta_not_one = null_move_calls = null_move_cutoffs = 0;
-  pv[0][0].from = pv[0][0].to = 0;
-  std::fill(std::begin(p2.null_cut), std::end(p2.null_cut), 0);
-  clear_killers();
-  bkup.from = bkup.to = 0;
-  sethash(&p2);
-  hash_hit = 0;
+  // 2. - 5. A fresh search on uci_position, with the options in effect, reporting to this driver.
+  state(&uci_position);
+  reset_search(s);
+  s->checknodes = 256;
+  s->update_output = 16384;
+  s->null_move_reduction = null_move_reduction;
+  s->quiescence = quiescence_search;
+  s->progress = uci_output;
+  s->poll_input = check_input;
+  sethash(&uci_position);
 
   // 6. The limit words, wherever they stand on the line (the clock words are read in step 7).
   const std::string_view line = rest;
   bool play_move = true;
   bool has_movetime = false;
   uint64_t movetime = 0;
-  node_limit = 0;
-  moves_to_go = 0;
-  root_move_filter_count = 0;
+  s->node_limit = 0;
+  s->root_move_filter_count = 0;
   for (std::string_view word = argument_word(rest); !word.empty(); word = argument_word(rest)) {
     if (word == "infinite") {
-      calctime = NO_TIME_LIMIT;
+      s->budget = NO_TIME_LIMIT;
       play_move = false;
-      hold_answer = 1;
-      stop_at_end_of_input = 1;
+      s->hold_answer = 1;
+      s->stop_at_end_of_input = 1;
     } else if (word == "movetime") {
       const int number = parse_int(argument_word(rest));
       if (number > 0) {
@@ -160,55 +163,54 @@ void cmd_go(std::string_view rest) {
     } else if (word == "depth") {
       const int number = parse_int(argument_word(rest));
       if (number > 0) {
-        S_DEPTH = std::min(number, MAX_PLY);
-        calctime = NO_TIME_LIMIT;
+        s->last_depth = std::min(number, MAX_PLY);
+        s->budget = NO_TIME_LIMIT;
       }
     } else if (word == "nodes") {
       const int number = parse_int(argument_word(rest));
       if (number > 0) {
-        node_limit = static_cast<uint64_t>(number);
-        calctime = NO_TIME_LIMIT;
+        s->node_limit = static_cast<uint64_t>(number);
+        s->budget = NO_TIME_LIMIT;
       }
     } else if (word == "mate") {
       const int number = parse_int(argument_word(rest));
       if (number > 0) {
-        M_DEPTH = std::min(number, MAX_PLY / 2) * 2 - 1;
-        calctime = NO_TIME_LIMIT;
+        s->first_depth = std::min(number, MAX_PLY / 2) * 2 - 1;
+        s->budget = NO_TIME_LIMIT;
         play_move = false;
-        stop_at_end_of_input = 1;
+        s->stop_at_end_of_input = 1;
       }
     } else if (word == "ponder") {
-      hold_answer = 1;
-      pondering = 1;
-      stop_at_end_of_input = 1;
+      s->hold_answer = 1;
+      s->pondering = 1;
+      s->stop_at_end_of_input = 1;
     } else if (word == "searchmoves") {
       // The moves run up to the first word that is not a legal move of the position.
       for (std::string_view peek = rest, token = next_word(peek); !token.empty(); token = next_word(peek)) {
-        const int i = scan_input(token.substr(0, MOVE_TOKEN_LIMIT), p2);
+        const int i = scan_input(token.substr(0, MOVE_TOKEN_LIMIT), uci_position);
         if (i < 0) break;
-        if (root_move_filter_count < MAX_MOVES) root_move_filter[root_move_filter_count++] = list2[i];
+        if (s->root_move_filter_count < MAX_MOVES) s->root_move_filter[s->root_move_filter_count++] = input_moves[i];
         rest = peek;
       }
     }
   }
-  if (has_movetime) calctime = movetime;
+  if (has_movetime) s->budget = movetime;
 
   // 7. Clock words, budget and deadline.
-  read_clock_words(line);
-  allot_time(&p2);
+  allot_time(s, &uci_position, read_clock_words(line));
 
   // 8., 9. Iterative deepening; a stopped iteration falls back to the last completed one.
-  const move_entry best = iterative_deepening(&p2, M_DEPTH, S_DEPTH, true, report_iteration);
+  const move_entry best = iterative_deepening(s, &uci_position, true, report_iteration);
   // An "infinite" or ponder search answers only when told to.
-  if (hold_answer) wait_for_release();
+  if (s->hold_answer) wait_for_release(s);
 
   // 10., 11. The driver's position follows the engine's move; then the answer, with the expected reply.
   const bool has_move = best.from != 0;
   char reply[8];
-  const bool has_reply = has_move && ponder_reply(p2, best, reply, sizeof reply);
+  const bool has_reply = has_move && ponder_reply(s, uci_position, best, reply, sizeof reply);
   if (play_move && has_move) {
-    if (history_has_room(&p2))
-      domove(best, &p2);
+    if (history_has_room(&uci_position))
+      domove(best, &uci_position);
     else
       printf("info string move history full: the engine's move is not played on its own position\n");
   }
@@ -224,51 +226,37 @@ void cmd_go(std::string_view rest) {
   }
 
   // 12. The log's end-of-search block. The depth counter of the loop ends one above the last depth started.
-  if (!PONDER_STOP && LOG && fz1) {
-    int depth_counter = M_DEPTH;
-    if (has_move) depth_counter = exit_search ? std::max(last_completed_depth, M_DEPTH - 1) + 2 : S_DEPTH + 1;
-    log_end_of_search(depth_counter, best, has_reply ? reply : nullptr);
+  if (!s->ponder_stop && log_protocol && log_out) {
+    int depth_counter = s->first_depth;
+    if (has_move)
+      depth_counter = s->exit_search ? std::max(last_completed_depth, s->first_depth - 1) + 2 : s->last_depth + 1;
+    log_end_of_search(s, depth_counter, best, has_reply ? reply : nullptr);
   }
 }
 
 void cmd_setoption(std::string_view rest) {
+  const std::string_view line = rest;
   next_word(rest);  // "name"
   std::string_view arg[5];
   for (auto& a : arg) a = argument_word(rest);
   for (int i = 0; i < 5; ++i)
     printf("\narg%d: %.*s%s", i + 1, static_cast<int>(arg[i].size()), arg[i].data(), i == 4 ? "\n" : "");
-  // The value is the word after "value": word 3 for one-word names, word 4 for two-word names.
-  if (arg[0] == "UCI_Chess960") {
-    printf("Chess 960\n");
-    if (arg[2] == "true") {
-      UCI_Chess960 = 1;
-      printf("ok 960\n");
-    }
+
+  // The name is every word between "name" and "value", joined by single blanks; the value is what follows.
+  rest = line;
+  if (next_word(rest) != "name") return;
+  std::string name;
+  for (std::string_view word = next_word(rest); !word.empty() && word != "value"; word = next_word(rest)) {
+    if (!name.empty()) name += ' ';
+    name += word;
   }
-  if (arg[0] == "Logging") {
-    LOG = 1;
-    printf("ok logging\n");
-  }
-  if (arg[0] == "Research") {
-    const int v = parse_int(arg[3]);
-    RESEARCH_VALUE = v >= 0 && v <= 150 ? v : 50;
-    printf("\nk: %d\n", v);
-  }
-  if (arg[0] == "NullMove") {
-    const int v = parse_int(arg[3]);
-    Null_move = v >= 0 && v <= 5 ? v : 2;
-    printf("\nk: %d\n", v);
-  }
-  if (arg[0] == "Quiescent") QS_SEARCH = arg[3] == "false" ? 0 : 1;
-  // The handshake's names and the customary spellings are both taken.
-  if (arg[0] == "OwnBook" || arg[0] == "useInternalOpeningBook") own_book = arg[2] == "true" ? 1 : 0;
-  if (arg[0] == "Ponder" || arg[0] == "ponder") ponder_mode = arg[2] == "true" ? 1 : 0;
+  set_option(engine_options(), name, rest);
 }
 
 void cmd_stack() {
   printf("fuer Debug-Zwecke\n");
-  write_move_stack(stdout, &p2);
-  if (LOG && fz1) log_stack(&p2);
+  write_move_stack(stdout, &uci_position);
+  if (log_protocol && log_out) log_stack(&uci_position);
   printf("\n");  // the next reply starts on a line of its own
 }
 
@@ -287,13 +275,13 @@ void cmd_val() {
 }
 
 void cmd_moves() {
-  board_data copy = p2;
+  board_data copy = uci_position;
   move_entry list[MAX_MOVES];
   const int n = makemovelist(&copy, list);
   printf("\n%d legal moves:\n", n);
   for (int i = 0; i < n; ++i) {
-    translate(list[i].from);
-    translate(list[i].to);
+    print_square(list[i].from);
+    print_square(list[i].to);
     printf("\n");
   }
 }
@@ -320,7 +308,7 @@ bool uci_command(const std::string& line) {
     cmd_stack();
   } else if (word == "disp") {
     printf("\n");
-    output_board(&p2);
+    output_board(&uci_position);
     printf("\n");
   } else if (word == "val") {
     cmd_val();
@@ -331,7 +319,7 @@ bool uci_command(const std::string& line) {
   } else {
     // A move typed as a command is recognised but not played.
     const std::string_view used = word.substr(0, COMMAND_WORD_LIMIT);
-    if (scan_input(used, p2) < 0)
+    if (scan_input(used, uci_position) < 0)
       printf("\nIllegal move: %.*s\n", static_cast<int>(used.size()), used.data());
     else
       printf("\not yet implemented\n");
@@ -340,12 +328,11 @@ bool uci_command(const std::string& line) {
 }
 
 void uci() {
-  init(&p2);
-  p2.color = WHITE;
-  LOG = 1;
-  UCI_mode = 1;
-  UCI_Chess960 = 0;
-  CONSOLE = 0;
+  init(&uci_position);
+  uci_position.color = WHITE;
+  log_protocol = 1;
+  uci_mode = 1;
+  chess960_mode = 0;
   ponder_mode = 1;
   // Every reply must leave at once. Standard input is read through the shared reader only, never through a
   // stream buffer.
@@ -357,20 +344,14 @@ void uci() {
   printf("\nhave fun\n");
   printf("id name Mivo %s\n", MIVO_VERSION);
   printf("id author Tobrin Velsker\n");
-  printf("option name useInternalOpeningBook type check default false\n");
-  printf("option name ponder type check default true\n");
-  printf("option name Quiescent Search type check default true\n");
-  printf("option name Logging type check default true\n");
-  printf("option name NullMove Reduction type spin default 2 min 0 max 4\n");
-  printf("option name Research Value type spin default 50 min 0 max 150\n");
-  printf("option name UCI_Chess960 type check default false\n");
+  print_options(engine_options(), stdout);
   start_position();
   printf("uciok\n");
 
   std::string line;
   while (read_line(line, INPUT_LINE_LIMIT)) {
     if (line.empty()) continue;
-    if (LOG && fz1) log_received(line);
+    if (log_protocol && log_out) log_received(line);
     if (!uci_command(line)) return;
   }
 }

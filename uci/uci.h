@@ -5,11 +5,7 @@
 
 #include "core/board.h"
 
-inline board_data p2;  // the driver's position
-
-// Depth range of the iterative deepening of "go": M_DEPTH (first) to S_DEPTH (last), both within 1..MAX_PLY.
-inline int M_DEPTH = 1;
-inline int S_DEPTH = MAX_PLY;
+inline board_data uci_position;  // the driver's position
 
 // Runs the driver until "quit" or the end of input.
 void uci();

@@ -8,7 +8,7 @@
 
 // Lenient FEN reader: fills `p` from `text` (a leading word starting with 's', such as "setboard", is passed
 // over). Never fails on malformed text: it takes what it recognises and leaves defaults for the rest.
-// Resets the global search-ply counter and hash_hit, sets the global `rooks` and `kings`, recomputes the key.
+// Sets the global `rooks` and `kings` and recomputes the key.
 // Always returns 0. Use fen_setup() to refuse positions that cannot be played soundly.
 int fenread(board_data* p, const char* text);
 

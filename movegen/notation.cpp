@@ -1,20 +1,21 @@
 // Square, promotion, board and move-list writers.
-#include "core/notation.h"
+#include "movegen/notation.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "movegen/attack.h"
 #include "movegen/makemove.h"
+#include "movegen/move.h"
 #include "movegen/movegen.h"
 
 namespace {
 
 // Piece letters by code for 0..6 and by 13 + code for -6..-1.
-constexpr const char* wert_figur2[13] = {" . ", "P", "N", "B", "R", "Q", "K", "k", "q", "r", "b", "n", "p"};
+constexpr const char* piece_letters[13] = {" . ", "P", "N", "B", "R", "Q", "K", "k", "q", "r", "b", "n", "p"};
 // The log's three-character cells, same layout: white pieces in brackets, black pieces in braces.
-constexpr const char* wert_figur2b[13] = {" . ", "[P]", "[N]", "[B]", "[R]", "[Q]", "[K]",
-                                          "{k}", "{q}", "{r}", "{b}", "{n}", "{p}"};
+constexpr const char* log_piece_cells[13] = {" . ", "[P]", "[N]", "[B]", "[R]", "[Q]", "[K]",
+                                             "{k}", "{q}", "{r}", "{b}", "{n}", "{p}"};
 
 constexpr int figure_index(int code) { return code >= 0 ? code : 13 + code; }
 
@@ -33,7 +34,8 @@ char rank_char(int sq) {
   return sq >= 0 && row >= 2 && row <= 9 ? static_cast<char>('0' + 10 - row) : '\0';
 }
 
-// Promotion piece letter of a kind, 0 for kinds that are no promotion.
+}  // namespace
+
 char promotion_letter(int kind) {
   switch (kind) {
     case KIND_WHITE_PROMOTE_QUEEN:
@@ -57,6 +59,8 @@ char promotion_letter(int kind) {
   }
 }
 
+namespace {
+
 char lower_promotion_letter(int kind) {
   const char c = promotion_letter(kind);
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -64,30 +68,23 @@ char lower_promotion_letter(int kind) {
 
 }  // namespace
 
-void translate(int square) {
+const char* piece_letter(int code) { return figure_text(piece_letters, code); }
+
+void print_square(int square) {
   const int f = square % 10;
   const char file = (f >= 1 && f <= 8) ? static_cast<char>('a' + f - 1) : 'a';
   const char rank = (square >= 31 && square <= 98) ? static_cast<char>('0' + 10 - square / 10) : '8';
   std::printf("%c%c", file, rank);
 }
 
-void translate3(int square) {
+void print_square_name(int square) {
   if (const char f = file_char(square)) std::printf("%c", f);
   if (const char r = rank_char(square)) std::printf("%c", r);
 }
 
-void translate_file(int square, FILE* out) {
+void write_square_name(int square, FILE* out) {
   if (const char f = file_char(square)) std::fprintf(out, "%c", f);
   if (const char r = rank_char(square)) std::fprintf(out, "%c", r);
-}
-
-const char* translate2(int square) {
-  static char name[3];
-  const char f = file_char(square), r = rank_char(square);
-  name[0] = f ? f : '?';
-  name[1] = r ? r : '?';
-  name[2] = '\0';
-  return name;
 }
 
 const char* square_name(int square, char* out) {
@@ -101,19 +98,52 @@ const char* square_name(int square, char* out) {
   return out;
 }
 
-void promotion(int kind) {
+void print_promotion(int kind) {
   if (const char c = promotion_letter(kind)) std::printf("=%c", c);
   std::fflush(stdout);
 }
 
-void promotion2(int kind) {
-  if (const char c = lower_promotion_letter(kind)) std::printf("%c", c);
-  std::fflush(stdout);
-}
-
-void promotion_file(int kind, FILE* out) {
+void write_promotion_letter(int kind, FILE* out) {
   if (const char c = lower_promotion_letter(kind)) std::fprintf(out, "%c", c);
   std::fflush(out);
+}
+
+void output_board(const board_data* p) {
+  for (int rank = 8; rank >= 1; --rank) {
+    std::printf("\n %d  ", rank);
+    for (int file = 1; file <= 8; ++file) {
+      const int v = p->board[square_index(file, rank)];
+      std::printf(" %c ", v >= -KING && v <= KING ? pieces[v + 6] : '?');
+    }
+  }
+  std::printf("\n\n     A  B  C  D  E  F  G  H");
+  if (p->color == WHITE) {
+    std::printf("\nmove: %d, turn: white\n", (p->game_ply + 2) / 2);
+  } else {
+    std::printf("\nmove: %d, turn: black\n", (p->game_ply + 1) / 2);
+  }
+  std::printf("castling: ");
+  if (!p->moved[MOVED_WHITE_KING] && !p->moved[MOVED_WHITE_SHORT_ROOK]) std::printf("%c", 'K');
+  if (!p->moved[MOVED_WHITE_KING] && !p->moved[MOVED_WHITE_LONG_ROOK]) std::printf("%c", 'Q');
+  if (!p->moved[MOVED_BLACK_KING] && !p->moved[MOVED_BLACK_SHORT_ROOK]) std::printf("%c", 'k');
+  if (!p->moved[MOVED_BLACK_KING] && !p->moved[MOVED_BLACK_LONG_ROOK]) std::printf("%c", 'q');
+  if (p->ep_field != 0) {
+    std::printf(", ep-file: ");
+    std::printf("%c%d\n", file_coord[(p->ep_field % 10 + 7) % 8], 9 - (p->ep_field - 10) / 10);
+  } else {
+    std::printf(", ep-file: - \n");
+  }
+}
+
+void write_board(FILE* out, board_data p) {
+  for (int rank = 8; rank >= 1; --rank) {
+    std::fprintf(out, "\n\n%d   ", rank);
+    for (int file = 1; file <= 8; ++file)
+      std::fprintf(out, "%s", figure_text(log_piece_cells, p.board[square_index(file, rank)]));
+  }
+  std::fprintf(out, "\n\n    ");
+  for (int file = 0; file < 8; ++file) std::fprintf(out, "%2c ", file_coord[file]);
+  std::fprintf(out, "\n\n");
 }
 
 void write_move_stack(FILE* out, const board_data* p) {
@@ -130,60 +160,22 @@ void write_move_stack(FILE* out, const board_data* p) {
   }
 }
 
-void output_board(const board_data* p) {
-  for (int rank = 8; rank >= 1; --rank) {
-    std::printf("\n %d  ", rank);
-    for (int file = 1; file <= 8; ++file) {
-      const int v = p->board[square_index(file, rank)];
-      std::printf(" %c ", v >= -KING && v <= KING ? pieces[v + 6] : '?');
-    }
-  }
-  std::printf("\n\n     A  B  C  D  E  F  G  H");
-  if (p->color == WHITE) {
-    std::printf("\nmove: %d, turn: white\n", (p->ply + 2) / 2);
-  } else {
-    std::printf("\nmove: %d, turn: black\n", (p->ply + 1) / 2);
-  }
-  std::printf("castling: ");
-  if (!p->moved[MOVED_WHITE_KING] && !p->moved[MOVED_WHITE_SHORT_ROOK]) std::printf("%c", 'K');
-  if (!p->moved[MOVED_WHITE_KING] && !p->moved[MOVED_WHITE_LONG_ROOK]) std::printf("%c", 'Q');
-  if (!p->moved[MOVED_BLACK_KING] && !p->moved[MOVED_BLACK_SHORT_ROOK]) std::printf("%c", 'k');
-  if (!p->moved[MOVED_BLACK_KING] && !p->moved[MOVED_BLACK_LONG_ROOK]) std::printf("%c", 'q');
-  if (p->ep_field != 0) {
-    std::printf(", ep-file: ");
-    std::printf("%c%d\n", file_coord[(p->ep_field % 10 + 7) % 8], 9 - (p->ep_field - 10) / 10);
-  } else {
-    std::printf(", ep-file: - \n");
-  }
-}
-
-void ausgabe_file(FILE* out, board_data p) {
-  for (int rank = 8; rank >= 1; --rank) {
-    std::fprintf(out, "\n\n%d   ", rank);
-    for (int file = 1; file <= 8; ++file)
-      std::fprintf(out, "%s", figure_text(wert_figur2b, p.board[square_index(file, rank)]));
-  }
-  std::fprintf(out, "\n\n    ");
-  for (int file = 0; file < 8; ++file) std::fprintf(out, "%2c ", file_coord[file]);
-  std::fprintf(out, "\n\n");
-}
-
-void zugausgabe(const move_entry* list, int n, board_data p) {
+void print_moves(const move_entry* list, int n, board_data p) {
   std::printf("\n");
   for (int i = 0; i < n; ++i) {
     const move_entry m = list[i];
     const int piece = p.board[m.from];
     const bool occupied = p.board[m.to] != EMPTY;
-    if (piece != PAWN && piece != -PAWN) std::printf("%s", figure_text(wert_figur2, piece));
-    if ((piece == PAWN || piece == -PAWN) && occupied) translate3(m.from);
+    if (piece != PAWN && piece != -PAWN) std::printf("%s", piece_letter(piece));
+    if ((piece == PAWN || piece == -PAWN) && occupied) print_square_name(m.from);
     if (occupied) std::printf("x");
     if (const char c = promotion_letter(m.kind)) std::printf("%c", c);
-    if (m.kind == 0 || m.kind == 1 || m.captured != 0) translate3(m.to);
+    if (m.kind == 0 || m.kind == 1 || m.captured != 0) print_square_name(m.to);
 
     domove(m, &p);
     move_entry replies[MAX_MOVES];
     const int legal = makemovelist(&p, replies);
-    const bool check = imschach(&p) != 0;
+    const bool check = in_check(&p) != 0;
     if (check && legal > 0) std::printf("+");
     if (check && legal == 0) std::printf("#");
     if (!check && legal == 0) std::printf("S");

@@ -1,5 +1,5 @@
 // Start-up defaults of a position record and the material / endgame bookkeeping before a search.
-#include "core/board.h"
+#include "eval/position.h"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 // Two things it does refuse to keep, because the move generator would act on them: castling rights whose king or
 // rook is not on its start square, and an en-passant square that no enemy pawn can just have skipped.
 // fen_setup() adds the checks that make a position safe to number, generate and search.
-#include "core/fen.h"
+#include "movegen/fen.h"
 
 #include <string>
 #include <string_view>
@@ -120,7 +120,7 @@ void drop_unbacked_castling(board_data* p) {
     const bool king_ok = on_board(king_sq) && p->board[king_sq] == sign * KING;
     const bool rook_ok = on_board(rook_sq) && p->board[rook_sq] == sign * ROOK;
     bool placed;
-    if (UCI_Chess960) {
+    if (chess960_mode) {
       placed = king_ok && rook_ok && king_sq >= back_rank_a && king_sq <= back_rank_a + 7 && rook_sq >= back_rank_a &&
                rook_sq <= back_rank_a + 7 && (r.queen_side ? king_sq > rook_sq : king_sq < rook_sq);
     } else {
@@ -206,10 +206,8 @@ int fenread(board_data* p, const char* text) {
   p->ep_field = 0;
   p->halfmove_nr = 1;
   p->fifty = 0;
-  p->ply = 0;
+  p->game_ply = 0;
   p->color = WHITE;
-  ply = 0;
-  hash_hit = 0;
 
   // 3. Placement on a scratch board. A full rank carries on to the next one by itself; a slash moves to the
   // a-file of the next rank, which only matters where a rank is short.
@@ -272,7 +270,7 @@ int fenread(board_data* p, const char* text) {
   }
 
   // 6. Chess960 castling letters (rook files); K, Q, k, q leave no rook square in this mode.
-  if (UCI_Chess960) {
+  if (chess960_mode) {
     for (int& r : rooks) r = 0;
     read_chess960_castling(p, c);
   }
@@ -351,7 +349,6 @@ int fenread(board_data* p, const char* text) {
 std::string fen_setup(board_data* p, std::string_view text) {
   const int saved_rooks[4] = {rooks[0], rooks[1], rooks[2], rooks[3]};
   const int saved_kings[2] = {kings[0], kings[1]};
-  const int saved_ply = ply, saved_hash_hit = hash_hit;
 
   board_data scratch = *p;
   const std::string copy(text);
@@ -391,8 +388,6 @@ std::string fen_setup(board_data* p, std::string_view text) {
     for (int i = 0; i < 4; ++i) rooks[i] = saved_rooks[i];
     kings[0] = saved_kings[0];
     kings[1] = saved_kings[1];
-    ply = saved_ply;
-    hash_hit = saved_hash_hit;
     return refusal;
   }
   *p = scratch;

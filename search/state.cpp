@@ -1,0 +1,16 @@
+// Preparing the search state for a new search.
+#include "search/search.h"
+
+void reset_search(search_state* s) {
+  s->search_ply = 0;
+  s->nodes = 0;
+  s->qnodes = 0;
+  s->exit_search = 0;
+  s->null_move_calls = s->null_move_cutoffs = s->beta_one = s->beta_not_one = 0;
+  s->hash_hit = 0;
+  s->iterations_completed = 0;
+  clear_killers(&s->killers);
+  for (ply_data& d : s->plies) d.null_cut = 0;
+  s->plies[0].pv[0] = move_entry{};
+  s->plies[0].pv_length = 0;
+}

@@ -1,0 +1,78 @@
+// The option table: the handshake lines of every option type, and "setoption" values by type.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+
+#include "uci/options.h"
+
+namespace {
+
+int pressed = 0;
+int last_after = -1;
+void press() { ++pressed; }
+void remember(int v) { last_after = v; }
+
+// Writes the handshake lines of `table` into a string.
+std::string printed(std::span<const uci_option> table) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  print_options(table, out);
+  std::fclose(out);
+  std::string s(text, size);
+  std::free(text);
+  return s;
+}
+
+TEST(Options, EveryTypePrintsAndSets) {
+  int check = 1, spin = 16;
+  std::string file = "book.bin";
+  pressed = 0;
+  const uci_option table[] = {
+      {"Own Book", "OwnBook", option_type::check, 1, 0, 1, &check, nullptr, nullptr, remember},
+      {"Hash", nullptr, option_type::spin, 16, 1, 1024, &spin, nullptr, nullptr, remember},
+      {"Book File", nullptr, option_type::string, 0, 0, 0, nullptr, &file, nullptr, nullptr},
+      {"Clear Hash", nullptr, option_type::button, 0, 0, 0, nullptr, nullptr, press, nullptr},
+  };
+  EXPECT_EQ(printed(table),
+            "option name Own Book type check default true\n"
+            "option name Hash type spin default 16 min 1 max 1024\n"
+            "option name Book File type string default book.bin\n"
+            "option name Clear Hash type button\n");
+
+  struct set_case {
+    std::string name, value;
+    int check, spin;
+    std::string file;
+    int after;  // the value handed to the option's follow-up (-1: not called)
+  };
+  const set_case cases[] = {
+      {"Own Book", "false", 0, 16, "book.bin", 0},
+      {"OwnBook", "true", 1, 16, "book.bin", 1},  // the customary spelling
+      {"Own Book", "yes", 1, 16, "book.bin", 1},  // neither true nor false: unchanged
+      {"Hash", "64", 1, 64, "book.bin", 64},
+      {"Hash", "5000", 1, 16, "book.bin", 5000},  // out of range: the default
+      {"Hash", "x", 1, 16, "book.bin", 0},        // no number: unchanged
+      {"Book File", " /tmp/my book.bin ", 1, 16, "/tmp/my book.bin", -1},
+      {"Book File", "<empty>", 1, 16, "", -1},
+  };
+  for (const set_case& c : cases) {
+    last_after = -1;
+    EXPECT_TRUE(set_option(table, c.name, c.value)) << c.name;
+    EXPECT_EQ(check, c.check) << c.name << " " << c.value;
+    EXPECT_EQ(spin, c.spin) << c.name << " " << c.value;
+    EXPECT_EQ(file, c.file) << c.name << " " << c.value;
+    EXPECT_EQ(last_after, c.after) << c.name << " " << c.value;
+  }
+  EXPECT_NE(printed(table).find("option name Book File type string default <empty>\n"), std::string::npos);
+  EXPECT_TRUE(set_option(table, "Clear Hash", ""));
+  EXPECT_EQ(pressed, 1);
+  EXPECT_FALSE(set_option(table, "Clear", ""));
+  EXPECT_FALSE(set_option(table, "hash", "8"));  // names are compared exactly
+  EXPECT_EQ(spin, 16);
+}
+
+}  // namespace
