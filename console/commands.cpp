@@ -18,6 +18,7 @@
 #include "uci/config.h"
 #include "uci/input.h"
 #include "uci/log.h"
+#include "uci/options.h"
 #include "uci/timectl.h"
 #include "uci/uci.h"
 
@@ -104,6 +105,7 @@ void cmd_new(board_data* p, const std::string&) {
   init(p);
   fenread(p, START_FEN);
   reset_sort_ply(p);
+  tt_clear(&engine_table());  // a new game: nothing of the last one is kept
 }
 
 // The FEN's four fields, then the fifty-move counter and a move number counted from the last set-up.

@@ -2,6 +2,7 @@
 // the console command loop (which hands over to the UCI driver on "uci").
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <ctime>
 
 #include "console/console.h"
@@ -12,16 +13,29 @@
 #include "movegen/attack.h"
 #include "movegen/fen.h"
 #include "movegen/hash.h"
+#include "core/text.h"
 #include "search/benchmark.h"
+#include "search/transposition.h"
 #include "search/search.h"
 #include "uci/config.h"
 #include "uci/log.h"
+#include "uci/options.h"
 #include "uci/output.h"
 #include "uci/timectl.h"
 
-// Arguments are not used, except the single argument "bench": the fixed benchmark search, then the end.
+// Arguments are not used, except "bench" with an optional table size in megabytes (default 16, 0 for none):
+// the fixed benchmark search, then the end.
 int main(int argc, char** argv) {
-  const bool bench = argc == 2 && std::strcmp(argv[1], "bench") == 0;
+  const bool bench = (argc == 2 || argc == 3) && std::strcmp(argv[1], "bench") == 0;
+  int bench_hash_mb = DEFAULT_HASH_MB;
+  if (bench && argc == 3) {
+    const std::optional<int> mb = read_int(argv[2]);
+    if (!mb || *mb < 0 || *mb > MAX_HASH_MB) {
+      std::fprintf(stderr, "usage: mivo bench [hash megabytes 0..%d]\n", MAX_HASH_MB);
+      return 1;
+    }
+    bench_hash_mb = *mb;
+  }
 
   // 1. Global defaults.
   chess960_mode = 0;
@@ -37,7 +51,7 @@ int main(int argc, char** argv) {
   // 3. Line table and Zobrist keys.
   init_hash();
   sethash(&position);
-  if (bench) return run_bench();
+  if (bench) return run_bench(bench_hash_mb);
 
   // 4. Banner.
   std::printf("Mivo ");
@@ -51,8 +65,13 @@ int main(int argc, char** argv) {
   logging = 1;
   value_piece = default_value_piece;
 
-  // 6. Configuration file.
+  // 6. Configuration file, and the transposition table of the size it asks for (the default size when the
+  // machine cannot hold that one).
   config();
+  if (!resize_engine_table(hash_size)) {
+    hash_size = DEFAULT_HASH_MB;
+    if (!resize_engine_table(hash_size)) hash_size = 0;
+  }
 
   // 7. Protocol log, stamped with the start-up time in UTC.
   const std::time_t now = std::time(nullptr);

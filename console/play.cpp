@@ -18,6 +18,7 @@
 #include "search/iterate.h"
 #include "search/search.h"
 #include "uci/config.h"
+#include "uci/options.h"
 #include "uci/output.h"
 #include "uci/timectl.h"
 
@@ -203,6 +204,7 @@ search_state& console_search() {
     auto made = std::make_unique<search_state>();
     made->progress = console_output;
     made->poll_input = check_input;
+    made->table = &engine_table();
     return made;
   }();
   return *s;

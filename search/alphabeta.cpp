@@ -1,11 +1,41 @@
 // The alpha-beta search below the root: negamax over the legal moves with a mate-distance bound, draw
 // detection, a verified null move with lock-out, check and mate-threat extensions, killers and a triangular
 // principal variation.
+#include <algorithm>
+
 #include "eval/evaluate.h"
 #include "movegen/attack.h"
+#include "movegen/hash.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
 #include "search/node.h"
+
+namespace {
+
+// The main line below an exact table result, read from the table: its move, then the move stored for each
+// position the line reaches, while each is legal there, the positions do not repeat and the line stays within
+// the depth the result was searched to. Leaves it in row `ply`; the position is restored.
+void line_from_table(search_state* s, board_data* p, int ply, const move_entry& first, int depth) {
+  ply_data& here = s->plies[ply];
+  const int limit = std::min(MAX_PLY - ply, std::max(depth, 1));
+  uint64_t keys[MAX_PLY];
+  move_entry next = first;
+  int made = 0;
+  while (made < limit && next.from != 0 && history_has_room(p)) {
+    move_entry legal;
+    if (!find_move(p, next, &legal)) break;
+    here.pv[ply + made] = legal;
+    keys[made] = p->hash_key;
+    domove(legal, p);
+    ++made;
+    if (std::find(keys, keys + made, p->hash_key) != keys + made) break;
+    next = tt_probe(s->table, p->hash_key, ply + made).move;
+  }
+  here.pv_length = ply + made;
+  for (int i = 0; i < made; ++i) undomove(p);
+}
+
+}  // namespace
 
 int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, int null_ok, int known_check) {
   if (known_check >= 0) verify_check_note(s, p, known_check, "alphabeta");
@@ -42,29 +72,63 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
     return qsearch(s, p, alpha, beta, known_check);
   }
 
-  // 7. Periodic progress line.
+  // 7. Transposition table: a result of this position searched at least as deep ends the node when its bound
+  // allows; otherwise its move is searched first (once it is found among the legal moves).
+  const int node_depth = depth;
+  const int original_alpha = alpha;
+  move_entry table_move{};
+  if (s->table != nullptr) {
+    const tt_hit hit = tt_probe(s->table, p->hash_key, ply);
+    if (hit.found) {
+      ++s->hash_hit;
+      table_move = hit.move;
+      if (hit.depth >= depth && p->fifty < TABLE_CUTOFF_FIFTY_LIMIT) {
+        if (hit.bound == BOUND_LOWER && hit.score >= beta) return beta;
+        if (hit.bound == BOUND_UPPER && hit.score <= alpha) return alpha;
+        if (hit.bound == BOUND_EXACT) {
+          if (hit.score >= beta) return beta;
+          if (hit.score <= alpha) return alpha;
+          // Inside the window: the score is this node's, and the table holds its line.
+          line_from_table(s, p, ply, table_move, hit.depth);
+          return hit.score;
+        }
+      }
+    }
+  }
+
+  // 8. Periodic progress line.
   if (s->update_output < 0 && s->exit_search == 0) {
     if (s->progress != nullptr) s->progress(s);
     s->update_output = PROGRESS_INTERVAL;
   }
 
-  // 8. Null-move lock-out: two plies below a null-move cut-off no null move is tried.
+  // 9. Null-move lock-out: two plies below a null-move cut-off no null move is tried.
   if (ply > 1 && s->plies[ply - 2].null_cut != 0) {
     s->plies[ply - 2].null_cut = 0;
     null_ok = 0;
   }
 
-  // 9. Null move when material alone is above beta, verified by a shallower normal search.
+  // 10. Null move when material alone is above beta, verified by a shallower normal search.
   if (null_ok == 1 && depth > 1 && beta < p->color * p->material) {
     ++s->null_move_calls;
+    // The position after passing: the other side to move and no en-passant capture, each in the key too, so
+    // that neither the table nor the repetition test mistakes it for the position before.
+    const int ep_square = p->ep_field;
+    const uint64_t key = p->hash_key;
     p->color = -p->color;
+    p->hash_key ^= hash_side;
+    if (ep_square != 0) p->hash_key ^= ephashkey[ep_square];
+    p->ep_field = 0;
     const int v = -alphabeta(s, p, -beta, 1 - beta, depth - s->null_move_reduction - 1, 1, -1);
     p->color = -p->color;
+    p->hash_key = key;
+    p->ep_field = ep_square;
     if (v >= beta) {
       const int w = alphabeta(s, p, alpha, beta, depth - NULL_VERIFY_REDUCTION, 0, -1);
       if (w >= beta) {
         ++s->null_move_cutoffs;
         here.null_cut = 1;
+        if (s->exit_search == 0) tt_store(s->table, p->hash_key, ply, node_depth, BOUND_LOWER, beta, move_entry{});
         return beta;
       }
     } else if (v < -MATE_BOUND) {
@@ -73,23 +137,28 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
     }
   }
 
-  // 10. Legal moves; none is mate or stalemate.
+  // 11. Legal moves; none is mate or stalemate.
   move_entry* list = here.moves;
   const int n = makemovelist(p, list);
   if (n == 0) return in_check(p) ? ply - MATE_VALUE : 0;
 
-  // 11. Order. A move rated above all others is the first of the sorted list whatever the sort does with the
+  // 12. Order. A move rated above all others is the first of the sorted list whatever the sort does with the
   // rest, so it is searched at once and the list is sorted only when the node goes on to a second move.
   uint16_t* order = here.order;
   int top = -1;
   if (n > 1) {
     top = rate_moves_top(&s->killers, p, list, n, depth);
+    const int t = table_move.from != 0 ? index_of_move(list, n, table_move) : -1;
+    if (t >= 0) {
+      list[t].rating = TABLE_MOVE_RATING;
+      top = t;
+    }
     if (top < 0) shellsort_order(list, n, order);
   } else {
     order[0] = 0;
   }
 
-  // 12. Highest rating first. The opponent's king never stands attacked here (the opponent has just made a
+  // 13. Highest rating first. The opponent's king never stands attacked here (the opponent has just made a
   // legal move, or passed without being in check), so a move gives check only by the moved piece or by a line
   // opened through its origin.
   for (int i = n - 1; i >= 0; --i) {
@@ -108,9 +177,10 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
     --s->search_ply;
     undomove(p);
 
-    // 13. Cut-off.
+    // 14. Cut-off.
     if (v >= beta) {
       record_cutoff(s, m, v, depth, i == n - 1);
+      if (s->exit_search == 0) tt_store(s->table, p->hash_key, ply, node_depth, BOUND_LOWER, beta, m);
       return beta;
     }
     if (v > alpha) {
@@ -120,6 +190,12 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
     }
   }
 
-  // 14. The best score found, or the alpha the node received.
+  // 15. The best score found, or the alpha the node received; the table keeps which it was.
+  if (s->exit_search == 0) {
+    if (alpha > original_alpha)
+      tt_store(s->table, p->hash_key, ply, node_depth, BOUND_EXACT, alpha, here.pv[ply]);
+    else
+      tt_store(s->table, p->hash_key, ply, node_depth, BOUND_UPPER, alpha, move_entry{});
+  }
   return alpha;
 }

@@ -45,13 +45,20 @@ constexpr bench_position bench_positions[] = {
 
 }  // namespace
 
-int run_bench() {
+int run_bench(int hash_mb) {
   // The signature must not depend on the configuration: a fresh search state with the standard settings,
   // silent and deaf to standard input (it has no callbacks), and the standard piece values.
   const int saved_960 = chess960_mode;
   const auto saved_values = value_piece;
   value_piece = default_value_piece;
   const auto s = std::make_unique<search_state>();
+  transposition_table table;
+  const std::string refused = tt_resize(&table, hash_mb);
+  if (!refused.empty()) {
+    std::printf("bench: hash table refused: %s\n", refused.c_str());
+    return 1;
+  }
+  s->table = &table;
 
   uint64_t total_nodes = 0;
   const uint64_t start = now_ms();
@@ -68,6 +75,7 @@ int run_bench() {
     }
     state(&b);
     reset_search(s.get());
+    tt_clear(&table);
     s->checknodes = POLL_INTERVAL;
     s->checknodes_qs = POLL_INTERVAL;
     s->update_output = PROGRESS_INTERVAL;

@@ -1,5 +1,6 @@
 // `mivo bench`: a fixed set of positions searched to fixed depths, ending with the node count and the speed.
 #pragma once
 
-// Runs the benchmark and returns the program's exit status.
-int run_bench();
+// Runs the benchmark with a transposition table of `hash_mb` megabytes (0: none), cleared before every
+// position so that each one's count stands on its own, and returns the program's exit status.
+int run_bench(int hash_mb);

@@ -42,6 +42,7 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
   int line_length = 0;
   bool any_completed = false;
   s->iterations_completed = 0;
+  if (s->table != nullptr) tt_new_search(s->table);
 
   for (int d = first_depth; d <= last_depth && s->exit_search == 0; ++d) {
     s->search_ply = 0;

@@ -9,6 +9,7 @@
 #include "core/checked_build.h"
 #include "core/clock.h"
 #include "movegen/attack.h"
+#include "movegen/movegen.h"
 #include "search/search.h"
 #include "search/tunables.h"
 
@@ -53,6 +54,24 @@ inline bool poll_stops(search_state* s, int margin) {
     return true;
   }
   return false;
+}
+
+// Index in `list` of the move with the squares and kind of `m` (a move from the table), -1 when none matches:
+// a key collision can bring a move that is not legal here, and such a move must never be searched.
+inline int index_of_move(const move_entry* list, int n, const move_entry& m) {
+  for (int i = 0; i < n; ++i)
+    if (list[i].from == m.from && list[i].to == m.to && list[i].kind == m.kind) return i;
+  return -1;
+}
+
+// The legal move of `p` matching `m` (a move from the table), written to *out; false when `m` is not legal here.
+inline bool find_move(board_data* p, const move_entry& m, move_entry* out) {
+  move_entry list[MAX_MOVES];
+  const int n = makemovelist(p, list);
+  const int i = index_of_move(list, n, m);
+  if (i < 0) return false;
+  *out = list[i];
+  return true;
 }
 
 // Triangular principal variation: the move at ply `at` followed by the line its child left in row at + 1.

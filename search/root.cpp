@@ -42,9 +42,16 @@ int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
   if (legal == 0) return in_check(p) ? ply - MATE_VALUE : 0;
   const int n = restrict_root_moves(s, list, legal);
 
-  // The previous iteration's best move gets no bonus of its own: the ratings alone fix the order.
+  // The ratings fix the order, except that the table's move for this position (the previous iteration's best)
+  // goes first.
   if (n > 1) {
     rate_moves(&s->killers, p, list, n, depth);
+    const tt_hit hit = tt_probe(s->table, p->hash_key, ply);
+    if (hit.found) {
+      ++s->hash_hit;
+      const int t = hit.move.from != 0 ? index_of_move(list, n, hit.move) : -1;
+      if (t >= 0) list[t].rating = TABLE_MOVE_RATING;
+    }
     shellsort(list, n);
   }
   s->root_first_move = list[n - 1];
@@ -74,5 +81,7 @@ int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
       if (complete) s->root_best_complete = m;
     }
   }
+  if (s->exit_search == 0 && s->plies[0].pv_length > 0)
+    tt_store(s->table, p->hash_key, ply, depth, BOUND_EXACT, alpha, s->plies[0].pv[0]);
   return alpha;
 }

@@ -8,6 +8,7 @@
 
 #include "core/board.h"
 #include "movegen/move.h"
+#include "search/transposition.h"
 #include "search/tunables.h"
 
 constexpr int MATE_VALUE = 9999999;
@@ -85,7 +86,7 @@ struct search_state {
 
   // Statistics.
   int null_move_calls = 0, null_move_cutoffs = 0, beta_one = 0, beta_not_one = 0;
-  int hash_hit = 0;  // there is no hash table yet: it stays 0 and is only reported
+  int hash_hit = 0;  // table probes that found their key
 
   // Root bookkeeping, written by root(): the move in progress for the progress line, the first move of its
   // search order, and the best root move whose search finished before a stop (from == 0 when there is none).
@@ -97,6 +98,10 @@ struct search_state {
   // "go searchmoves": when the count is above 0 the root searches only these moves.
   int root_move_filter_count = 0;
   move_entry root_move_filter[MAX_MOVES];
+
+  // The transposition table, owned by the front end and kept from search to search; nullptr or a table of
+  // size 0 searches without one.
+  transposition_table* table = nullptr;
 
   // The front end's callbacks (see above).
   progress_callback progress = nullptr;

@@ -60,14 +60,8 @@ std::string tt_resize(transposition_table* table, int megabytes) {
   const std::size_t memory = physical_memory();
   if (memory != 0 && bytes > memory) return "not enough memory for " + std::to_string(megabytes) + " MB";
   const std::size_t count = bytes / sizeof(tt_bucket);
-  // The old table goes first, so that growing within the machine's memory never needs both at once.
-  table->buckets.reset();
-  table->bucket_count = 0;
   tt_bucket* fresh = new (std::nothrow) tt_bucket[count];
-  if (fresh == nullptr) {
-    table->size_mb = 0;
-    return "not enough memory for " + std::to_string(megabytes) + " MB";
-  }
+  if (fresh == nullptr) return "not enough memory for " + std::to_string(megabytes) + " MB";
   table->buckets.reset(fresh);
   table->bucket_count = count;
   table->size_mb = megabytes;
@@ -84,7 +78,7 @@ void tt_new_search(transposition_table* table) { ++table->generation; }
 
 tt_hit tt_probe(const transposition_table* table, uint64_t key, int search_ply) {
   tt_hit hit;
-  if (table->bucket_count == 0) return hit;
+  if (table == nullptr || table->bucket_count == 0) return hit;
   const tt_bucket& b = table->buckets[bucket_index(table, key)];
   const uint32_t check = key_check(key);
   for (const tt_entry& e : b.entry) {
@@ -101,7 +95,7 @@ tt_hit tt_probe(const transposition_table* table, uint64_t key, int search_ply) 
 
 void tt_store(transposition_table* table, uint64_t key, int search_ply, int depth, tt_bound bound, int score,
               const move_entry& best) {
-  if (table->bucket_count == 0) return;
+  if (table == nullptr || table->bucket_count == 0) return;
   tt_bucket& b = table->buckets[bucket_index(table, key)];
   const uint32_t check = key_check(key);
   tt_entry* target = nullptr;

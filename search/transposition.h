@@ -70,9 +70,9 @@ std::string tt_resize(transposition_table* table, int megabytes);
 void tt_clear(transposition_table* table);
 // A new search: entries written from now on are the newest.
 void tt_new_search(transposition_table* table);
-// Looks the key up; the score comes back relative to the root for a node at `search_ply`.
+// Looks the key up (a null table or one of size 0 finds nothing); the score comes back relative to the root for a node at `search_ply`.
 tt_hit tt_probe(const transposition_table* table, uint64_t key, int search_ply);
-// Stores a node's result. `score` is relative to the root (as the search returns it) and is converted to the
+// Stores a node's result (a null table or one of size 0 keeps nothing). `score` is relative to the root (as the search returns it) and is converted to the
 // node's view here. A move with from == 0 keeps the move an entry for the same key already holds.
 void tt_store(transposition_table* table, uint64_t key, int search_ply, int depth, tt_bound bound, int score,
               const move_entry& best);

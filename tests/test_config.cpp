@@ -22,7 +22,7 @@ struct settings {
   int black_queen = -900, black_rook = -500, black_bishop = -325, black_knight = -300, black_pawn = -100;
   int logging = 1;
   std::string logfile = "Mivo.log";
-  int own_book = 0, book_depth = 0, hash = 0;
+  int own_book = 0, book_depth = 0, hash = DEFAULT_HASH_MB;
   bool operator==(const settings&) const = default;
 };
 
@@ -41,7 +41,7 @@ void reset_settings() {
   log_file = "Mivo.log";
   own_book = 0;
   book_depth = 0;
-  hash_size = 0;
+  hash_size = DEFAULT_HASH_MB;
 }
 
 settings current_settings() {
@@ -134,7 +134,11 @@ const config_case cases[] = {
     // Hostile files.
     {"huge piece value clamped", "WhiteQueen = 99999999999999999999999999\n", {.white_queen = MAX_CONFIG_PIECE_VALUE}},
     {"huge black value clamped", "BlackPawn = 4294967396\n", {.black_pawn = -MAX_CONFIG_PIECE_VALUE}},
-    {"huge hash saturates", "Hash = 99999999999999999999999\n", {.hash = 2147483647}},
+    // A size beyond the option's range keeps the default.
+    {"huge hash ignored", "Hash = 99999999999999999999999\n", {}},
+    {"hash just beyond the range ignored", "Hash = 65537\n", {}},
+    {"hash at the top of the range", "Hash = 65536\n", {.hash = 65536}},
+    {"no table", "Hash = 0\n", {.hash = 0}},
     {"huge null move ignored", "Nullmove = 99999999999999999999\n", {}},
     {"rest of a long line read as a line", long_prefix + "Nullmove = 4\n", {.null_move = 4}},
     {"very long run of digits",
@@ -196,7 +200,7 @@ TEST(ConfigSession, ValuesAndLogHeader) {
   const std::string log = dir.read("game.txt");
   const std::string header_tail =
       "\nmivo-zentrik\nversion: 0.0380\nvalues read from file: Mivo.cfg\nnullmove set to depth: 3"
-      "\nhashsize: 32 [not yet implemented]\nown book: 1 [not yet implemented]"
+      "\nhashsize: 32 MB\nown book: 1 [not yet implemented]"
       "\nuse book to depth: 6 [not yet implemented]\npiece values: \nwhite pawn: 100\nwhite knight: 310"
       "\nwhite bishop: 325\nwhite rook: 500\nwhite queen: 900\nblack queen: 900\nblack rook: 500"
       "\nblack bishop: 20000\nblack knight: 300\nblack pawn: 100";

@@ -22,6 +22,7 @@
 #include "tests/pipe_session.h"
 #include "uci/config.h"
 #include "uci/log.h"
+#include "uci/options.h"
 #include "uci/timectl.h"
 
 namespace {
@@ -30,7 +31,7 @@ using mivo_test::scratch_dir;
 
 const std::string default_header =
     "date: 5.3.2024, 7:4.9\nmivo-zentrik\nversion: 0.0380\nvalues read from file: Mivo.cfg"
-    "\nnullmove set to depth: 1\nhashsize: 0 [not yet implemented]\nown book: 0 [not yet implemented]"
+    "\nnullmove set to depth: 1\nhashsize: 0 MB\nown book: 0 [not yet implemented]"
     "\nuse book to depth: 0 [not yet implemented]\npiece values: \nwhite pawn: 100\nwhite knight: 300"
     "\nwhite bishop: 325\nwhite rook: 500\nwhite queen: 900\nblack queen: 900\nblack rook: 500"
     "\nblack bishop: 325\nblack knight: 300\nblack pawn: 100";
@@ -43,6 +44,7 @@ class LogTest : public ::testing::Test {
     null_move_reduction = 1;
     value_piece = default_value_piece;
     own_book = book_depth = hash_size = 0;
+    resize_engine_table(0);
     logging = 1;
     log_protocol = 1;
   }
@@ -73,14 +75,14 @@ TEST_F(LogTest, HeaderIsExact) {
 
 TEST_F(LogTest, HeaderShowsConfiguredValues) {
   null_move_reduction = 3;
-  hash_size = 64;
+  ASSERT_TRUE(resize_engine_table(64));  // the header shows the table's real size
   own_book = 1;
   book_depth = 8;
   value_piece[KNIGHT + 7] = 310;
   value_piece[-PAWN + 7] = -90;
   open(dir.file("Mivo.log"));
   const std::string text = dir.read("Mivo.log");
-  for (const char* line : {"\nnullmove set to depth: 3\n", "\nhashsize: 64 [not yet implemented]\n",
+  for (const char* line : {"\nnullmove set to depth: 3\n", "\nhashsize: 64 MB\n",
                            "\nown book: 1 [not yet implemented]\n", "\nuse book to depth: 8 [not yet implemented]\n",
                            "\nwhite knight: 310\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;

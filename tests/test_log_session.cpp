@@ -39,7 +39,7 @@ std::string literal(const std::string& text) {
 std::string received(const std::string& line) { return literal(">>> RECEIVED FROM GUI >>> " + line + "\n"); }
 
 const std::string iteration_record =
-    R"(<<< SENT TO GUI <<< depth ([0-9]+)  hash-hits 0 nps [0-9]+ \ninfos\nalpha: (-?[0-9]+)\n)"
+    R"(<<< SENT TO GUI <<< depth ([0-9]+)  hash-hits [0-9]+ nps [0-9]+ \ninfos\nalpha: (-?[0-9]+)\n)"
     R"(null-move-calls: [0-9]+\nnull-move-cutoffs: [0-9]+\nscore (cp -?[0-9]+|mate -?[0-9]+ ) time [0-9]+ pv )"
     R"(((?:[a-h][1-8][a-h][1-8][qrbn]? )+)\n)";
 
@@ -51,7 +51,7 @@ struct info_line {
 std::vector<info_line> info_lines(const std::string& out, std::size_t from, std::size_t to) {
   std::vector<info_line> lines;
   static const std::regex info(
-      R"(info depth ([0-9]+) seldepth [0-9]+ nodes [0-9]+ nps [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+) time [0-9]+ pv ((?:[a-h][1-8][a-h][1-8][qrbn]? )+)\n)");
+      R"(info depth ([0-9]+) seldepth [0-9]+ nodes [0-9]+ nps [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+) time [0-9]+ (?:hashfull [0-9]+ )?pv ((?:[a-h][1-8][a-h][1-8][qrbn]? )+)\n)");
   const std::string part = out.substr(from, to - from);
   for (std::sregex_iterator it(part.begin(), part.end(), info), end; it != end; ++it)
     lines.push_back({(*it)[1].str(), (*it)[2].str(), (*it)[3].str()});
@@ -122,7 +122,7 @@ TEST(LogSession, RecordedUciSession) {
   // The header, then the console command that switched to UCI.
   ASSERT_TRUE(
       take(log, R"(date: [0-9]+\.[0-9]+\.[0-9]{4}, [0-9]+:[0-9]+\.[0-9]+\nmivo-zentrik\nversion: 0\.0380)"
-                R"(\nvalues read from file: Mivo\.cfg\nnullmove set to depth: 1\nhashsize: 0 \[not yet implemented\])"
+                R"(\nvalues read from file: Mivo\.cfg\nnullmove set to depth: 1\nhashsize: 16 MB)"
                 R"(\nown book: 0 \[not yet implemented\]\nuse book to depth: 0 \[not yet implemented\])"
                 R"(\npiece values: \nwhite pawn: 100\nwhite knight: 300\nwhite bishop: 325\nwhite rook: 500)"
                 R"(\nwhite queen: 900\nblack queen: 900\nblack rook: 500\nblack bishop: 325)"

@@ -219,6 +219,9 @@ TEST(Play, AnalyzeUntilStop) {
   };
   for (const analysis_case& c : cases) {
     scratch_dir dir;
+    // Without the transposition table: with it, a mate in one is searched to the last depth at once and the
+    // analysis ends by itself before "stop" arrives.
+    dir.write("Mivo.cfg", "Hash = 0\n");
     session s(dir.path());
     ASSERT_TRUE(s.started());
     s.send(std::string("setboard ") + c.fen + "\nanalyze\n");

@@ -127,10 +127,15 @@ bool is_move(const std::string& s) {
   return s.size() == 4 || std::string("qrbn").find(s[4]) != std::string::npos;
 }
 
-// An iteration line: "info depth D seldepth S nodes N nps R score (cp|mate) V time T pv" and at least one move,
-// every move followed by a blank. Returns its depth, or -1 for any other line.
+// An iteration line: "info depth D seldepth S nodes N nps R score (cp|mate) V time T [hashfull H] pv" and at least
+// one move, every move followed by a blank. Returns its depth, or -1 for any other line.
 int depth_of(const std::string& line) {
-  const std::vector<std::string> w = words(line);
+  std::vector<std::string> w = words(line);
+  // The table's fill, when there is a table, stands between the time and the main line.
+  if (w.size() > 16 && w[14] == "hashfull") {
+    if (!is_number(w[15]) || std::stoi(w[15]) > 1000) return -1;
+    w.erase(w.begin() + 14, w.begin() + 16);
+  }
   const std::vector<std::string> keys = {"info", "depth", "", "seldepth", "", "nodes", "", "nps", "", "score"};
   if (w.size() < 16 || line.back() != ' ') return -1;
   for (std::size_t i = 0; i < keys.size(); ++i)
@@ -260,6 +265,9 @@ TEST(UciSession, HandshakeLinesAndReadiness) {
                                              "option name NullMove Reduction type spin default 1 min 0 max 9",
                                              "option name Research Value type spin default 50 min 0 max 150",
                                              "option name UCI_Chess960 type check default false",
+                                             "option name Hash type spin default 16 min 0 max 65536",
+                                             "option name Clear Hash type button",
+                                             "option name Threads type spin default 1 min 1 max 1",
                                              "uciok"};
   EXPECT_EQ(lines, expected);
   e.send("isready\n");
@@ -432,11 +440,11 @@ TEST(UciSession, NodesDepthAndSearchmovesLimits) {
     EXPECT_LE(info_field(r.iterations.back(), "nodes"), limit + 4096) << r.iterations.back();
     EXPECT_LT(depth_of(r.iterations.back()), 12);
   }
-  // The same node limit gives the same search twice.
-  legal_moves(e, "position startpos");
+  // The same node limit gives the same search twice in a new game (which empties the transposition table).
+  legal_moves(e, "ucinewgame\nposition startpos");
   e.send("go nodes 50000\n");
   const search_result once = read_search(e);
-  legal_moves(e, "position startpos");
+  legal_moves(e, "ucinewgame\nposition startpos");
   e.send("go nodes 50000\n");
   const search_result twice = read_search(e);
   // Compared without the clock fields (time, nps).
@@ -492,6 +500,52 @@ TEST(UciSession, NodesDepthAndSearchmovesLimits) {
   legal_moves(e, "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
   e.send("go depth 3 searchmoves a1b1\n");
   EXPECT_EQ(read_search(e).best, "a1b1");
+}
+
+// The Hash option sizes the table; "Clear Hash" and "ucinewgame" empty it, so that the same search costs what it
+// cost the first time; a size the machine cannot hold is refused with a message and the engine plays on.
+TEST(UciSession, HashOptionClearingAndRefusal) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  const auto last_nodes = [&e](const std::string& setup) {
+    e.send(setup + "position fen " + KIWIPETE + "\ngo depth 5\n");
+    const search_result r = read_search(e);
+    return r.iterations.empty() ? -1LL : info_field(r.iterations.back(), "nodes");
+  };
+  const long long cold = last_nodes("");
+  ASSERT_GT(cold, 0);
+  EXPECT_LT(last_nodes(""), cold);  // warm: cheaper
+  EXPECT_EQ(last_nodes("setoption name Clear Hash\n"), cold);
+  EXPECT_LT(last_nodes(""), cold);
+  EXPECT_EQ(last_nodes("ucinewgame\n"), cold);
+
+  // Sizes 0, 1, 1024 and back: size 0 searches without a table (the same cost twice, no hashfull field).
+  for (const int mb : {0, 1, 1024, 16}) {
+    SCOPED_TRACE(mb);
+    e.send("setoption name Hash value " + std::to_string(mb) + "\nisready\n");
+    ASSERT_TRUE(e.expect_line("readyok"));
+    const long long first = last_nodes("ucinewgame\n");
+    ASSERT_GT(first, 0);
+    if (mb == 0) {
+      EXPECT_EQ(last_nodes(""), first);
+      e.send("go depth 2\n");
+      const search_result r = read_search(e);
+      ASSERT_FALSE(r.iterations.empty());
+      EXPECT_EQ(r.iterations.back().find("hashfull"), std::string::npos);
+    } else {
+      EXPECT_LT(last_nodes(""), first);
+    }
+  }
+
+  // More than any machine here holds: refused, the 16 MB table stays and keeps its entries.
+  e.send("setoption name Hash value 65536\nisready\n");
+  std::vector<std::string> before;
+  ASSERT_TRUE(e.expect_line("readyok", &before));
+  EXPECT_TRUE(std::any_of(before.begin(), before.end(), [](const std::string& l) {
+    return l.rfind("info string hash table of 65536 MB refused", 0) == 0 && l.find("keeping 16 MB") != std::string::npos;
+  }));
+  const long long fresh = last_nodes("ucinewgame\n");
+  EXPECT_LT(last_nodes(""), fresh);
 }
 
 TEST(UciSession, MovetimeAndClockWordsAnswerWithALegalMove) {
@@ -845,8 +899,9 @@ TEST(UciSession, AdvertisedDefaultIsTheValueInEffect) {
     const std::string other = !c.other.empty() ? c.other : advertised == "true" ? "false" : "true";
     ASSERT_NE(other, advertised);
     // The node count of the last iteration of a fixed-depth search of Kiwipete.
+    // The table is emptied first, so that each search starts alike.
     const auto nodes = [&e] {
-      e.send("position fen " + KIWIPETE + "\ngo depth 5\n");
+      e.send("ucinewgame\nposition fen " + KIWIPETE + "\ngo depth 5\n");
       const search_result r = read_search(e);
       return r.iterations.empty() ? std::string() : words(r.iterations.back())[6];
     };

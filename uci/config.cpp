@@ -111,7 +111,11 @@ void apply_line(std::string_view line) {
   if (begins_with(line, "OwnBook")) own_book = 1;
   if (begins_with(line, "BookDepth")) book_depth = static_cast<int>(read_number(line).value);
   // "Ponder" is accepted and has no effect.
-  if (begins_with(line, "Hash")) hash_size = static_cast<int>(read_number(line).value);
+  if (begins_with(line, "Hash")) {
+    // A size outside the option's range keeps the default.
+    const number_value n = read_number(line);
+    if (n.had_equals && n.value <= MAX_HASH_MB) hash_size = static_cast<int>(n.value);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "search/transposition.h"
+
 // Settings of the engine: start-up values, the configuration file and the UCI options change them. The front
 // ends copy the search's settings into their search state before every search.
 inline int null_move_reduction = 1;  // null-move depth reduction, 0..MAX_NULL_MOVE_REDUCTION
@@ -11,7 +13,8 @@ inline int quiescence_search = 1;  // 1: quiescence search at the horizon, else 
 inline int research_value = 50;    // the "Research Value" option: kept for interfaces that send it, read by nothing
 inline int own_book = 0;
 inline int book_depth = 0;
-inline int hash_size = 0;
+inline int hash_size = DEFAULT_HASH_MB;  // transposition table, megabytes (0: none)
+inline int search_threads = 1;  // the "Threads" option: Mivo searches with one thread
 inline int logging = 1;
 inline std::string log_file = "Mivo.log";
 

@@ -13,6 +13,7 @@
 #include "core/version.h"
 #include "movegen/fen.h"
 #include "movegen/makemove.h"
+#include "uci/options.h"
 #include "movegen/notation.h"
 #include "search/search.h"
 #include "uci/config.h"
@@ -61,7 +62,7 @@ void open_log(int day, int month, int year, int hour, int minute, int second) {
   std::fprintf(log_out, "version: %s", MIVO_VERSION);
   std::fprintf(log_out, "\nvalues read from file: Mivo.cfg");
   std::fprintf(log_out, "\nnullmove set to depth: %d", null_move_reduction);
-  std::fprintf(log_out, "\nhashsize: %d [not yet implemented]", hash_size);
+  std::fprintf(log_out, "\nhashsize: %d MB", engine_table().size_mb);
   std::fprintf(log_out, "\nown book: %d [not yet implemented]", own_book);
   std::fprintf(log_out, "\nuse book to depth: %d [not yet implemented]", book_depth);
   std::fprintf(log_out, "\npiece values: ");

@@ -24,6 +24,13 @@ void logging_switched(int on) {
 
 void number_read(int v) { std::printf("\nk: %d\n", v); }
 
+// The "Hash" setting was written: the table follows it, or the setting goes back to the size the table kept.
+void hash_set(int) {
+  if (!resize_engine_table(hash_size)) hash_size = engine_table().size_mb;
+}
+
+void clear_hash() { tt_clear(&engine_table()); }
+
 // Research Value is kept for interfaces that send it; the search does not read it.
 constexpr uci_option options[] = {
     {"useInternalOpeningBook", "OwnBook", option_type::check, 0, 0, 1, &own_book, nullptr, nullptr, nullptr},
@@ -34,6 +41,10 @@ constexpr uci_option options[] = {
      nullptr, number_read},
     {"Research Value", nullptr, option_type::spin, 50, 0, 150, &research_value, nullptr, nullptr, number_read},
     {"UCI_Chess960", nullptr, option_type::check, 0, 0, 1, &chess960_mode, nullptr, nullptr, ok_960},
+    {"Hash", nullptr, option_type::spin, DEFAULT_HASH_MB, 0, MAX_HASH_MB, &hash_size, nullptr, nullptr, hash_set},
+    {"Clear Hash", nullptr, option_type::button, 0, 0, 0, nullptr, nullptr, clear_hash, nullptr},
+    // Mivo searches with one thread; the option is there because interfaces and test frameworks set it.
+    {"Threads", nullptr, option_type::spin, 1, 1, 1, &search_threads, nullptr, nullptr, nullptr},
 };
 
 const char* type_name(option_type t) {
@@ -53,6 +64,21 @@ const char* type_name(option_type t) {
 }  // namespace
 
 std::span<const uci_option> engine_options() { return options; }
+
+transposition_table& engine_table() {
+  static transposition_table table;
+  return table;
+}
+
+bool resize_engine_table(int megabytes) {
+  transposition_table& table = engine_table();
+  if (table.size_mb == megabytes && (megabytes == 0 || table.bucket_count > 0)) return true;
+  const std::string refused = tt_resize(&table, megabytes);
+  if (refused.empty()) return true;
+  std::printf("info string hash table of %d MB refused (%s): keeping %d MB\n", megabytes, refused.c_str(),
+              table.size_mb);
+  return false;
+}
 
 void print_options(std::span<const uci_option> table, FILE* out) {
   for (const uci_option& o : table) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "search/transposition.h"
+
 enum class option_type { check, spin, string, button };
 
 // One option. A check option holds 0 / 1 in *value; a spin option an integer in min..max; a string option its
@@ -37,3 +39,10 @@ void print_options(std::span<const uci_option> options, FILE* out);
 // to 31 characters; no number leaves it as it is), a string option to the whole value, a button by pressing it.
 // Returns false when no option has that name.
 bool set_option(std::span<const uci_option> options, std::string_view name, std::string_view value);
+
+// The transposition table both front ends search with (the console hands over to the UCI driver, and the table
+// goes along). Sized at start-up from the configuration and by the "Hash" option.
+transposition_table& engine_table();
+// Sizes the engine's table to `megabytes`; on failure prints an "info string" with the reason, keeps the table
+// it had and returns false.
+bool resize_engine_table(int megabytes);

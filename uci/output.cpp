@@ -116,7 +116,9 @@ void depth_output(const search_state* s, int depth) {
   out.add("nodes %lld ", static_cast<long long>(s->nodes));
   out.add("nps %.0f ", node_rate(s, elapsed));
   add_score(out, s->score);
-  out.add("time %0.f pv ", elapsed);
+  out.add("time %0.f ", elapsed);
+  if (s->table != nullptr && s->table->bucket_count > 0) out.add("hashfull %d ", tt_hashfull(s->table));
+  out.add("pv ");
   const ply_data& root = s->plies[0];
   const int n = std::clamp(root.pv_length, 0, MAX_PLY);
   for (int i = 0; i < n; ++i) {

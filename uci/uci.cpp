@@ -34,7 +34,11 @@ int last_completed_depth = 0;
 
 // The driver's search state, made on first use and kept for the rest of the session.
 search_state& driver_search() {
-  static const std::unique_ptr<search_state> s = std::make_unique<search_state>();
+  static const std::unique_ptr<search_state> s = [] {
+    auto made = std::make_unique<search_state>();
+    made->table = &engine_table();
+    return made;
+  }();
   return *s;
 }
 
@@ -300,6 +304,7 @@ bool uci_command(const std::string& line) {
   } else if (word == "debug") {
   } else if (word == "ucinewgame") {
     start_position();
+    tt_clear(&engine_table());
   } else if (word == "go") {
     cmd_go(rest);
   } else if (word == "setoption") {
