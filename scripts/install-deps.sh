@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing Mivo needs on a Debian machine (run as root, or with sudo available).
 set -euo pipefail
-pkgs=(cmake g++ make libgtest-dev googletest python3 stockfish)
+pkgs=(cmake g++ make libgtest-dev googletest python3 stockfish gnuchess-book polyglot)
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 missing=()
