@@ -19,6 +19,7 @@
 #include "search/search.h"
 #include "uci/config.h"
 #include "uci/log.h"
+#include "uci/engine_book.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/timectl.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     hash_size = DEFAULT_HASH_MB;
     if (!resize_engine_table(hash_size)) hash_size = 0;
   }
+  load_engine_book();
 
   // 7. Protocol log, stamped with the start-up time in UTC.
   const std::time_t now = std::time(nullptr);

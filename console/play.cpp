@@ -18,6 +18,7 @@
 #include "search/iterate.h"
 #include "search/search.h"
 #include "uci/config.h"
+#include "uci/engine_book.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/timectl.h"
@@ -235,7 +236,11 @@ void engine_answer(board_data* p) {
   }
 
   move_entry best = console_moves[0];
-  if (answer_depth > 1) {
+  move_entry book_move{}, book_reply{};
+  if (book_answer(p, &book_move, &book_reply)) {
+    best = book_move;
+    std::printf("\nbook move");
+  } else if (answer_depth > 1) {
     s->first_depth = 1;
     s->last_depth = answer_depth - 1;
     const move_entry found = iterative_deepening(s, p, false, answer_iteration);

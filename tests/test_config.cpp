@@ -23,6 +23,7 @@ struct settings {
   int logging = 1;
   std::string logfile = "Mivo.log";
   int own_book = 0, book_depth = 0, hash = DEFAULT_HASH_MB;
+  std::string book_file = DEFAULT_BOOK_FILE;
   bool operator==(const settings&) const = default;
 };
 
@@ -31,7 +32,7 @@ std::ostream& operator<<(std::ostream& os, const settings& s) {
             << ' ' << s.white_rook << ' ' << s.white_queen << ", black " << s.black_queen << ' ' << s.black_rook << ' '
             << s.black_bishop << ' ' << s.black_knight << ' ' << s.black_pawn << ", logging " << s.logging
             << ", logfile '" << s.logfile << "', book " << s.own_book << '/' << s.book_depth << ", hash " << s.hash
-            << '}';
+            << ", book file '" << s.book_file << "'}";
 }
 
 void reset_settings() {
@@ -42,6 +43,7 @@ void reset_settings() {
   own_book = 0;
   book_depth = 0;
   hash_size = DEFAULT_HASH_MB;
+  book_file = DEFAULT_BOOK_FILE;
 }
 
 settings current_settings() {
@@ -62,6 +64,7 @@ settings current_settings() {
   s.own_book = own_book;
   s.book_depth = book_depth;
   s.hash = hash_size;
+  s.book_file = book_file;
   return s;
 }
 
@@ -126,6 +129,7 @@ const config_case cases[] = {
     {"logging True", "Logging = 0\nLogging = True\n", {.logging = 1}},
     {"logging 1", "Logging = 0\nLogging=1\n", {.logging = 1}},
     {"own book by presence", "OwnBook = false\n", {.own_book = 1}},
+    {"book file", "BookFile = /home/me/books/main.bin\r\nOwnBook = 1\n", {.own_book = 1, .book_file = "/home/me/books/main.bin"}},
     {"book depth and hash", "BookDepth = 12\nHash = 64\nPonder = false\n", {.book_depth = 12, .hash = 64}},
     {"comments, blank lines, CR LF",
      "# engine settings\n\nNullmove = 2\r\nHash = 16\r\n",
@@ -200,8 +204,8 @@ TEST(ConfigSession, ValuesAndLogHeader) {
   const std::string log = dir.read("game.txt");
   const std::string header_tail =
       "\nmivo-zentrik\nversion: 0.0380\nvalues read from file: Mivo.cfg\nnullmove set to depth: 3"
-      "\nhashsize: 32 MB\nown book: 1 [not yet implemented]"
-      "\nuse book to depth: 6 [not yet implemented]\npiece values: \nwhite pawn: 100\nwhite knight: 310"
+      "\nhashsize: 32 MB\nown book: 1"
+      "\nuse book to depth: 6\nbook file: /usr/share/games/gnuchess/book.bin\npiece values: \nwhite pawn: 100\nwhite knight: 310"
       "\nwhite bishop: 325\nwhite rook: 500\nwhite queen: 900\nblack queen: 900\nblack rook: 500"
       "\nblack bishop: 20000\nblack knight: 300\nblack pawn: 100";
   EXPECT_EQ(log.rfind("date: ", 0), 0u) << log;

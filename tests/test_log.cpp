@@ -31,8 +31,8 @@ using mivo_test::scratch_dir;
 
 const std::string default_header =
     "date: 5.3.2024, 7:4.9\nmivo-zentrik\nversion: 0.0380\nvalues read from file: Mivo.cfg"
-    "\nnullmove set to depth: 1\nhashsize: 0 MB\nown book: 0 [not yet implemented]"
-    "\nuse book to depth: 0 [not yet implemented]\npiece values: \nwhite pawn: 100\nwhite knight: 300"
+    "\nnullmove set to depth: 1\nhashsize: 0 MB\nown book: 0"
+    "\nuse book to depth: 0\nbook file: /usr/share/games/gnuchess/book.bin\npiece values: \nwhite pawn: 100\nwhite knight: 300"
     "\nwhite bishop: 325\nwhite rook: 500\nwhite queen: 900\nblack queen: 900\nblack rook: 500"
     "\nblack bishop: 325\nblack knight: 300\nblack pawn: 100";
 
@@ -44,6 +44,7 @@ class LogTest : public ::testing::Test {
     null_move_reduction = 1;
     value_piece = default_value_piece;
     own_book = book_depth = hash_size = 0;
+    book_file = DEFAULT_BOOK_FILE;
     resize_engine_table(0);
     logging = 1;
     log_protocol = 1;
@@ -83,7 +84,7 @@ TEST_F(LogTest, HeaderShowsConfiguredValues) {
   open(dir.file("Mivo.log"));
   const std::string text = dir.read("Mivo.log");
   for (const char* line : {"\nnullmove set to depth: 3\n", "\nhashsize: 64 MB\n",
-                           "\nown book: 1 [not yet implemented]\n", "\nuse book to depth: 8 [not yet implemented]\n",
+                           "\nown book: 1\n", "\nuse book to depth: 8\n",
                            "\nwhite knight: 310\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_TRUE(text.ends_with("\nblack pawn: 90")) << text;

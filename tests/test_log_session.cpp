@@ -123,7 +123,7 @@ TEST(LogSession, RecordedUciSession) {
   ASSERT_TRUE(
       take(log, R"(date: [0-9]+\.[0-9]+\.[0-9]{4}, [0-9]+:[0-9]+\.[0-9]+\nmivo-zentrik\nversion: 0\.0380)"
                 R"(\nvalues read from file: Mivo\.cfg\nnullmove set to depth: 1\nhashsize: 16 MB)"
-                R"(\nown book: 0 \[not yet implemented\]\nuse book to depth: 0 \[not yet implemented\])"
+                R"(\nown book: 0\nuse book to depth: 0\nbook file: /usr/share/games/gnuchess/book\.bin)"
                 R"(\npiece values: \nwhite pawn: 100\nwhite knight: 300\nwhite bishop: 325\nwhite rook: 500)"
                 R"(\nwhite queen: 900\nblack queen: 900\nblack rook: 500\nblack bishop: 325)"
                 R"(\nblack knight: 300\nblack pawn: 100)"))

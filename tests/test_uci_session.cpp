@@ -258,7 +258,10 @@ TEST(UciSession, HandshakeLinesAndReadiness) {
                                              "have fun",
                                              "id name Mivo 0.0380",
                                              "id author Tobrin Velsker",
-                                             "option name useInternalOpeningBook type check default false",
+                                             "option name OwnBook type check default false",
+                                             "option name Book File type string default /usr/share/games/gnuchess/book.bin",
+                                             "option name Book Depth type spin default 0 min 0 max 999",
+                                             "option name Book Random type check default true",
                                              "option name ponder type check default true",
                                              "option name Quiescent Search type check default true",
                                              "option name Logging type check default true",
@@ -546,6 +549,81 @@ TEST(UciSession, HashOptionClearingAndRefusal) {
   }));
   const long long fresh = last_nodes("ucinewgame\n");
   EXPECT_LT(last_nodes(""), fresh);
+}
+
+// With the book on, "go" is answered from the Debian book at once (its heaviest move with Book Random off, the
+// book's reply as the ponder move) while the game is within Book Depth moves; not in Chess960, not for analysis,
+// and a book file that cannot be used is reported once and the engine searches instead.
+TEST(UciSession, OwnBookAnswersFromTheBook) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  e.send("setoption name OwnBook value true\nsetoption name Book Random value false\nisready\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(e.expect_line("readyok", &lines));
+  for (const auto& l : lines) EXPECT_EQ(l.rfind("info string", 0), std::string::npos) << l;
+
+  struct book_case {
+    std::string position, go, book_move, reply;  // book_move empty: the engine searches
+  };
+  const std::vector<book_case> cases = {
+      {"position startpos", "go wtime 60000 btime 60000", "e2e4", "c7c5"},
+      {"position startpos moves e2e4", "go depth 3", "c7c5", "g1f3"},
+      {"position startpos moves d2d4", "go nodes 1000", "g8f6", "c2c4"},
+      // Analysis and pondering search.
+      {"position startpos", "go depth 2 searchmoves a2a3", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.position + " / " + c.go);
+    legal_moves(e, c.position);
+    e.send(c.go + "\n");
+    const search_result r = read_search(e);
+    if (c.book_move.empty()) {
+      EXPECT_FALSE(r.iterations.empty());
+      EXPECT_TRUE(r.other.empty());
+      continue;
+    }
+    EXPECT_TRUE(r.iterations.empty());
+    EXPECT_EQ(r.other, std::vector<std::string>{"info string book move " + c.book_move});
+    EXPECT_EQ(r.best, c.book_move);
+    EXPECT_EQ(r.ponder, c.reply);
+  }
+
+  // Book Depth 2: the book answers at move 2, not at move 3.
+  e.send("setoption name Book Depth value 2\n");
+  legal_moves(e, "position startpos moves e2e4 c7c5");
+  e.send("go depth 2\n");
+  EXPECT_EQ(read_search(e).best, "g1f3");
+  legal_moves(e, "position startpos moves e2e4 c7c5 g1f3 d7d6");
+  e.send("go depth 2\n");
+  EXPECT_FALSE(read_search(e).iterations.empty());
+  e.send("setoption name Book Depth value 0\n");
+
+  // Chess960: no book, even for the standard start array.
+  e.send("setoption name UCI_Chess960 value true\n");
+  legal_moves(e, "position startpos");
+  e.send("go depth 2\n");
+  EXPECT_FALSE(read_search(e).iterations.empty());
+  e.send("setoption name UCI_Chess960 value false\n");
+
+  // A file that cannot be used: one line with the reason, then the engine searches.
+  for (const std::string& file : {std::string("/nonexistent/book.bin"), std::string("/tmp")}) {
+    SCOPED_TRACE(file);
+    e.send("setoption name Book File value " + file + "\nisready\n");
+    lines.clear();
+    ASSERT_TRUE(e.expect_line("readyok", &lines));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.rfind("info string book " + file + " not used: ", 0) == 0; }),
+              1);
+    legal_moves(e, "position startpos");
+    e.send("go depth 2\n");
+    const search_result r = read_search(e);
+    EXPECT_FALSE(r.iterations.empty());
+  }
+  // Back to the real book: it answers again.
+  e.send("setoption name Book File value /usr/share/games/gnuchess/book.bin\n");
+  legal_moves(e, "position startpos");
+  e.send("go depth 2\n");
+  EXPECT_EQ(read_search(e).best, "e2e4");
 }
 
 TEST(UciSession, MovetimeAndClockWordsAnswerWithALegalMove) {

@@ -110,6 +110,7 @@ void apply_line(std::string_view line) {
   if (begins_with(line, "Logfile")) read_file_name(line, &log_file);
   if (begins_with(line, "OwnBook")) own_book = 1;
   if (begins_with(line, "BookDepth")) book_depth = static_cast<int>(read_number(line).value);
+  if (begins_with(line, "BookFile")) read_file_name(line, &book_file);
   // "Ponder" is accepted and has no effect.
   if (begins_with(line, "Hash")) {
     // A size outside the option's range keeps the default.

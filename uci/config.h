@@ -12,7 +12,12 @@ constexpr int MAX_NULL_MOVE_REDUCTION = 9;
 inline int quiescence_search = 1;  // 1: quiescence search at the horizon, else the static evaluation
 inline int research_value = 50;    // the "Research Value" option: kept for interfaces that send it, read by nothing
 inline int own_book = 0;
-inline int book_depth = 0;
+inline int book_depth = 0;  // game moves for which the book is asked; 0: no limit
+constexpr int MAX_BOOK_DEPTH = 999;
+inline int book_random_pick = 1;  // 1: book moves drawn in proportion to their weights; 0: the heaviest
+// The Debian book, installed by scripts/install-deps.sh (package gnuchess-book).
+inline constexpr const char* DEFAULT_BOOK_FILE = "/usr/share/games/gnuchess/book.bin";
+inline std::string book_file = DEFAULT_BOOK_FILE;
 inline int hash_size = DEFAULT_HASH_MB;  // transposition table, megabytes (0: none)
 inline int search_threads = 1;  // the "Threads" option: Mivo searches with one thread
 inline int logging = 1;

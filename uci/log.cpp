@@ -63,8 +63,9 @@ void open_log(int day, int month, int year, int hour, int minute, int second) {
   std::fprintf(log_out, "\nvalues read from file: Mivo.cfg");
   std::fprintf(log_out, "\nnullmove set to depth: %d", null_move_reduction);
   std::fprintf(log_out, "\nhashsize: %d MB", engine_table().size_mb);
-  std::fprintf(log_out, "\nown book: %d [not yet implemented]", own_book);
-  std::fprintf(log_out, "\nuse book to depth: %d [not yet implemented]", book_depth);
+  std::fprintf(log_out, "\nown book: %d", own_book);
+  std::fprintf(log_out, "\nuse book to depth: %d", book_depth);
+  std::fprintf(log_out, "\nbook file: %s", book_file.c_str());
   std::fprintf(log_out, "\npiece values: ");
   std::fprintf(log_out, "\nwhite pawn: %d", value_piece[PAWN + 7]);
   std::fprintf(log_out, "\nwhite knight: %d", value_piece[KNIGHT + 7]);
@@ -141,6 +142,14 @@ void log_iteration(const search_state* s, int depth) {
     write_move(s->plies[0].pv[i]);
     std::fprintf(log_out, " ");
   }
+  std::fprintf(log_out, "\n");
+}
+
+void log_book_move(const char* move, const char* ponder) {
+  if (!log_protocol || !log_open()) return;
+  std::fprintf(log_out, "<<< SENT TO GUI <<< info string book move %s\n", move);
+  std::fprintf(log_out, "<<< SENT TO GUI <<< bestmove %s", move);
+  if (ponder != nullptr) std::fprintf(log_out, " ponder %s", ponder);
   std::fprintf(log_out, "\n");
 }
 

@@ -22,4 +22,6 @@ void log_position(const board_data* p);
 void log_stack(const board_data* p);
 void log_iteration(const search_state* s, int depth);
 // `ponder`: the expected reply sent with the best move, or nullptr.
+// A move answered from the book: the lines sent.
+void log_book_move(const char* move, const char* ponder);
 void log_end_of_search(const search_state* s, int depth_counter, move_entry best, const char* ponder = nullptr);

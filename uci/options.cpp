@@ -3,6 +3,7 @@
 
 #include "core/text.h"
 #include "uci/config.h"
+#include "uci/engine_book.h"
 #include "uci/log.h"
 #include "uci/timectl.h"
 
@@ -31,9 +32,15 @@ void hash_set(int) {
 
 void clear_hash() { tt_clear(&engine_table()); }
 
+// The book follows its switch and its file at once, so that a file that cannot be used is reported right away.
+void book_changed(int) { load_engine_book(); }
+
 // Research Value is kept for interfaces that send it; the search does not read it.
 constexpr uci_option options[] = {
-    {"useInternalOpeningBook", "OwnBook", option_type::check, 0, 0, 1, &own_book, nullptr, nullptr, nullptr},
+    {"OwnBook", "useInternalOpeningBook", option_type::check, 0, 0, 1, &own_book, nullptr, nullptr, book_changed},
+    {"Book File", nullptr, option_type::string, 0, 0, 0, nullptr, &book_file, nullptr, book_changed},
+    {"Book Depth", nullptr, option_type::spin, 0, 0, MAX_BOOK_DEPTH, &book_depth, nullptr, nullptr, nullptr},
+    {"Book Random", nullptr, option_type::check, 1, 0, 1, &book_random_pick, nullptr, nullptr, nullptr},
     {"ponder", "Ponder", option_type::check, 1, 0, 1, &ponder_mode, nullptr, nullptr, nullptr},
     {"Quiescent Search", nullptr, option_type::check, 1, 0, 1, &quiescence_search, nullptr, nullptr, nullptr},
     {"Logging", nullptr, option_type::check, 1, 0, 1, &logging, nullptr, nullptr, logging_switched},

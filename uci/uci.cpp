@@ -16,6 +16,7 @@
 #include "search/iterate.h"
 #include "search/search.h"
 #include "uci/config.h"
+#include "uci/engine_book.h"
 #include "uci/input.h"
 #include "uci/log.h"
 #include "uci/options.h"
@@ -121,6 +122,22 @@ bool ponder_reply(const search_state* s, const board_data& position, const move_
   return true;
 }
 
+// Answers "go" with a book move: its "info string" line, then "bestmove" with the book's reply as the ponder
+// move; the driver's position follows the move, as after a search.
+void play_book_move(const move_entry& move, const move_entry& reply) {
+  char text[8];
+  move_text(move, false, text, sizeof text);
+  printf("info string book move %s\n", text);
+  char reply_text[8] = "";
+  if (reply.from != 0) move_text(reply, false, reply_text, sizeof reply_text);
+  if (history_has_room(&uci_position)) domove(move, &uci_position);
+  if (reply.from != 0)
+    printf("bestmove %s ponder %s\n", text, reply_text);
+  else
+    printf("bestmove %s\n", text);
+  if (log_protocol && log_out) log_book_move(text, reply.from != 0 ? reply_text : nullptr);
+}
+
 void cmd_go(std::string_view rest) {
   search_state* s = &driver_search();
   // 1. Defaults.
@@ -199,6 +216,15 @@ void cmd_go(std::string_view rest) {
     }
   }
   if (has_movetime) s->budget = movetime;
+
+  // The book answers at once, except where the interface asked for a search: analysis, pondering, mate search
+  // and a restricted root.
+  move_entry book_move{}, book_reply{};
+  const bool searching_asked = s->hold_answer || s->first_depth > 1 || s->root_move_filter_count > 0;
+  if (!searching_asked && book_answer(&uci_position, &book_move, &book_reply)) {
+    play_book_move(book_move, book_reply);
+    return;
+  }
 
   // 7. Clock words, budget and deadline.
   allot_time(s, &uci_position, read_clock_words(line));
