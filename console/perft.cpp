@@ -4,6 +4,7 @@
 // only counted (count_legal_moves). Node counts are unsigned 64-bit throughout.
 #include "console/perft.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -22,8 +23,11 @@ namespace {
 double seconds_since(uint64_t start_ms) { return static_cast<double>(now_ms() - start_ms) / 1000.0; }
 
 // A counting run to depth n makes moves n - 1 plies deep; the history must hold them after the moves already
-// made on the position.
-bool depth_fits(const board_data* p, int n) { return n <= MAX_HISTORY - 1 - p->game_ply; }
+// made on the position. A harness's depth cap refuses deeper counts as well.
+bool depth_fits(const board_data* p, int n) {
+  if (harness_perft_depth_cap > 0 && n > harness_perft_depth_cap) return false;
+  return n <= MAX_HISTORY - 1 - p->game_ply;
+}
 
 void print_move_squares(const move_entry& m) {
   print_square(m.from);
@@ -271,6 +275,7 @@ void cmd_testmovegen(board_data* p, const std::string& line) {
       depth = digit - '0';
       expected[depth] = count;
     }
+    if (harness_perft_depth_cap > 0) depth = std::min(depth, harness_perft_depth_cap);
     if (depth <= 1) continue;
 
     for (int k = 1; k <= depth; ++k) {

@@ -10,6 +10,12 @@
 inline uint64_t nodes = 0, upper = 0, lower = 0;
 inline uint64_t result[MAX_MOVES], result2[MAX_MOVES];
 
+// Deepest count the console commands make, for test harnesses that must bound every command of an arbitrary
+// session (the fuzz targets): "perft", "perft2", "divide" and "divide2" refuse a deeper depth as out of range,
+// and "testmovegen" counts a suite line only up to this depth. 0 means no cap, the default: the program never
+// sets it.
+inline int harness_perft_depth_cap = 0;
+
 // d = 0: the number of legal moves. d > 0: makes each legal move, adds perft(d - 1) to `nodes`, returns the
 // number of legal moves.
 uint64_t perft(board_data* p, int d);

@@ -3,9 +3,9 @@
 // The target works in a private temporary directory (made at start-up under $TMPDIR or /tmp, the current
 // directory from then on) and writes every input there as Mivo.cfg. After reading, every setting must lie in its
 // range: piece values clamped to 0..MAX_CONFIG_PIECE_VALUE with the colour's sign, the kings' and the border's
-// values untouched, the null-move reduction 0..9, the switches 0 or 1, the counts not negative, the log file
-// name one word of a line piece. The settings are reset before every read, and a second read of the same file
-// must give the same settings.
+// values untouched, the null-move reduction 0..MAX_NULL_MOVE_REDUCTION, the switches 0 or 1, the counts not negative,
+// the log file name one word of a line piece. The settings are reset before every read, and a second read of the same
+// file must give the same settings.
 #include <unistd.h>
 
 #include <array>
@@ -17,7 +17,6 @@
 
 #include "core/board.h"
 #include "fuzz_support.h"
-#include "search/search.h"
 #include "uci/config.h"
 
 namespace {
@@ -32,13 +31,15 @@ struct settings {
   bool operator==(const settings&) const = default;
 };
 
-settings read_settings() { return {value_piece, Null_move, LOGGING, own_book, book_depth, hash_size, log_file}; }
+settings read_settings() {
+  return {value_piece, null_move_reduction, logging, own_book, book_depth, hash_size, log_file};
+}
 
 // The values main() sets before it reads the configuration.
 void reset_settings() {
   value_piece = default_value_piece;
-  Null_move = 1;
-  LOGGING = 1;
+  null_move_reduction = 1;
+  logging = 1;
   own_book = 0;
   book_depth = 0;
   hash_size = 0;
@@ -61,7 +62,7 @@ void check_ranges(const settings& s) {
   }
   for (int index : {0, 7, 14}) require(s.values[index] == 0, "the value of the empty square or the border changed");
   require(s.values[KING + 7] == KING_VALUE && s.values[-KING + 7] == -KING_VALUE, "a king value changed");
-  require(s.null_move >= 0 && s.null_move <= 9, "the null-move reduction out of 0..9");
+  require(s.null_move >= 0 && s.null_move <= MAX_NULL_MOVE_REDUCTION, "the null-move reduction out of range");
   require(s.logging == 0 || s.logging == 1, "Logging is not a switch");
   require(s.own == 0 || s.own == 1, "OwnBook is not a switch");
   require(s.depth >= 0 && s.hash >= 0, "a negative BookDepth or Hash");

@@ -1,10 +1,10 @@
 // Fuzz target: the checked position set-up, fen_setup(), on arbitrary text, in standard chess and in Chess960.
 //
-// A refused text must leave the record and the globals it touches (rooks, kings, the search-ply counter,
-// hash_hit) exactly as they were and give a one-line reason. An accepted one must give a consistent record
-// (board_ok) that obeys the set-up's rules (one king a side, at most 15 other men, no pawn on rank 1 or 8, the
-// side not to move not in check, every kept castling right backed by its king and rook), whose FEN written back
-// sets up the same position again, and on which every legal move can be made and taken back cleanly.
+// A refused text must leave the record and the globals it touches (rooks, kings) exactly as they were and give a
+// one-line reason. An accepted one must give a consistent record (board_ok) that obeys the set-up's rules (one king a
+// side, at most 15 other men, no pawn on rank 1 or 8, the side not to move not in check, every kept castling right
+// backed by its king and rook), whose FEN written back sets up the same position again, and on which every legal move
+// can be made and taken back cleanly.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "core/board.h"
-#include "core/fen.h"
 #include "fuzz_support.h"
 #include "movegen/attack.h"
 #include "movegen/board_ok.h"
+#include "movegen/fen.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
 
@@ -27,28 +27,21 @@ board_data start_position;
 struct set_up_globals {
   int rooks[4];
   int kings[2];
-  int ply;
-  int hash_hit;
 };
 
-set_up_globals read_globals() {
-  return {{rooks[0], rooks[1], rooks[2], rooks[3]}, {kings[0], kings[1]}, ply, hash_hit};
-}
+set_up_globals read_globals() { return {{rooks[0], rooks[1], rooks[2], rooks[3]}, {kings[0], kings[1]}}; }
 
 bool same_globals(const set_up_globals& a, const set_up_globals& b) {
-  return std::memcmp(a.rooks, b.rooks, sizeof a.rooks) == 0 && std::memcmp(a.kings, b.kings, sizeof a.kings) == 0 &&
-         a.ply == b.ply && a.hash_hit == b.hash_hit;
+  return std::memcmp(a.rooks, b.rooks, sizeof a.rooks) == 0 && std::memcmp(a.kings, b.kings, sizeof a.kings) == 0;
 }
 
 void write_globals(const set_up_globals& g) {
   std::memcpy(rooks, g.rooks, sizeof rooks);
   std::memcpy(kings, g.kings, sizeof kings);
-  ply = g.ply;
-  hash_hit = g.hash_hit;
 }
 
 // Marks put into the globals before every set-up, so that a refusal which resets them shows.
-constexpr set_up_globals MARKED_GLOBALS = {{B1, G1, B8, G8}, {D1, D8}, 3, 5};
+constexpr set_up_globals MARKED_GLOBALS = {{B1, G1, B8, G8}, {D1, D8}};
 
 // The position proper: what two set-ups of the same position must agree on. The castling flags are compared
 // separately, the counters (half-move number, fifty-move clock) are not written by fenwrite.
@@ -74,7 +67,7 @@ void check_set_up_rules(const board_data& p) {
   const bool other_side_in_check =
       p.color == WHITE ? attack_b(&p, p.king_square[1]) != 0 : attack_w(&p, p.king_square[0]) != 0;
   require(!other_side_in_check, "accepted a position whose side not to move is in check");
-  require(p.halfmove_nr >= 1 && p.fifty >= 0 && p.ply == 0, "accepted counters out of range");
+  require(p.halfmove_nr >= 1 && p.fifty >= 0 && p.game_ply == 0, "accepted counters out of range");
 }
 
 // Every kept castling right: the side's king stands on its back rank at kings[], its rook on the right's start
@@ -143,18 +136,18 @@ void check_moves(board_data* p) {
     require(on_board(m.from) && on_board(m.to), "a move off the board");
     domove(m, p);
     require(board_ok(p), "inconsistent record after a move");
-    const bool mover_in_check = p->color == BLACK ? attack_w(p, p->king_square[0]) != 0
-                                                  : attack_b(p, p->king_square[1]) != 0;
+    const bool mover_in_check =
+        p->color == BLACK ? attack_w(p, p->king_square[0]) != 0 : attack_b(p, p->king_square[1]) != 0;
     require(!mover_in_check, "a generated move leaves the mover's king in check");
     undomove(p);
     require(same_position(before, *p) && std::memcmp(before.moved, p->moved, sizeof p->moved) == 0 &&
-                p->fifty == before.fifty && p->ply == before.ply && p->halfmove_nr == before.halfmove_nr,
+                p->fifty == before.fifty && p->game_ply == before.game_ply && p->halfmove_nr == before.halfmove_nr,
             "a move taken back does not restore the position");
   }
 }
 
 void check_one(std::string_view text, bool chess960) {
-  UCI_Chess960 = chess960 ? 1 : 0;
+  chess960_mode = chess960 ? 1 : 0;
   board_data p = start_position;
   write_globals(MARKED_GLOBALS);
   const board_data before = p;
@@ -162,7 +155,7 @@ void check_one(std::string_view text, bool chess960) {
   const std::string refusal = fen_setup(&p, text);
   if (!refusal.empty()) {
     require(std::memcmp(&p, &before, sizeof p) == 0, "a refused set-up changed the record");
-    require(same_globals(read_globals(), MARKED_GLOBALS), "a refused set-up changed rooks, kings or counters");
+    require(same_globals(read_globals(), MARKED_GLOBALS), "a refused set-up changed rooks or kings");
     require(refusal.find('\n') == std::string::npos, "the reason for a refusal is not one line");
     return;
   }
@@ -188,6 +181,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   check_one(text, false);
   check_one(text, true);
-  UCI_Chess960 = 0;
+  chess960_mode = 0;
   return 0;
 }

@@ -5,22 +5,20 @@
 #include <cstdlib>
 
 #include "core/board.h"
-#include "core/fen.h"
-#include "movegen/attack.h"
+#include "eval/position.h"
+#include "movegen/fen.h"
 #include "movegen/hash.h"
-#include "search/search.h"
 #include "uci/config.h"
 
 // The program's start-up (console/main.cpp) up to the banner: global defaults, a position on the start
-// position, the line table and the Zobrist keys, the default piece values. Done once, in LLVMFuzzerInitialize.
+// position, the Zobrist keys, the default piece values. Done once, in LLVMFuzzerInitialize.
 inline void start_engine(board_data* position) {
-  UCI_Chess960 = 0;
-  Null_move = 1;
-  QS_SEARCH = 1;
+  chess960_mode = 0;
+  null_move_reduction = 1;
+  quiescence_search = 1;
   *position = board_data{};
   init(position);
   fenread(position, START_FEN);
-  init_d_table();
   init_hash();
   sethash(position);
   value_piece = default_value_piece;

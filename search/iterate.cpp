@@ -32,7 +32,10 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
   }
   // root() takes depths 1..64: the killer tables and the depth handling end there. At least one iteration
   // runs, so that there always is an answer.
-  const int last_depth = std::clamp(s->last_depth, 1, MAX_PLY);
+  int last_depth = std::clamp(s->last_depth, 1, MAX_PLY);
+  if (harness_search_caps.max_depth > 0) last_depth = std::min(last_depth, harness_search_caps.max_depth);
+  if (const uint64_t cap = harness_search_caps.max_nodes; cap > 0)
+    s->node_limit = s->node_limit == 0 ? cap : std::min(s->node_limit, cap);
   const int first_depth = std::clamp(s->first_depth, 1, last_depth);
 
   s->root_first_move = move_entry{};

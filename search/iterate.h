@@ -5,6 +5,17 @@
 #include "movegen/move.h"
 #include "search/search.h"
 
+// Caps laid on every search that runs through iterative_deepening, whatever its front end asked for: the last
+// iteration is at most max_depth deep (a later first depth is lowered to it), and s->node_limit is set to
+// max_nodes, or kept when the search's own limit is smaller. 0 means no cap, the default: the program and
+// `mivo bench` never set them. Test harnesses that must bound each search of an arbitrary session (the fuzz
+// targets) set them at start-up.
+struct search_caps {
+  int max_depth = 0;
+  uint64_t max_nodes = 0;
+};
+inline search_caps harness_search_caps;
+
 // Runs root() for depth = s->first_depth .. s->last_depth while exit_search is clear (the caller has prepared
 // the search: state(), reset_search() or its own resets, deadline). With clear_null_cut the null-move flags
 // are cleared before every iteration. After every completed iteration `completed` (when not null) is called.
