@@ -54,12 +54,12 @@ constexpr int FIRST_BLACK_NUMBER = 16, LAST_BLACK_NUMBER = 30;
 // Indices of board_data::moved: 0 = piece unmoved (castling right kept), 1 = moved.
 constexpr int MOVED_WHITE_KING = 0;
 constexpr int MOVED_BLACK_KING = 1;
-constexpr int MOVED_WHITE_SHORT_ROOK = 2;  // rook on rooks[ROOK_WHITE_SHORT]
-constexpr int MOVED_WHITE_LONG_ROOK = 3;   // rook on rooks[ROOK_WHITE_LONG]
-constexpr int MOVED_BLACK_SHORT_ROOK = 4;  // rook on rooks[ROOK_BLACK_SHORT]
-constexpr int MOVED_BLACK_LONG_ROOK = 5;   // rook on rooks[ROOK_BLACK_LONG]
+constexpr int MOVED_WHITE_SHORT_ROOK = 2;  // rook on castle_rooks[ROOK_WHITE_SHORT]
+constexpr int MOVED_WHITE_LONG_ROOK = 3;   // rook on castle_rooks[ROOK_WHITE_LONG]
+constexpr int MOVED_BLACK_SHORT_ROOK = 4;  // rook on castle_rooks[ROOK_BLACK_SHORT]
+constexpr int MOVED_BLACK_LONG_ROOK = 5;   // rook on castle_rooks[ROOK_BLACK_LONG]
 
-// Indices of the global `rooks` (start squares of the castling rooks).
+// Indices of board_data::castle_rooks (start squares of the castling rooks).
 constexpr int ROOK_WHITE_LONG = 0;
 constexpr int ROOK_WHITE_SHORT = 1;
 constexpr int ROOK_BLACK_LONG = 2;
@@ -78,6 +78,11 @@ struct board_data {
   int ep_field;           // en-passant target square (rank 3 or 6), 0 when none
   int color;              // side to move: WHITE (+1) or BLACK (-1)
   int moved[6];           // castling flags, see MOVED_*
+  // Start squares of the castling rooks (see ROOK_*; 0 where a Chess960 set-up gave no right) and of the white
+  // [0] and black [1] king. Set by the FEN reader (a king's square only for a side that keeps a right), never
+  // changed by a move: they say where a castling right's pieces started.
+  int castle_rooks[4];
+  int castle_kings[2];
   uint64_t hash_key;      // Zobrist key
   int material;           // white-view material plus piece-square balance (valid after state())
   int halfmove_nr;        // number of the half-move to be played next
@@ -98,11 +103,6 @@ static_assert(board[A8] == EMPTY && board[20] == BORDER && board[99] == BORDER);
 
 inline constexpr char pieces[] = "kqrbnp.PNBRQK";  // indexed by code + 6
 inline constexpr char file_coord[] = "abcdefgh";   // indexed by file - 1
-
-// Start squares of the castling rooks (see ROOK_*); 0 where no right was given (Chess960).
-inline int rooks[4] = {A1, H1, A8, H8};
-// Start squares of the white [0] and black [1] king for castling.
-inline int kings[2] = {E1, E8};
 
 // Piece values by code + 7 (index 0 and 14 are the border codes, 7 is the empty square).
 constexpr int KING_VALUE = 9999999;

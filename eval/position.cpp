@@ -52,6 +52,12 @@ void init(board_data* p) {
   build_piece_square(square_value);
   build_piece_square(square_movesort);
   for (int& m : p->moved) m = 0;
+  p->castle_rooks[ROOK_WHITE_LONG] = A1;
+  p->castle_rooks[ROOK_WHITE_SHORT] = H1;
+  p->castle_rooks[ROOK_BLACK_LONG] = A8;
+  p->castle_rooks[ROOK_BLACK_SHORT] = H8;
+  p->castle_kings[0] = E1;
+  p->castle_kings[1] = E8;
   p->ep_field = 0;
   p->halfmove_nr = 0;
   p->fifty = 0;

@@ -106,7 +106,7 @@ inline void toggle_move_sets(board_data* p, int from, int to, int captured, int 
   constexpr int Them = -Us;
   if (is_castling(kind)) {
     const int i = kind - KIND_WHITE_SHORT_CASTLE;
-    const int rook_from = rooks[castle_rook_index[i]];
+    const int rook_from = p->castle_rooks[castle_rook_index[i]];
     const int rook_to = castle_rook_to[i];
     toggle<Us>(p, KING, bit_of[from] ^ bit_of[castle_king_to[i]]);
     toggle<Us>(p, ROOK, bit_of[rook_from] ^ bit_of[rook_to]);
@@ -198,10 +198,10 @@ inline void make(move_entry m, board_data* p) {
     p->king_square[own_king] = king_to;
   } else if (piece == Us * ROOK) {
     // 11: a castling rook leaving its start square loses its right.
-    if (from == rooks[long_rook] && p->moved[long_flag] == 0 && p->moved[king_flag] == 0) {
+    if (from == p->castle_rooks[long_rook] && p->moved[long_flag] == 0 && p->moved[king_flag] == 0) {
       p->moved[long_flag] = 1;
       h->undo_code = code_long;
-    } else if (from == rooks[short_rook] && p->moved[short_flag] == 0 && p->moved[king_flag] == 0) {
+    } else if (from == p->castle_rooks[short_rook] && p->moved[short_flag] == 0 && p->moved[king_flag] == 0) {
       p->moved[short_flag] = 1;
       h->undo_code = code_short;
     }
@@ -209,8 +209,8 @@ inline void make(move_entry m, board_data* p) {
   // A capture on a castling rook's start square takes the right away: the rook standing there is that rook,
   // and another rook reaching the square later must not castle.
   if (!castling && on_to != EMPTY) {
-    if (to == rooks[their_short_rook]) p->moved[their_short_flag] = 1;
-    if (to == rooks[their_long_rook]) p->moved[their_long_flag] = 1;
+    if (to == p->castle_rooks[their_short_rook]) p->moved[their_short_flag] = 1;
+    if (to == p->castle_rooks[their_long_rook]) p->moved[their_long_flag] = 1;
   }
 
   // 12: double push.
@@ -240,7 +240,7 @@ inline void make(move_entry m, board_data* p) {
     h->undo_code = KIND_EN_PASSANT;
   } else if (castling) {
     const int i = kind - KIND_WHITE_SHORT_CASTLE;
-    const int rook_from = rooks[castle_rook_index[i]];
+    const int rook_from = p->castle_rooks[castle_rook_index[i]];
     const int rook_to = castle_rook_to[i];
     if (rook_from != rook_to) move_number(p, rook_from, rook_to);
     // Both start squares are emptied before either piece lands: in Chess960 king and rook may swap squares.
@@ -298,7 +298,7 @@ inline void unmake(board_data* p) {
     place_number(p, h->captured_slot, victim);
   } else if (is_castling(code)) {
     const int i = code - KIND_WHITE_SHORT_CASTLE;
-    const int rook_from = rooks[castle_rook_index[i]];
+    const int rook_from = p->castle_rooks[castle_rook_index[i]];
     const int rook_to = castle_rook_to[i];
     if (rook_from != rook_to) move_number(p, rook_to, rook_from);
     b[to] = EMPTY;

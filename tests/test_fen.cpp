@@ -52,12 +52,12 @@ TEST_F(fen_test, StartPosition) {
   const board_data p = read(START_FEN);
   EXPECT_EQ(p.color, WHITE);
   for (int m : p.moved) EXPECT_EQ(m, 0);
-  EXPECT_EQ(rooks[0], A1);
-  EXPECT_EQ(rooks[1], H1);
-  EXPECT_EQ(rooks[2], A8);
-  EXPECT_EQ(rooks[3], H8);
-  EXPECT_EQ(kings[0], E1);
-  EXPECT_EQ(kings[1], E8);
+  EXPECT_EQ(p.castle_rooks[0], A1);
+  EXPECT_EQ(p.castle_rooks[1], H1);
+  EXPECT_EQ(p.castle_rooks[2], A8);
+  EXPECT_EQ(p.castle_rooks[3], H8);
+  EXPECT_EQ(p.castle_kings[0], E1);
+  EXPECT_EQ(p.castle_kings[1], E8);
   EXPECT_EQ(p.halfmove_nr, 1);
   EXPECT_EQ(p.fifty, 0);
   EXPECT_EQ(p.game_ply, 0);
@@ -187,11 +187,17 @@ TEST_F(fen_test, Chess960CastlingLetters) {
   };
   for (const letters_case& c : cases) {
     const board_data p = read(c.fen);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(rooks[i], c.rooks[i]) << c.fen << " rook " << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(p.castle_rooks[i], c.rooks[i]) << c.fen << " rook " << i;
     for (int i = 0; i < 6; ++i) EXPECT_EQ(p.moved[i], c.moved[i]) << c.fen << " flag " << i;
   }
-  read("4k3/8/8/8/8/8/8/4RK2 w E - 0 1");
-  EXPECT_EQ(kings[0], F1);
+  const board_data shifted = read("4k3/8/8/8/8/8/8/4RK2 w E - 0 1");
+  EXPECT_EQ(shifted.castle_kings[0], F1);
+  // The castling squares belong to the record: setting up another position leaves them alone.
+  chess960_mode = 0;
+  const board_data standard = read(START_FEN);
+  EXPECT_EQ(standard.castle_rooks[ROOK_WHITE_LONG], A1);
+  EXPECT_EQ(shifted.castle_rooks[ROOK_WHITE_LONG], E1);
+  EXPECT_EQ(shifted.castle_rooks[ROOK_WHITE_SHORT], 0);
 }
 
 TEST_F(fen_test, Chess960SuiteRightsAllStandOnTheirSquares) {
@@ -211,7 +217,7 @@ TEST_F(fen_test, Chess960SuiteRightsAllStandOnTheirSquares) {
       ++named;
       const bool white = letter >= 'A' && letter <= 'H';
       const int rook_sq = white ? A1 + (letter - 'A') : A8 + (letter - 'a');
-      const int* first = white ? &rooks[0] : &rooks[2];
+      const int* first = white ? &p.castle_rooks[0] : &p.castle_rooks[2];
       EXPECT_TRUE(first[0] == rook_sq || first[1] == rook_sq) << fen << " letter " << letter;
       EXPECT_EQ(p.board[rook_sq], white ? ROOK : -ROOK) << fen;
     }
@@ -302,9 +308,9 @@ TEST_F(fen_test, HostileTextsAreRefusedOrReadSoundly) {
     board_data p{};
     init(&p);
     fenread(&p, START_FEN);
+    p.castle_rooks[0] = 11, p.castle_rooks[1] = 12, p.castle_rooks[2] = 13, p.castle_rooks[3] = 14;
+    p.castle_kings[0] = 15, p.castle_kings[1] = 16;
     const board_data before = p;
-    rooks[0] = 11, rooks[1] = 12, rooks[2] = 13, rooks[3] = 14;
-    kings[0] = 15, kings[1] = 16;
     const std::string message = fen_setup(&p, c.text);
     EXPECT_EQ(!message.empty(), c.refused) << c.text.substr(0, 80);
     if (message.empty()) {
@@ -313,12 +319,12 @@ TEST_F(fen_test, HostileTextsAreRefusedOrReadSoundly) {
     } else {
       EXPECT_EQ(message.find('\n'), std::string::npos);
       EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0) << c.text.substr(0, 80);
-      EXPECT_EQ(rooks[0], 11);
-      EXPECT_EQ(rooks[1], 12);
-      EXPECT_EQ(rooks[2], 13);
-      EXPECT_EQ(rooks[3], 14);
-      EXPECT_EQ(kings[0], 15);
-      EXPECT_EQ(kings[1], 16);
+      EXPECT_EQ(p.castle_rooks[0], 11);
+      EXPECT_EQ(p.castle_rooks[1], 12);
+      EXPECT_EQ(p.castle_rooks[2], 13);
+      EXPECT_EQ(p.castle_rooks[3], 14);
+      EXPECT_EQ(p.castle_kings[0], 15);
+      EXPECT_EQ(p.castle_kings[1], 16);
     }
   }
 }
