@@ -78,16 +78,19 @@ struct board_data {
   int ep_field;           // en-passant target square (rank 3 or 6), 0 when none
   int color;              // side to move: WHITE (+1) or BLACK (-1)
   int moved[6];           // castling flags, see MOVED_*
-  // Start squares of the castling rooks (see ROOK_*; 0 where a Chess960 set-up gave no right) and of the white
-  // [0] and black [1] king. Set by the FEN reader (a king's square only for a side that keeps a right), never
-  // changed by a move: they say where a castling right's pieces started.
-  int castle_rooks[4];
-  int castle_kings[2];
   uint64_t hash_key;      // Zobrist key
   int material;           // white-view material plus piece-square balance (valid after state())
   int halfmove_nr;        // number of the half-move to be played next
   int game_ply;           // moves made on this record since it was set up (index of the newest history record)
   int fifty;              // half-moves since the last capture or pawn move
+  // Start squares of the castling rooks (see ROOK_*; 0 where a Chess960 set-up gave no right) and of the white
+  // [0] and black [1] king. Set by the FEN reader (a king's square only for a side that keeps a right), never
+  // changed by a move: they say where a castling right's pieces started.
+  int castle_rooks[4];
+  int castle_kings[2];
+  // Per side ([0] white, [1] black), the phase of the piece-square rows (core/piece_square.h) its pieces score
+  // in `material`: MIDDLE_GAME from init(); state() switches a side to ENDGAME, and only init() switches back.
+  int endgame_rows[2];
   // Square sets of the pieces (bit 0 = a1, bit 1 = b1, ..., bit 63 = h8) by side ([0] white, [1] black) and kind
   // (1 pawn .. 6 king; 0 every piece of the side). Kept by make and unmake, set from the board by the FEN reader.
   uint64_t pieces[2][KING + 1];
@@ -109,12 +112,6 @@ constexpr int KING_VALUE = 9999999;
 inline constexpr std::array<int, 15> default_value_piece = {0,   -KING_VALUE, -900, -500, -325, -300,       -100, 0,
                                                             100, 300,         325,  500,  900,  KING_VALUE, 0};
 inline std::array<int, 15> value_piece = default_value_piece;
-
-// Working piece-square tables by code + 7 and square: square_value feeds the evaluation and the running
-// material (king and pawn rows may be switched to the endgame tables by state()); square_movesort feeds move
-// ordering and always keeps the middle-game values.
-inline int square_value[15][BOARD_SIZE];
-inline int square_movesort[15][BOARD_SIZE];
 
 // Chess960 mode (castling letters as rook files, castling written king square then rook square).
 inline int chess960_mode = 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/checked_build.h"
+#include "core/piece_square.h"
 #include "movegen/bitboard.h"
 #include "movegen/board_ok.h"
 #include "movegen/hash.h"
@@ -175,7 +176,7 @@ inline void make(move_entry m, board_data* p) {
 
   // 6-7: material. The mover's piece-square entry moves to its destination (the king's for castling); a piece
   // on `to` (never for castling or en passant) leaves the balance with its value.
-  const int* psq = square_value[piece + 7];
+  const int* psq = piece_square[p->endgame_rows[Us == WHITE ? 0 : 1]][piece + 7].data();
   p->material += Us * (psq[king_to] - psq[from]);
   const int on_to = b[to];
   if (!castling && on_to != EMPTY) p->material -= value_piece[on_to + 7];

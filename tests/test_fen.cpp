@@ -301,7 +301,7 @@ TEST_F(fen_test, HostileTextsAreRefusedOrReadSoundly) {
       {std::string("4k3/8/8/8/8/8/8/4K3 \xff\xfe\x80 KQkq e3 1 2"), false},
       {std::string("4k3/8/8/8/8/8/8/4K3\0 b KQkq", 28), false},  // the text ends at the NUL byte
       {std::string("\xe4\xf6\xfc/\xff\xff\xff/8/8/8/8/8/4K2k w"), false},
-      {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", false},  // e.p. square without a pawn: dropped
+      {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", false},   // e.p. square without a pawn: dropped
       {"K3k3/8/8/8/8/8/7rK/R7 w - - 0 1", false},  // the king run on to a1 is overwritten by the rook
   };
   for (const hostile_case& c : cases) {

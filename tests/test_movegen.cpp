@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/piece_square.h"
 #include "eval/position.h"
 #include "movegen/attack.h"
 #include "movegen/bitboard.h"
@@ -201,7 +202,7 @@ void walk_suite(const char* name, bool chess960) {
     int depth = 1;
     while (depth < pos.deepest && pos.counts[depth + 1] <= TREE_BUDGET) ++depth;
     board_data b = setup(pos.fen, chess960);
-    state(&b);  // again: the first call may have switched tables after summing with the old ones
+    state(&b);  // again: the first call may have switched rows after summing with the old ones
     ASSERT_TRUE(board_ok(&b, true)) << pos.fen;
     walk(&b, depth, true, &st, pos.fen);
     ASSERT_EQ(st.failures, 0u);
@@ -661,7 +662,8 @@ TEST(MakeMove, PromotionWithCapture) {
   EXPECT_EQ(b.piece_count[-KNIGHT + 5], 0);
   EXPECT_EQ(b.fifty, 0);
   EXPECT_EQ(b.material, start.material + value_piece[KNIGHT + 7] - value_piece[PAWN + 7] - value_piece[-KNIGHT + 7] +
-                            square_value[PAWN + 7][B8] - square_value[PAWN + 7][A7]);
+                            piece_square[start.endgame_rows[0]][PAWN + 7][B8] -
+                            piece_square[start.endgame_rows[0]][PAWN + 7][A7]);
   EXPECT_TRUE(board_ok(&b));
   undomove(&b);
   EXPECT_TRUE(same_position(b, start));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/piece_square.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "eval/position.h"
@@ -262,10 +263,12 @@ void cmd_stack() {
 
 void cmd_val() {
   for (int k = 1; k <= 13; ++k) {
+    // The rows the driver's position scores with: k = code + 7, white codes above 7.
+    const piece_square_rows& rows = piece_square[uci_position.endgame_rows[k > 7 ? 0 : 1]];
     printf("\nk: %d", k);
     for (int rank = 8; rank >= 1; --rank) {
       printf("\n\n%d   ", rank);
-      for (int file = 1; file <= 8; ++file) printf("%3d", square_value[k][square_index(file, rank)]);
+      for (int file = 1; file <= 8; ++file) printf("%3d", rows[k][square_index(file, rank)]);
     }
   }
   printf("\n\n    ");
