@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "console/console.h"
 #include "console/play.h"
@@ -12,6 +13,7 @@
 #include "movegen/attack.h"
 #include "movegen/fen.h"
 #include "movegen/hash.h"
+#include "movegen/makemove.h"
 #include "search/benchmark.h"
 #include "search/search.h"
 #include "uci/config.h"
@@ -30,8 +32,10 @@ int main(int argc, char** argv) {
   answer_depth = 64;
 
   // 2. The console position, set up before the keys exist (its key is recomputed below).
+  // Its move history lives as long as main.
+  const std::unique_ptr<history_entry[]> history = new_history();
   board_data position{};
-  init(&position);
+  init(&position, history.get());
   fenread(&position, START_FEN);
 
   // 3. Line table and Zobrist keys.

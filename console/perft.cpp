@@ -247,7 +247,7 @@ void cmd_testmovegen(board_data* p, const std::string& line) {
     // The set-up goes through the checked reader: a line that names no playable position is reported and not
     // counted, and the console position keeps the last good one.
     board_data scratch = *p;
-    init(&scratch);
+    init(&scratch, p->history);
     const std::string refusal = fen_setup(&scratch, text);
     std::fprintf(log, "\n\nfen: %s", text.c_str());
     if (!refusal.empty()) {

@@ -365,11 +365,11 @@ void cmd_stack(board_data* p, const std::string&) {
     if (i == 0) {
       std::printf("i.p.");
     } else {
-      print_square(movestack[i].from);
-      print_square(movestack[i].to);
+      print_square(p->history[i].from);
+      print_square(p->history[i].to);
     }
     std::printf("]");
-    const uint64_t key = p->game_ply == 0 ? p->hash_key : movestack[i].hash_key;
+    const uint64_t key = p->game_ply == 0 ? p->hash_key : p->history[i].hash_key;
     std::printf(", hashkey: %llu", static_cast<unsigned long long>(key));
   }
   std::printf("\n");

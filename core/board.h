@@ -65,10 +65,13 @@ constexpr int ROOK_WHITE_SHORT = 1;
 constexpr int ROOK_BLACK_LONG = 2;
 constexpr int ROOK_BLACK_SHORT = 3;
 
-// The position record. Copying it copies the position but not the move history: every record indexes the one
-// shared history (movestack in movegen/makemove.h) by its game_ply. A copy may make moves and take them back
-// freely, since it writes only the history records above the original's newest one; once the copy has made
-// moves, though, the original's next move writes over the copy's records.
+struct history_entry;  // movegen/makemove.h
+
+// The position record. Copying it copies the position but not the move history: the record only points at the
+// history storage of its game (owned by whoever owns the position, see init()), which it indexes by game_ply,
+// and a copy points at the same storage. A copy may make moves and take them back freely, since it writes only
+// the history records above the original's newest one; once the copy has made moves, though, the original's
+// next move writes over the copy's records.
 struct board_data {
   int board[BOARD_SIZE];  // piece code of every square (border squares hold BORDER)
   int slot[BOARD_SIZE];   // piece number of the pawn or officer on a square, else 0
@@ -91,6 +94,8 @@ struct board_data {
   // Per side ([0] white, [1] black), the phase of the piece-square rows (core/piece_square.h) its pieces score
   // in `material`: MIDDLE_GAME from init(); state() switches a side to ENDGAME, and only init() switches back.
   int endgame_rows[2];
+  // The game's move history (MAX_HISTORY records, movegen/makemove.h), or null for a record that makes no move.
+  history_entry* history;
   // Square sets of the pieces (bit 0 = a1, bit 1 = b1, ..., bit 63 = h8) by side ([0] white, [1] black) and kind
   // (1 pawn .. 6 king; 0 every piece of the side). Kept by make and unmake, set from the board by the FEN reader.
   uint64_t pieces[2][KING + 1];

@@ -12,7 +12,8 @@ constexpr int ENDGAME_MATERIAL = 1500;
 
 }  // namespace
 
-void init(board_data* p) {
+void init(board_data* p, history_entry* history) {
+  p->history = history;
   for (int s = 0; s < BOARD_SIZE; ++s) p->board[s] = board[s];
   for (auto& side : p->pieces)
     for (uint64_t& set : side) set = 0;

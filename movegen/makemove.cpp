@@ -150,8 +150,8 @@ inline void make(move_entry m, board_data* p) {
   const int piece = b[from];
 
   // 1-4: history record, counters, side to move.
-  history_entry* h = &movestack[p->game_ply + 1];
-  if (p->game_ply == 0) movestack[0].hash_key = p->hash_key;
+  history_entry* h = &p->history[p->game_ply + 1];
+  if (p->game_ply == 0) p->history[0].hash_key = p->hash_key;
   ++p->game_ply;
   ++p->halfmove_nr;
   p->color = Them;
@@ -275,9 +275,9 @@ inline void unmake(board_data* p) {
   constexpr int own_king = Us == WHITE ? 0 : 1;
   int* b = p->board;
 
-  const history_entry* h = &movestack[p->game_ply];
+  const history_entry* h = &p->history[p->game_ply];
   --p->game_ply;
-  p->hash_key = movestack[p->game_ply].hash_key;
+  p->hash_key = p->history[p->game_ply].hash_key;
   --p->halfmove_nr;
   p->color = Us;
   p->fifty = h->fifty;
@@ -336,6 +336,8 @@ void set_piece_sets(board_data* p) {
     p->pieces[side][0] |= bit_of[sq];
   }
 }
+
+std::unique_ptr<history_entry[]> new_history() { return std::make_unique<history_entry[]>(MAX_HISTORY); }
 
 void domove(move_entry m, board_data* p) {
   if (p->color == WHITE)

@@ -8,12 +8,13 @@
 #include "eval/position.h"
 #include "movegen/fen.h"
 #include "movegen/hash.h"
+#include "position_fixture.h"
 
 namespace {
 
 board_data set_up(const char* fen) {
   board_data p{};
-  init(&p);
+  init(&p, mivo_fixture::test_history());
   fenread(&p, fen);
   return p;
 }
@@ -23,7 +24,7 @@ bool is_border(int s) { return !on_board(s); }
 TEST(Init, ResetsBoardFlagsAndCountersOnly) {
   board_data p;
   std::memset(&p, 0x5a, sizeof p);
-  init(&p);
+  init(&p, mivo_fixture::test_history());
   for (int s = 0; s < BOARD_SIZE; ++s) EXPECT_EQ(p.board[s], is_border(s) ? BORDER : EMPTY) << "square " << s;
   EXPECT_EQ(p.color, WHITE);
   for (int m : p.moved) EXPECT_EQ(m, 0);
@@ -36,6 +37,7 @@ TEST(Init, ResetsBoardFlagsAndCountersOnly) {
   EXPECT_EQ(p.castle_kings[1], E8);
   EXPECT_EQ(p.endgame_rows[0], MIDDLE_GAME);
   EXPECT_EQ(p.endgame_rows[1], MIDDLE_GAME);
+  EXPECT_EQ(p.history, mivo_fixture::test_history());
   // The piece list, kings, key and counters wait for the FEN reader.
   board_data untouched;
   std::memset(&untouched, 0x5a, sizeof untouched);
@@ -187,7 +189,7 @@ TEST(State, SwitchStaysUntilInit) {
   board_data other = set_up(START_FEN);
   state(&other);
   EXPECT_EQ(other.endgame_rows[0], MIDDLE_GAME);
-  init(&rich);
+  init(&rich, mivo_fixture::test_history());
   EXPECT_EQ(rich.endgame_rows[0], MIDDLE_GAME);
   EXPECT_EQ(rich.endgame_rows[1], MIDDLE_GAME);
 }

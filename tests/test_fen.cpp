@@ -12,6 +12,7 @@
 #include "movegen/board_ok.h"
 #include "movegen/fen.h"
 #include "movegen/hash.h"
+#include "position_fixture.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct fen_test : ::testing::Test {
 
   static board_data read(const std::string& text) {
     board_data p{};
-    init(&p);
+    init(&p, mivo_fixture::test_history());
     fenread(&p, text.c_str());
     return p;
   }
@@ -206,7 +207,7 @@ TEST_F(fen_test, Chess960SuiteRightsAllStandOnTheirSquares) {
   ASSERT_GE(fens.size(), 100u);
   for (const std::string& fen : fens) {
     board_data p{};
-    init(&p);
+    init(&p, mivo_fixture::test_history());
     ASSERT_EQ(fen_setup(&p, fen), "") << fen;
     std::istringstream in(fen);
     std::string placement, side, castling;
@@ -232,7 +233,7 @@ TEST_F(fen_test, StandardSuiteRoundTrips) {
   const std::vector<std::string> fens = suite_fens("standard.epd");
   ASSERT_GE(fens.size(), 150u);
   board_data p{};
-  init(&p);
+  init(&p, mivo_fixture::test_history());
   for (const std::string& fen : fens) {
     ASSERT_EQ(fen_setup(&p, "setboard " + fen), "") << fen;
     EXPECT_EQ(fenwrite(&p), fields(fen, 4)) << fen;
@@ -261,7 +262,7 @@ TEST_F(fen_test, ExtraPiecesTakeFreeNumbers) {
   };
   for (const numbering_case& c : cases) {
     board_data p{};
-    init(&p);
+    init(&p, mivo_fixture::test_history());
     ASSERT_EQ(fen_setup(&p, c.fen), "") << c.fen;
     for (const auto& [square, number] : c.numbers) {
       EXPECT_EQ(p.slot[square], number) << c.fen << " square " << square;
@@ -306,7 +307,7 @@ TEST_F(fen_test, HostileTextsAreRefusedOrReadSoundly) {
   };
   for (const hostile_case& c : cases) {
     board_data p{};
-    init(&p);
+    init(&p, mivo_fixture::test_history());
     fenread(&p, START_FEN);
     p.castle_rooks[0] = 11, p.castle_rooks[1] = 12, p.castle_rooks[2] = 13, p.castle_rooks[3] = 14;
     p.castle_kings[0] = 15, p.castle_kings[1] = 16;
@@ -331,7 +332,7 @@ TEST_F(fen_test, HostileTextsAreRefusedOrReadSoundly) {
 
 TEST_F(fen_test, RefusalNamesTheReason) {
   board_data p{};
-  init(&p);
+  init(&p, mivo_fixture::test_history());
   EXPECT_EQ(fen_setup(&p, "4k3/8/8/8/8/8/8/8 w - - 0 1"), "Illegal position: white must have exactly one king");
   EXPECT_EQ(fen_setup(&p, "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1"), "Illegal position: the side not to move is in check");
   EXPECT_EQ(fen_setup(&p, "4k2P/8/8/8/8/8/8/4K3 w - - 0 1"), "Illegal position: a pawn stands on rank 1 or 8");

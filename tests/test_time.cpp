@@ -14,6 +14,7 @@
 #include "movegen/attack.h"
 #include "movegen/fen.h"
 #include "movegen/hash.h"
+#include "position_fixture.h"
 #include "search/search.h"
 #include "uci/input.h"
 #include "uci/output.h"
@@ -172,7 +173,7 @@ class ScanInput : public testing::Test {
   static void SetUpTestSuite() { init_hash(); }
   board_data position(const std::string& fen) {
     board_data p{};
-    init(&p);
+    init(&p, mivo_fixture::test_history());
     EXPECT_EQ(fen_setup(&p, fen), "") << fen;
     return p;
   }

@@ -39,6 +39,12 @@ search_state& driver_search() {
   return *s;
 }
 
+// The move history of the driver's position, made on first use and kept for the rest of the session.
+history_entry* driver_history() {
+  static const std::unique_ptr<history_entry[]> h = new_history();
+  return h.get();
+}
+
 std::string_view argument_word(std::string_view& rest) { return next_word(rest).substr(0, ARGUMENT_WORD_LIMIT); }
 
 void start_position() { fenread(&uci_position, START_FEN); }
@@ -331,7 +337,7 @@ bool uci_command(const std::string& line) {
 }
 
 void uci() {
-  init(&uci_position);
+  init(&uci_position, driver_history());
   uci_position.color = WHITE;
   log_protocol = 1;
   uci_mode = 1;
