@@ -253,7 +253,8 @@ void engine_answer(board_data* p) {
 }
 
 void cmd_move(board_data* p, const std::string& word) {
-  const int i = scan_input(word, *p);
+  move_entry list[MAX_MOVES];
+  const int i = scan_input(word, *p, list);
   if (i < 0) {
     std::printf("\ninput correct ?: %s", word.c_str());
     return;

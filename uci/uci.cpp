@@ -53,7 +53,8 @@ void start_position() { fenread(&uci_position, START_FEN); }
 void apply_moves(std::string_view rest) {
   for (std::string_view token = next_word(rest); !token.empty(); token = next_word(rest)) {
     const std::string_view used = token.substr(0, MOVE_TOKEN_LIMIT);
-    const int i = scan_input(used, uci_position);
+    move_entry list[MAX_MOVES];
+    const int i = scan_input(used, uci_position, list);
     if (i < 0) {
       printf("\nIllegal move: %.*s\n", static_cast<int>(used.size()), used.data());
       continue;
@@ -63,7 +64,7 @@ void apply_moves(std::string_view rest) {
              uci_position.game_ply);
       return;
     }
-    domove(input_moves[i], &uci_position);
+    domove(list[i], &uci_position);
   }
 }
 
@@ -119,7 +120,8 @@ bool ponder_reply(const search_state* s, const board_data& position, const move_
   domove(best, &after);
   char text[8];
   move_text(reply, false, text, sizeof text);
-  if (scan_input(text, after) < 0) return false;
+  move_entry list[MAX_MOVES];
+  if (scan_input(text, after, list) < 0) return false;
   std::snprintf(out, size, "%s", text);
   return true;
 }
@@ -194,9 +196,10 @@ void cmd_go(std::string_view rest) {
     } else if (word == "searchmoves") {
       // The moves run up to the first word that is not a legal move of the position.
       for (std::string_view peek = rest, token = next_word(peek); !token.empty(); token = next_word(peek)) {
-        const int i = scan_input(token.substr(0, MOVE_TOKEN_LIMIT), uci_position);
+        move_entry list[MAX_MOVES];
+        const int i = scan_input(token.substr(0, MOVE_TOKEN_LIMIT), uci_position, list);
         if (i < 0) break;
-        if (s->root_move_filter_count < MAX_MOVES) s->root_move_filter[s->root_move_filter_count++] = input_moves[i];
+        if (s->root_move_filter_count < MAX_MOVES) s->root_move_filter[s->root_move_filter_count++] = list[i];
         rest = peek;
       }
     }
@@ -328,7 +331,8 @@ bool uci_command(const std::string& line) {
   } else {
     // A move typed as a command is recognised but not played.
     const std::string_view used = word.substr(0, COMMAND_WORD_LIMIT);
-    if (scan_input(used, uci_position) < 0)
+    move_entry list[MAX_MOVES];
+    if (scan_input(used, uci_position, list) < 0)
       printf("\nIllegal move: %.*s\n", static_cast<int>(used.size()), used.data());
     else
       printf("\not yet implemented\n");
