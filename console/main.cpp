@@ -29,7 +29,6 @@ int main(int argc, char** argv) {
   chess960_mode = 0;
   null_move_reduction = 1;
   quiescence_search = 1;
-  answer_depth = 64;
 
   // 2. The console position, set up before the keys exist (its key is recomputed below).
   // Its move history lives as long as main.
