@@ -30,20 +30,19 @@ constexpr std::size_t COMMAND_WORD_LIMIT = 1024;  // the part of a command word 
 constexpr std::size_t MOVE_TOKEN_LIMIT = 5;       // the part of a move token that is used
 constexpr uint64_t NO_TIME_LIMIT = 99999999;      // ms: "infinite", "depth" and "mate" searches
 
-// Last depth completed by the running "go" (0 before the first).
-int last_completed_depth = 0;
+// The driver's own state besides its position, made on first use and kept for the rest of the session.
+struct driver_state {
+  search_state search;
+  const std::unique_ptr<history_entry[]> history = new_history();  // the move history of uci_position
+  int last_completed_depth = 0;  // last depth completed by the running "go" (0 before the first)
+};
 
-// The driver's search state, made on first use and kept for the rest of the session.
-search_state& driver_search() {
-  static const std::unique_ptr<search_state> s = std::make_unique<search_state>();
-  return *s;
+driver_state& driver() {
+  static const std::unique_ptr<driver_state> d = std::make_unique<driver_state>();
+  return *d;
 }
 
-// The move history of the driver's position, made on first use and kept for the rest of the session.
-history_entry* driver_history() {
-  static const std::unique_ptr<history_entry[]> h = new_history();
-  return h.get();
-}
+search_state& driver_search() { return driver().search; }
 
 std::string_view argument_word(std::string_view& rest) { return next_word(rest).substr(0, ARGUMENT_WORD_LIMIT); }
 
@@ -101,7 +100,7 @@ void cmd_position(std::string_view rest) {
 }
 
 void report_iteration(search_state* s, const board_data*, int depth, int) {
-  last_completed_depth = depth;
+  driver().last_completed_depth = depth;
   depth_output(s, depth);
   if (logging && log_out) log_iteration(s, depth);
 }
@@ -138,7 +137,7 @@ void cmd_go(std::string_view rest) {
   s->pondering = 0;
   s->stop_at_end_of_input = 0;
   s->go_deferred = 0;
-  last_completed_depth = 0;
+  driver().last_completed_depth = 0;
   // 2. - 5. A fresh search on uci_position, with the options in effect, reporting to this driver.
   state(&uci_position);
   reset_search(s);
@@ -239,7 +238,8 @@ void cmd_go(std::string_view rest) {
   if (!s->ponder_stop && log_protocol && log_out) {
     int depth_counter = s->first_depth;
     if (has_move)
-      depth_counter = s->exit_search ? std::max(last_completed_depth, s->first_depth - 1) + 2 : s->last_depth + 1;
+      depth_counter =
+          s->exit_search ? std::max(driver().last_completed_depth, s->first_depth - 1) + 2 : s->last_depth + 1;
     log_end_of_search(s, depth_counter, best, has_reply ? reply : nullptr);
   }
 }
@@ -341,7 +341,7 @@ bool uci_command(const std::string& line) {
 }
 
 void uci() {
-  init(&uci_position, driver_history());
+  init(&uci_position, driver().history.get());
   uci_position.color = WHITE;
   log_protocol = 1;
   uci_mode = 1;
