@@ -1,8 +1,6 @@
 // Start-up defaults of a position record and the material / endgame bookkeeping before a search.
 #include "eval/position.h"
 
-#include <array>
-
 #include "core/piece_square.h"
 
 namespace {
