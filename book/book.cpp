@@ -76,16 +76,16 @@ static_assert(promotion_piece(KIND_WHITE_PROMOTE_KNIGHT) == KNIGHT && promotion_
 
 // The square a legal move goes to as the book writes it: the castling rook's start square for castling (the
 // king takes its own rook), the destination otherwise.
-int book_to_square(const move_entry& m) {
+int book_to_square(const board_data* p, const move_entry& m) {
   switch (m.kind) {
     case KIND_WHITE_SHORT_CASTLE:
-      return rooks[ROOK_WHITE_SHORT];
+      return p->castle_rooks[ROOK_WHITE_SHORT];
     case KIND_WHITE_LONG_CASTLE:
-      return rooks[ROOK_WHITE_LONG];
+      return p->castle_rooks[ROOK_WHITE_LONG];
     case KIND_BLACK_SHORT_CASTLE:
-      return rooks[ROOK_BLACK_SHORT];
+      return p->castle_rooks[ROOK_BLACK_SHORT];
     case KIND_BLACK_LONG_CASTLE:
-      return rooks[ROOK_BLACK_LONG];
+      return p->castle_rooks[ROOK_BLACK_LONG];
     default:
       return m.to;
   }
@@ -115,7 +115,7 @@ uint64_t polyglot_key(const board_data* p) {
   }
   for (std::size_t i = 0; i < castle_rights.size(); ++i) {
     const castle_right_bits& r = castle_rights[i];
-    if (p->moved[r.king_flag] == 0 && p->moved[r.rook_flag] == 0 && rooks[r.rook_slot] != 0)
+    if (p->moved[r.king_flag] == 0 && p->moved[r.rook_flag] == 0 && p->castle_rooks[r.rook_slot] != 0)
       key ^= polyglot_random[POLYGLOT_CASTLE_OFFSET + i];
   }
   // The pawns that could take en passant stand beside the square in front of the target, seen from the side
@@ -200,7 +200,7 @@ std::vector<book_move> book_moves(const opening_book& book, const board_data* p)
     const move_entry* match = nullptr;
     for (int i = 0; i < n && match == nullptr; ++i) {
       const move_entry& m = legal[i];
-      if (m.from == d.from && book_to_square(m) == d.to && promotion_piece(m.kind) == d.promotion) match = &m;
+      if (m.from == d.from && book_to_square(p, m) == d.to && promotion_piece(m.kind) == d.promotion) match = &m;
     }
     if (match == nullptr) continue;
     const auto same =

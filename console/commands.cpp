@@ -102,7 +102,7 @@ void cmd_info(board_data* p, const std::string&) {
 }
 
 void cmd_new(board_data* p, const std::string&) {
-  init(p);
+  init(p, p->history);
   fenread(p, START_FEN);
   reset_sort_ply(p);
   tt_clear(&engine_table());  // a new game: nothing of the last one is kept

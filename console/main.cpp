@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <ctime>
+#include <memory>
 
 #include "console/console.h"
 #include "console/play.h"
@@ -14,6 +15,7 @@
 #include "movegen/fen.h"
 #include "movegen/hash.h"
 #include "core/text.h"
+#include "movegen/makemove.h"
 #include "search/benchmark.h"
 #include "search/transposition.h"
 #include "search/search.h"
@@ -42,11 +44,12 @@ int main(int argc, char** argv) {
   chess960_mode = 0;
   null_move_reduction = 1;
   quiescence_search = 1;
-  answer_depth = 64;
 
   // 2. The console position, set up before the keys exist (its key is recomputed below).
+  // Its move history lives as long as main.
+  const std::unique_ptr<history_entry[]> history = new_history();
   board_data position{};
-  init(&position);
+  init(&position, history.get());
   fenread(&position, START_FEN);
 
   // 3. Line table and Zobrist keys.

@@ -46,16 +46,16 @@ int list_depth_one(board_data* p) {
 }
 
 // The nodes 1 to d plies below the child of every root move, stored in `out` and added to `total`.
-int split_counts(board_data* p, int d, uint64_t* out, uint64_t* total) {
+int split_counts(board_data* p, int d, perft_counters* c, uint64_t* out, uint64_t* total) {
   move_list list;
   const int n = makemovelist(p, list);
   for (int i = 0; i < n; ++i) {
     domove(list[i], p);
-    const uint64_t t = perft(p, d - 1) + nodes;
+    const uint64_t t = perft(p, d - 1, c) + c->nodes;
     out[i] = t;
     *total += t;
     undomove(p);
-    nodes = 0;
+    c->nodes = 0;
   }
   return n;
 }
@@ -99,25 +99,25 @@ __attribute__((format(printf, 2, 3))) void both(FILE* log, const char* format, .
 
 }  // namespace
 
-uint64_t perft(board_data* p, int d) {
+uint64_t perft(board_data* p, int d, perft_counters* c) {
   if (d == 0) return static_cast<uint64_t>(count_legal_moves(p));
   move_list list;
   const int n = makemovelist(p, list);
   for (int i = 0; i < n; ++i) {
     domove(list[i], p);
-    nodes += perft(p, d - 1);
+    c->nodes += perft(p, d - 1, c);
     undomove(p);
   }
   return static_cast<uint64_t>(n);
 }
 
 // upper = N(1) + ... + N(d + 1), lower = N(1) + ... + N(d), so upper - lower = N(d + 1).
-uint64_t bench(board_data* p, int d) {
-  const uint64_t first = perft(p, d);
-  upper = first + nodes;
-  nodes = 0;
-  const uint64_t second = perft(p, d - 1);
-  nodes = lower = second + nodes;
+uint64_t bench(board_data* p, int d, perft_counters* c) {
+  const uint64_t first = perft(p, d, c);
+  c->upper = first + c->nodes;
+  c->nodes = 0;
+  const uint64_t second = perft(p, d - 1, c);
+  c->nodes = c->lower = second + c->nodes;
   return first;
 }
 
@@ -126,41 +126,41 @@ uint64_t perft_total(board_data* p, int) {
   return static_cast<uint64_t>(makemovelist(p, list));
 }
 
-int divide(board_data* p, int d) {
+int divide(board_data* p, int d, perft_counters* c) {
   move_list list;
   const int n = makemovelist(p, list);
   for (int i = 0; i < n; ++i) {
     print_move_squares(list[i]);
     domove(list[i], p);
-    const uint64_t t = perft(p, d - 1) + nodes;
-    upper += t;
+    const uint64_t t = perft(p, d - 1, c) + c->nodes;
+    c->upper += t;
     std::printf(" %llu\n", static_cast<unsigned long long>(t));
     undomove(p);
-    nodes = 0;
+    c->nodes = 0;
   }
   return n;
 }
 
-int divide2(board_data* p, int d) { return split_counts(p, d, result, &upper); }
+int divide2(board_data* p, int d, perft_counters* c) { return split_counts(p, d, c, c->result, &c->upper); }
 
-int divide3(board_data* p, int d) {
-  const int n = split_counts(p, d, result2, &lower);
+int divide3(board_data* p, int d, perft_counters* c) {
+  const int n = split_counts(p, d, c, c->result2, &c->lower);
   move_list list;
   makemovelist(p, list);
   std::printf("\n");
   for (int i = 0; i < n; ++i) {
     print_move_squares(list[i]);
-    std::printf(" %llu\n", static_cast<unsigned long long>(result[i] - result2[i]));
+    std::printf(" %llu\n", static_cast<unsigned long long>(c->result[i] - c->result2[i]));
   }
   std::printf("\nMoves: %u", static_cast<unsigned>(n));
-  std::printf("\nNodes: %llu", static_cast<unsigned long long>(upper - lower));
+  std::printf("\nNodes: %llu", static_cast<unsigned long long>(c->upper - c->lower));
   return n;
 }
 
 void cmd_perft(board_data* p, const std::string& line) {
   int n = 0;
   if (!read_number_argument(line, &n)) n = 0;
-  nodes = lower = upper = 0;
+  perft_counters c;
   if (n == 1) {
     const uint64_t start = now_ms();
     const uint64_t count = perft_total(p, 1);
@@ -168,8 +168,8 @@ void cmd_perft(board_data* p, const std::string& line) {
     std::printf(", Time: %3.3f s", seconds_since(start));
   } else if (n > 1 && depth_fits(p, n)) {
     const uint64_t start = now_ms();
-    bench(p, n - 1);
-    std::printf("\nPerft (%d): %llu", n, static_cast<unsigned long long>(upper - lower));
+    bench(p, n - 1, &c);
+    std::printf("\nPerft (%d): %llu", n, static_cast<unsigned long long>(c.upper - c.lower));
     std::printf(", Time: %3.3f s", seconds_since(start));
   } else {
     std::printf("\nwrong input for perft\n");
@@ -179,13 +179,13 @@ void cmd_perft(board_data* p, const std::string& line) {
 void cmd_perft2(board_data* p, const std::string& line) {
   int n = 0;
   if (!read_number_argument(line, &n)) n = 0;
-  upper = nodes = 0;
+  perft_counters c;
   if (n == 1) {
     cmd_perft(p, line);
   } else if (n > 1 && depth_fits(p, n)) {
     const uint64_t start = now_ms();
-    bench(p, n - 1);
-    std::printf("\nPerft (2): %d total nodes: %llu", n, static_cast<unsigned long long>(upper));
+    bench(p, n - 1, &c);
+    std::printf("\nPerft (2): %d total nodes: %llu", n, static_cast<unsigned long long>(c.upper));
     std::printf(", Time: %3.3f s", seconds_since(start));
   } else {
     std::printf("\nwrong input for perft2\n");
@@ -195,20 +195,19 @@ void cmd_perft2(board_data* p, const std::string& line) {
 void cmd_divide(board_data* p, const std::string& line) {
   int n = 0;
   if (!read_number_argument(line, &n)) n = 0;
-  for (int i = 0; i < MAX_MOVES; ++i) result[i] = result2[i] = 0;
-  lower = nodes = upper = 0;
+  perft_counters c;
   if (n == 1) {
     std::printf("\n");
     const int moves = list_depth_one(p);
     std::printf("Moves: %d\n", moves);
   } else if (n == 2) {
-    const int moves = divide(p, 1);
+    const int moves = divide(p, 1, &c);
     std::printf("Moves: %d\n", moves);
-    std::printf("Nodes: %llu\n", static_cast<unsigned long long>(upper));
+    std::printf("Nodes: %llu\n", static_cast<unsigned long long>(c.upper));
   } else if (n >= 3 && depth_fits(p, n)) {
-    divide2(p, n - 1);
-    nodes = 0;
-    divide3(p, n - 2);
+    divide2(p, n - 1, &c);
+    c.nodes = 0;
+    divide3(p, n - 2, &c);
   } else {
     std::printf("\nwrong input for divide\n");
   }
@@ -217,14 +216,14 @@ void cmd_divide(board_data* p, const std::string& line) {
 void cmd_divide2(board_data* p, const std::string& line) {
   int n = 0;
   if (!read_number_argument(line, &n)) n = 0;
-  nodes = upper = 0;
+  perft_counters c;
   std::printf("\n");
   if (n == 1) {
     const int moves = list_depth_one(p);
     std::printf("Nodes: %d\n", moves);
   } else if (n > 1 && depth_fits(p, n)) {
-    const int moves = divide(p, n - 1);
-    std::printf("Nodes: %llu\n", static_cast<unsigned long long>(static_cast<uint64_t>(moves) + upper));
+    const int moves = divide(p, n - 1, &c);
+    std::printf("Nodes: %llu\n", static_cast<unsigned long long>(static_cast<uint64_t>(moves) + c.upper));
   }
 }
 
@@ -251,7 +250,7 @@ void cmd_testmovegen(board_data* p, const std::string& line) {
     // The set-up goes through the checked reader: a line that names no playable position is reported and not
     // counted, and the console position keeps the last good one.
     board_data scratch = *p;
-    init(&scratch);
+    init(&scratch, p->history);
     const std::string refusal = fen_setup(&scratch, text);
     std::fprintf(log, "\n\nfen: %s", text.c_str());
     if (!refusal.empty()) {
@@ -279,17 +278,17 @@ void cmd_testmovegen(board_data* p, const std::string& line) {
     if (depth <= 1) continue;
 
     for (int k = 1; k <= depth; ++k) {
-      nodes = lower = upper = 0;
+      perft_counters c;
       const uint64_t start = now_ms();
       uint64_t count;
       if (k == 1) {
-        count = perft(p, 1);
+        count = perft(p, 1, &c);
         const double secs = seconds_since(start);
         both(log, "\nPerft (1): %d nodes", static_cast<int>(count));
         both(log, ", Time: %2.3f s", secs);
       } else {
-        bench(p, k - 1);
-        count = upper - lower;
+        bench(p, k - 1, &c);
+        count = c.upper - c.lower;
         const double secs = seconds_since(start);
         both(log, "\nPerft (%d): %llu nodes", k, static_cast<unsigned long long>(count));
         both(log, ", Time %2.3f s", secs);

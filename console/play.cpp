@@ -38,17 +38,33 @@ constexpr int ANALYSIS_FIRST_POLL = 4096;
 constexpr int LINE_MOVES = 7;
 constexpr int LINE_INDENT = 21;
 
-// The legal moves of the console position when a move is typed or the engine answers.
-move_list console_moves;
-// Scratch list of the main-line writer and of the inspection commands (never the search's lists).
-move_list scratch;
-// Clock at the header line: the iteration lines show the time since then.
-uint64_t timing_start = 0;
-// The console position's move count when the search ply was last 0 (set-up or search): "sort" rates with the
-// killers of the distance from there.
-int sort_ply_base = 0;
+// The console's own state besides its position, made on first use and kept for the whole session.
+struct console_state {
+  // Its killers and null-move flags carry over from one answer to the next, "st" / "sd" set its budget, and its
+  // poll flags tell the command loop that "quit" arrived during a search.
+  search_state search;
+  // Iteration limit of the engine's answer: it searches depths 1 .. answer_depth - 1 ("sd" sets it, "st" restores
+  // 64).
+  int answer_depth = 64;
+  // Clock at the header line: the iteration lines show the time since then.
+  uint64_t timing_start = 0;
+  // The console position's move count when the search ply was last 0 (set-up or search): "sort" rates with the
+  // killers of the distance from there.
+  int sort_ply_base = 0;
+};
 
-double seconds_since_header() { return static_cast<double>(now_ms() - timing_start) / 1000.0; }
+console_state& console() {
+  static const std::unique_ptr<console_state> c = [] {
+    auto made = std::make_unique<console_state>();
+    made->search.progress = console_output;
+    made->search.poll_input = check_input;
+    made->search.table = &engine_table();
+    return made;
+  }();
+  return *c;
+}
+
+double seconds_since_header() { return static_cast<double>(now_ms() - console().timing_start) / 1000.0; }
 
 void print_header() {
   std::printf("\n D.");
@@ -88,12 +104,17 @@ void print_analysis_score(int s, int color) {
     std::printf("M%d", (MATE_VALUE - white_view) / 3);
 }
 
-// Index of `m` in the legal moves of `p` (same squares and kind), or -1.
-int find_legal(board_data* p, const move_entry& m) {
-  const int n = makemovelist(p, scratch);
+// True when `m` is among the legal moves of `p` (same squares and kind); the entry of `p`'s own list is then
+// written into `found`.
+bool find_legal(board_data* p, const move_entry& m, move_entry* found) {
+  move_list list;
+  const int n = makemovelist(p, list);
   for (int i = 0; i < n; ++i)
-    if (scratch[i].from == m.from && scratch[i].to == m.to && scratch[i].kind == m.kind) return i;
-  return -1;
+    if (list[i].from == m.from && list[i].to == m.to && list[i].kind == m.kind) {
+      *found = list[i];
+      return true;
+    }
+  return false;
 }
 
 // One move of the main line, written before it is made on `q`: Ng1-f3, e7xd8=Q, O-O ...
@@ -131,14 +152,14 @@ void print_main_line(const search_state* s, const board_data* p) {
   const int len = std::clamp(root.pv_length, 0, MAX_PLY);
   int made = 0;
   for (int k = 0; k < len; ++k) {
-    const int i = find_legal(&q, root.pv[k]);
-    if (i < 0) break;
-    const move_entry m = scratch[i];
+    move_entry m;
+    if (!find_legal(&q, root.pv[k], &m)) break;
     if (k > 0 && k % LINE_MOVES == 0) std::printf("\n%*s", LINE_INDENT, "");
     print_line_move(&q, m);
     domove(m, &q);
     ++made;
-    const int replies = makemovelist(&q, scratch);
+    move_list replies_list;
+    const int replies = makemovelist(&q, replies_list);
     if (in_check(&q)) std::printf(replies == 0 ? "#" : "+");
     std::printf(" ");
   }
@@ -198,18 +219,7 @@ void prepare_poll(search_state* s, int stop_when_input_ends) {
 
 }  // namespace
 
-// The console's search state, made on first use and kept for the whole session: its killers and null-move
-// flags carry over from one answer to the next, and "st" / "sd" set its budget.
-search_state& console_search() {
-  static const std::unique_ptr<search_state> s = [] {
-    auto made = std::make_unique<search_state>();
-    made->progress = console_output;
-    made->poll_input = check_input;
-    made->table = &engine_table();
-    return made;
-  }();
-  return *s;
-}
+search_state& console_search() { return console().search; }
 
 void engine_answer(board_data* p) {
   search_state* s = &console_search();
@@ -223,9 +233,10 @@ void engine_answer(board_data* p) {
   state(p);
   s->nodes = 0;
 
-  const int n = makemovelist(p, console_moves);
+  move_list list;
+  const int n = makemovelist(p, list);
   print_header();
-  timing_start = now_ms();
+  console().timing_start = now_ms();
 
   if (n == 0) {
     if (in_check(p))
@@ -235,19 +246,18 @@ void engine_answer(board_data* p) {
     return;
   }
 
-  move_entry best = console_moves[0];
+  move_entry best = list[0];
   move_entry book_move{}, book_reply{};
   if (book_answer(p, &book_move, &book_reply)) {
     best = book_move;
     std::printf("\nbook move");
-  } else if (answer_depth > 1) {
+  } else if (console().answer_depth > 1) {
     s->first_depth = 1;
-    s->last_depth = answer_depth - 1;
+    s->last_depth = console().answer_depth - 1;
     const move_entry found = iterative_deepening(s, p, false, answer_iteration);
-    sort_ply_base = p->game_ply;
+    console().sort_ply_base = p->game_ply;
     // The answer is played from this position's own list, so kind and captured piece are its own.
-    const int i = find_legal(p, found);
-    if (i >= 0) best = scratch[i];
+    find_legal(p, found, &best);
   }
 
   domove(best, p);
@@ -260,7 +270,8 @@ void engine_answer(board_data* p) {
 }
 
 void cmd_move(board_data* p, const std::string& word) {
-  const int i = scan_input(word, *p);
+  move_entry list[MAX_MOVES];
+  const int i = scan_input(word, *p, list);
   if (i < 0) {
     std::printf("\ninput correct ?: %s", word.c_str());
     return;
@@ -270,9 +281,7 @@ void cmd_move(board_data* p, const std::string& word) {
                 MAX_GAME_PLIES);
     return;
   }
-  const int n = makemovelist(p, console_moves);
-  if (i >= n) return;
-  domove(console_moves[i], p);
+  domove(list[i], p);
   output_board(p);
   engine_answer(p);
 }
@@ -281,7 +290,7 @@ void cmd_st(board_data*, const std::string& line) {
   int n = 0;
   if (read_number_argument(line, &n) && n >= MIN_MOVE_SECONDS && n <= MAX_MOVE_SECONDS) {
     console_search().budget = static_cast<uint64_t>(n) * 1000;
-    answer_depth = 64;
+    console().answer_depth = 64;
     std::printf("\nset search time per move to %ds\n", n);
     return;
   }
@@ -293,7 +302,7 @@ void cmd_sd(board_data*, const std::string& line) {
   const bool have_number = read_number_argument(line, &n);
   if (have_number) std::printf("\nsd %d", n);
   if (have_number && n >= MIN_SEARCH_DEPTH && n <= MAX_SEARCH_DEPTH) {
-    answer_depth = n;
+    console().answer_depth = n;
     console_search().budget = NO_TIME_LIMIT;
     std::printf("\nset search depth to %ds\n", n);
     return;
@@ -321,16 +330,17 @@ void cmd_analyze(board_data* p, const std::string&) {
   s->null_move_reduction = null_move_reduction;
   s->quiescence = quiescence_search;
 
-  const int n = makemovelist(p, console_moves);
+  move_list list;
+  const int n = makemovelist(p, list);
   print_header();
   s->start_time = now_ms();
-  timing_start = s->start_time;
+  console().timing_start = s->start_time;
   s->deadline = s->start_time + ANALYSIS_TIME;
   if (n > 0) {
     s->first_depth = 1;
     s->last_depth = ANALYSIS_LAST_DEPTH;
     iterative_deepening(s, p, false, analysis_iteration);
-    sort_ply_base = p->game_ply;
+    console().sort_ply_base = p->game_ply;
   }
   s->stop_at_end_of_input = 0;
 }
@@ -351,15 +361,17 @@ void cmd_pv(board_data*, const std::string&) {
 
 void cmd_show(board_data* p, const std::string&) {
   board_data q = *p;
-  const int n = makemovelist(&q, scratch);
+  move_list list;
+  const int n = makemovelist(&q, list);
   std::printf("\n%d legal moves: ", n);
-  print_moves(scratch, n, q);
+  print_moves(list, n, q);
 }
 
 void cmd_cap(board_data* p, const std::string&) {
-  const int n = makepseudocaptures(p, scratch);
+  move_list list;
+  const int n = makepseudocaptures(p, list);
   std::printf("\n%d pseudo legal moves: ", n);
-  print_moves(scratch, n, *p);
+  print_moves(list, n, *p);
 }
 
 void cmd_se(board_data* p, const std::string&) { std::printf("\nsee(e4): %d\n", see(p, E2, E4)); }
@@ -372,11 +384,11 @@ void cmd_stack(board_data* p, const std::string&) {
     if (i == 0) {
       std::printf("i.p.");
     } else {
-      print_square(movestack[i].from);
-      print_square(movestack[i].to);
+      print_square(p->history[i].from);
+      print_square(p->history[i].to);
     }
     std::printf("]");
-    const uint64_t key = p->game_ply == 0 ? p->hash_key : movestack[i].hash_key;
+    const uint64_t key = p->game_ply == 0 ? p->hash_key : p->history[i].hash_key;
     std::printf(", hashkey: %llu", static_cast<unsigned long long>(key));
   }
   std::printf("\n");
@@ -412,20 +424,21 @@ void cmd_hash(board_data*, const std::string&) {
 
 void cmd_sort(board_data* p, const std::string&) {
   board_data q = *p;
-  const int n = makemovelist(&q, scratch);
+  move_list list;
+  const int n = makemovelist(&q, list);
   if (n > 0) {
-    rate_moves(&console_search().killers, &q, scratch, n, p->game_ply - sort_ply_base);
-    shellsort(scratch, n);
+    rate_moves(&console_search().killers, &q, list, n, p->game_ply - console().sort_ply_base);
+    shellsort(list, n);
   }
   std::printf("\nMoves sorted for Alpha-Beta");
   std::printf("\n%d legal moves\n", n);
   for (int i = n - 1; i >= 0; --i) {
     std::printf("\n");
-    print_square(scratch[i].from);
-    print_square(scratch[i].to);
-    if (is_promotion(scratch[i].kind)) print_promotion(scratch[i].kind);
-    std::printf(" value: %3d", scratch[i].rating);
+    print_square(list[i].from);
+    print_square(list[i].to);
+    if (is_promotion(list[i].kind)) print_promotion(list[i].kind);
+    std::printf(" value: %3d", list[i].rating);
   }
 }
 
-void reset_sort_ply(const board_data* p) { sort_ply_base = p->game_ply; }
+void reset_sort_ply(const board_data* p) { console().sort_ply_base = p->game_ply; }

@@ -7,9 +7,6 @@
 #include "core/board.h"
 #include "search/search.h"
 
-// Iteration limit of the engine's answer: it searches depths 1 .. answer_depth - 1 ("sd" sets it, "st" restores 64).
-inline int answer_depth = 64;
-
 // The console's search state, made on first use and kept for the whole session: its killers and null-move flags
 // carry over from one answer to the next, "st" / "sd" set its budget, and its poll flags tell the command loop
 // that "quit" arrived during a search.

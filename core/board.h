@@ -54,21 +54,24 @@ constexpr int FIRST_BLACK_NUMBER = 16, LAST_BLACK_NUMBER = 30;
 // Indices of board_data::moved: 0 = piece unmoved (castling right kept), 1 = moved.
 constexpr int MOVED_WHITE_KING = 0;
 constexpr int MOVED_BLACK_KING = 1;
-constexpr int MOVED_WHITE_SHORT_ROOK = 2;  // rook on rooks[ROOK_WHITE_SHORT]
-constexpr int MOVED_WHITE_LONG_ROOK = 3;   // rook on rooks[ROOK_WHITE_LONG]
-constexpr int MOVED_BLACK_SHORT_ROOK = 4;  // rook on rooks[ROOK_BLACK_SHORT]
-constexpr int MOVED_BLACK_LONG_ROOK = 5;   // rook on rooks[ROOK_BLACK_LONG]
+constexpr int MOVED_WHITE_SHORT_ROOK = 2;  // rook on castle_rooks[ROOK_WHITE_SHORT]
+constexpr int MOVED_WHITE_LONG_ROOK = 3;   // rook on castle_rooks[ROOK_WHITE_LONG]
+constexpr int MOVED_BLACK_SHORT_ROOK = 4;  // rook on castle_rooks[ROOK_BLACK_SHORT]
+constexpr int MOVED_BLACK_LONG_ROOK = 5;   // rook on castle_rooks[ROOK_BLACK_LONG]
 
-// Indices of the global `rooks` (start squares of the castling rooks).
+// Indices of board_data::castle_rooks (start squares of the castling rooks).
 constexpr int ROOK_WHITE_LONG = 0;
 constexpr int ROOK_WHITE_SHORT = 1;
 constexpr int ROOK_BLACK_LONG = 2;
 constexpr int ROOK_BLACK_SHORT = 3;
 
-// The position record. Copying it copies the position but not the move history: every record indexes the one
-// shared history (movestack in movegen/makemove.h) by its game_ply. A copy may make moves and take them back
-// freely, since it writes only the history records above the original's newest one; once the copy has made
-// moves, though, the original's next move writes over the copy's records.
+struct history_entry;  // movegen/makemove.h
+
+// The position record. Copying it copies the position but not the move history: the record only points at the
+// history storage of its game (owned by whoever owns the position, see init()), which it indexes by game_ply,
+// and a copy points at the same storage. A copy may make moves and take them back freely, since it writes only
+// the history records above the original's newest one; once the copy has made moves, though, the original's
+// next move writes over the copy's records.
 struct board_data {
   int board[BOARD_SIZE];  // piece code of every square (border squares hold BORDER)
   int slot[BOARD_SIZE];   // piece number of the pawn or officer on a square, else 0
@@ -83,6 +86,16 @@ struct board_data {
   int halfmove_nr;        // number of the half-move to be played next
   int game_ply;           // moves made on this record since it was set up (index of the newest history record)
   int fifty;              // half-moves since the last capture or pawn move
+  // Start squares of the castling rooks (see ROOK_*; 0 where a Chess960 set-up gave no right) and of the white
+  // [0] and black [1] king. Set by the FEN reader (a king's square only for a side that keeps a right), never
+  // changed by a move: they say where a castling right's pieces started.
+  int castle_rooks[4];
+  int castle_kings[2];
+  // Per side ([0] white, [1] black), the phase of the piece-square rows (core/piece_square.h) its pieces score
+  // in `material`: MIDDLE_GAME from init(); state() switches a side to ENDGAME, and only init() switches back.
+  int endgame_rows[2];
+  // The game's move history (MAX_HISTORY records, movegen/makemove.h), or null for a record that makes no move.
+  history_entry* history;
   // Square sets of the pieces (bit 0 = a1, bit 1 = b1, ..., bit 63 = h8) by side ([0] white, [1] black) and kind
   // (1 pawn .. 6 king; 0 every piece of the side). Kept by make and unmake, set from the board by the FEN reader.
   uint64_t pieces[2][KING + 1];
@@ -99,22 +112,11 @@ static_assert(board[A8] == EMPTY && board[20] == BORDER && board[99] == BORDER);
 inline constexpr char pieces[] = "kqrbnp.PNBRQK";  // indexed by code + 6
 inline constexpr char file_coord[] = "abcdefgh";   // indexed by file - 1
 
-// Start squares of the castling rooks (see ROOK_*); 0 where no right was given (Chess960).
-inline int rooks[4] = {A1, H1, A8, H8};
-// Start squares of the white [0] and black [1] king for castling.
-inline int kings[2] = {E1, E8};
-
 // Piece values by code + 7 (index 0 and 14 are the border codes, 7 is the empty square).
 constexpr int KING_VALUE = 9999999;
 inline constexpr std::array<int, 15> default_value_piece = {0,   -KING_VALUE, -900, -500, -325, -300,       -100, 0,
                                                             100, 300,         325,  500,  900,  KING_VALUE, 0};
 inline std::array<int, 15> value_piece = default_value_piece;
-
-// Working piece-square tables by code + 7 and square: square_value feeds the evaluation and the running
-// material (king and pawn rows may be switched to the endgame tables by state()); square_movesort feeds move
-// ordering and always keeps the middle-game values.
-inline int square_value[15][BOARD_SIZE];
-inline int square_movesort[15][BOARD_SIZE];
 
 // Chess960 mode (castling letters as rook files, castling written king square then rook square).
 inline int chess960_mode = 0;

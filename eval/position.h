@@ -1,12 +1,15 @@
-// A fresh position record with fresh piece-square tables, and the material / endgame bookkeeping before a
+// A fresh position record, and the material / endgame bookkeeping before a
 // search.
 #pragma once
 
 #include "core/board.h"
+#include "movegen/makemove.h"
 
-// Resets the record to an empty board with white to move and rebuilds square_value and square_movesort
-// from the middle-game tables.
-void init(board_data* p);
-// Computes p->material from scratch and switches a side's king and pawn rows of square_value to the endgame
-// tables when that side has less than 1500 of material besides the king or no queen.
+// Resets the record to an empty board with white to move, standard castling start squares and both sides on the
+// middle-game piece-square rows, and points it at `history`: MAX_HISTORY records (new_history()) owned by the
+// caller for as long as the record and its copies make moves; null for a record that makes none.
+void init(board_data* p, history_entry* history);
+// Computes p->material from scratch with the record's piece-square rows, then switches a side to the endgame
+// rows (p->endgame_rows) when it has less than 1500 of material besides the king or no queen. A switch stays
+// until init().
 void state(board_data* p);

@@ -1,6 +1,7 @@
 // From-scratch consistency check of a position record.
 #include "movegen/board_ok.h"
 
+#include "core/piece_square.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
 
@@ -10,8 +11,9 @@ int material_from_scratch(const board_data* p) {
     const int v = p->board[s];
     if (v == EMPTY || v == BORDER) continue;
     material += value_piece[v + 7];
-    // Black rows of square_value hold positive values from black's side: they count against white.
-    material += v > 0 ? square_value[v + 7][s] : -square_value[v + 7][s];
+    // Black rows hold positive values from black's side: they count against white.
+    const int psq = piece_square[p->endgame_rows[v > 0 ? 0 : 1]][v + 7][s];
+    material += v > 0 ? psq : -psq;
   }
   return material;
 }

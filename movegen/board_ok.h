@@ -10,5 +10,5 @@
 // the pass is kept on purpose. Returns true when all agree.
 bool board_ok(const board_data* p, bool check_material = false, bool check_key = true);
 
-// The material balance state() would compute for the record, without switching any table.
+// The material balance state() would compute for the record, without switching the record's piece-square rows.
 int material_from_scratch(const board_data* p);

@@ -34,7 +34,7 @@ template <int Us, bool Short>
 inline bool castle_right(const board_data* p) {
   constexpr int flag = Us == WHITE ? (Short ? MOVED_WHITE_SHORT_ROOK : MOVED_WHITE_LONG_ROOK)
                                    : (Short ? MOVED_BLACK_SHORT_ROOK : MOVED_BLACK_LONG_ROOK);
-  return p->moved[flag] == 0 && p->board[rooks[castle_rook_slot<Us, Short>()]] == Us * ROOK;
+  return p->moved[flag] == 0 && p->board[p->castle_rooks[castle_rook_slot<Us, Short>()]] == Us * ROOK;
 }
 
 // Standard chess, king on e1 (e8): the squares between king and corner rook are empty and the two squares the
@@ -46,7 +46,7 @@ inline bool castle_standard_ok(const board_data* p, Safe safe) {
   constexpr int corner = Short ? e + 3 : e - 4;
   constexpr int step = Short ? 1 : -1;
   const int* b = p->board;
-  if (rooks[castle_rook_slot<Us, Short>()] != corner) return false;
+  if (p->castle_rooks[castle_rook_slot<Us, Short>()] != corner) return false;
   if (b[e + step] != EMPTY || b[e + 2 * step] != EMPTY) return false;
   if (!Short && b[e - 3] != EMPTY) return false;
   return safe(e + step) && safe(e + 2 * step);
@@ -61,7 +61,7 @@ inline bool castle_960_ok(board_data* p) {
   constexpr int rook_to = castle_rook_to<Us, Short>();
   int* b = p->board;
   const int k = p->king_square[Us == WHITE ? 0 : 1];
-  const int r = rooks[castle_rook_slot<Us, Short>()];
+  const int r = p->castle_rooks[castle_rook_slot<Us, Short>()];
 
   b[k] = EMPTY;
   b[r] = EMPTY;

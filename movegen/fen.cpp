@@ -81,18 +81,18 @@ void read_chess960_castling(board_data* p, fen_cursor& c) {
       if (colour == 0) {
         if (queen_side) {
           p->moved[MOVED_WHITE_LONG_ROOK] = 0;
-          rooks[ROOK_WHITE_LONG] = rook_sq;
+          p->castle_rooks[ROOK_WHITE_LONG] = rook_sq;
         } else {
           p->moved[MOVED_WHITE_SHORT_ROOK] = 0;
-          rooks[ROOK_WHITE_SHORT] = rook_sq;
+          p->castle_rooks[ROOK_WHITE_SHORT] = rook_sq;
         }
       } else {
         if (queen_side) {
           p->moved[MOVED_BLACK_LONG_ROOK] = 0;
-          rooks[ROOK_BLACK_LONG] = rook_sq;
+          p->castle_rooks[ROOK_BLACK_LONG] = rook_sq;
         } else {
           p->moved[MOVED_BLACK_SHORT_ROOK] = 0;
-          rooks[ROOK_BLACK_SHORT] = rook_sq;
+          p->castle_rooks[ROOK_BLACK_SHORT] = rook_sq;
         }
       }
     }
@@ -115,7 +115,7 @@ void drop_unbacked_castling(board_data* p) {
     if (p->moved[r.rook_flag] != 0) continue;
     const int sign = r.colour == 0 ? 1 : -1;
     const int king_sq = p->king_square[r.colour];
-    const int rook_sq = rooks[r.rook_index];
+    const int rook_sq = p->castle_rooks[r.rook_index];
     const int back_rank_a = r.colour == 0 ? A1 : A8;
     const bool king_ok = on_board(king_sq) && p->board[king_sq] == sign * KING;
     const bool rook_ok = on_board(rook_sq) && p->board[rook_sq] == sign * ROOK;
@@ -198,10 +198,10 @@ int fenread(board_data* p, const char* text) {
   for (int& n : p->piece_count) n = 0;
   for (int& n : p->slot) n = 0;
   for (int& n : p->field) n = 0;
-  rooks[ROOK_WHITE_LONG] = A1;
-  rooks[ROOK_WHITE_SHORT] = H1;
-  rooks[ROOK_BLACK_LONG] = A8;
-  rooks[ROOK_BLACK_SHORT] = H8;
+  p->castle_rooks[ROOK_WHITE_LONG] = A1;
+  p->castle_rooks[ROOK_WHITE_SHORT] = H1;
+  p->castle_rooks[ROOK_BLACK_LONG] = A8;
+  p->castle_rooks[ROOK_BLACK_SHORT] = H8;
   for (int& m : p->moved) m = 1;
   p->ep_field = 0;
   p->halfmove_nr = 1;
@@ -251,27 +251,27 @@ int fenread(board_data* p, const char* text) {
   if (c.peek() == 'K') {
     ++c.pos;
     p->moved[MOVED_WHITE_KING] = p->moved[MOVED_WHITE_SHORT_ROOK] = 0;
-    rooks[ROOK_WHITE_SHORT] = H1;
+    p->castle_rooks[ROOK_WHITE_SHORT] = H1;
   }
   if (c.peek() == 'Q') {
     ++c.pos;
     p->moved[MOVED_WHITE_KING] = p->moved[MOVED_WHITE_LONG_ROOK] = 0;
-    rooks[ROOK_WHITE_LONG] = A1;
+    p->castle_rooks[ROOK_WHITE_LONG] = A1;
   }
   if (c.peek() == 'k') {
     ++c.pos;
     p->moved[MOVED_BLACK_KING] = p->moved[MOVED_BLACK_SHORT_ROOK] = 0;
-    rooks[ROOK_BLACK_SHORT] = H8;
+    p->castle_rooks[ROOK_BLACK_SHORT] = H8;
   }
   if (c.peek() == 'q') {
     ++c.pos;
     p->moved[MOVED_BLACK_KING] = p->moved[MOVED_BLACK_LONG_ROOK] = 0;
-    rooks[ROOK_BLACK_LONG] = A8;
+    p->castle_rooks[ROOK_BLACK_LONG] = A8;
   }
 
   // 6. Chess960 castling letters (rook files); K, Q, k, q leave no rook square in this mode.
   if (chess960_mode) {
-    for (int& r : rooks) r = 0;
+    for (int& r : p->castle_rooks) r = 0;
     read_chess960_castling(p, c);
   }
 
@@ -328,7 +328,7 @@ int fenread(board_data* p, const char* text) {
     if (p->moved[colour == 0 ? MOVED_WHITE_KING : MOVED_BLACK_KING] != 0) continue;
     const int king = colour == 0 ? KING : -KING;
     for (int s = A8; s <= H1; ++s)
-      if (p->board[s] == king) kings[colour] = s;
+      if (p->board[s] == king) p->castle_kings[colour] = s;
   }
 
   // 17. Piece counts (kings are not counted).
@@ -347,9 +347,6 @@ int fenread(board_data* p, const char* text) {
 }
 
 std::string fen_setup(board_data* p, std::string_view text) {
-  const int saved_rooks[4] = {rooks[0], rooks[1], rooks[2], rooks[3]};
-  const int saved_kings[2] = {kings[0], kings[1]};
-
   board_data scratch = *p;
   const std::string copy(text);
   fenread(&scratch, copy.c_str());
@@ -384,12 +381,7 @@ std::string fen_setup(board_data* p, std::string_view text) {
     if (other_side_in_check) refusal = "Illegal position: the side not to move is in check";
   }
 
-  if (!refusal.empty()) {
-    for (int i = 0; i < 4; ++i) rooks[i] = saved_rooks[i];
-    kings[0] = saved_kings[0];
-    kings[1] = saved_kings[1];
-    return refusal;
-  }
+  if (!refusal.empty()) return refusal;
   *p = scratch;
   return {};
 }

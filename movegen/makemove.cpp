@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/checked_build.h"
+#include "core/piece_square.h"
 #include "movegen/bitboard.h"
 #include "movegen/board_ok.h"
 #include "movegen/hash.h"
@@ -106,7 +107,7 @@ inline void toggle_move_sets(board_data* p, int from, int to, int captured, int 
   constexpr int Them = -Us;
   if (is_castling(kind)) {
     const int i = kind - KIND_WHITE_SHORT_CASTLE;
-    const int rook_from = rooks[castle_rook_index[i]];
+    const int rook_from = p->castle_rooks[castle_rook_index[i]];
     const int rook_to = castle_rook_to[i];
     toggle<Us>(p, KING, bit_of[from] ^ bit_of[castle_king_to[i]]);
     toggle<Us>(p, ROOK, bit_of[rook_from] ^ bit_of[rook_to]);
@@ -149,8 +150,8 @@ inline void make(move_entry m, board_data* p) {
   const int piece = b[from];
 
   // 1-4: history record, counters, side to move.
-  history_entry* h = &movestack[p->game_ply + 1];
-  if (p->game_ply == 0) movestack[0].hash_key = p->hash_key;
+  history_entry* h = &p->history[p->game_ply + 1];
+  if (p->game_ply == 0) p->history[0].hash_key = p->hash_key;
   ++p->game_ply;
   ++p->halfmove_nr;
   p->color = Them;
@@ -175,7 +176,7 @@ inline void make(move_entry m, board_data* p) {
 
   // 6-7: material. The mover's piece-square entry moves to its destination (the king's for castling); a piece
   // on `to` (never for castling or en passant) leaves the balance with its value.
-  const int* psq = square_value[piece + 7];
+  const int* psq = piece_square[p->endgame_rows[Us == WHITE ? 0 : 1]][piece + 7].data();
   p->material += Us * (psq[king_to] - psq[from]);
   const int on_to = b[to];
   if (!castling && on_to != EMPTY) p->material -= value_piece[on_to + 7];
@@ -198,10 +199,10 @@ inline void make(move_entry m, board_data* p) {
     p->king_square[own_king] = king_to;
   } else if (piece == Us * ROOK) {
     // 11: a castling rook leaving its start square loses its right.
-    if (from == rooks[long_rook] && p->moved[long_flag] == 0 && p->moved[king_flag] == 0) {
+    if (from == p->castle_rooks[long_rook] && p->moved[long_flag] == 0 && p->moved[king_flag] == 0) {
       p->moved[long_flag] = 1;
       h->undo_code = code_long;
-    } else if (from == rooks[short_rook] && p->moved[short_flag] == 0 && p->moved[king_flag] == 0) {
+    } else if (from == p->castle_rooks[short_rook] && p->moved[short_flag] == 0 && p->moved[king_flag] == 0) {
       p->moved[short_flag] = 1;
       h->undo_code = code_short;
     }
@@ -209,8 +210,8 @@ inline void make(move_entry m, board_data* p) {
   // A capture on a castling rook's start square takes the right away: the rook standing there is that rook,
   // and another rook reaching the square later must not castle.
   if (!castling && on_to != EMPTY) {
-    if (to == rooks[their_short_rook]) p->moved[their_short_flag] = 1;
-    if (to == rooks[their_long_rook]) p->moved[their_long_flag] = 1;
+    if (to == p->castle_rooks[their_short_rook]) p->moved[their_short_flag] = 1;
+    if (to == p->castle_rooks[their_long_rook]) p->moved[their_long_flag] = 1;
   }
 
   // 12: double push.
@@ -240,7 +241,7 @@ inline void make(move_entry m, board_data* p) {
     h->undo_code = KIND_EN_PASSANT;
   } else if (castling) {
     const int i = kind - KIND_WHITE_SHORT_CASTLE;
-    const int rook_from = rooks[castle_rook_index[i]];
+    const int rook_from = p->castle_rooks[castle_rook_index[i]];
     const int rook_to = castle_rook_to[i];
     if (rook_from != rook_to) move_number(p, rook_from, rook_to);
     // Both start squares are emptied before either piece lands: in Chess960 king and rook may swap squares.
@@ -274,9 +275,9 @@ inline void unmake(board_data* p) {
   constexpr int own_king = Us == WHITE ? 0 : 1;
   int* b = p->board;
 
-  const history_entry* h = &movestack[p->game_ply];
+  const history_entry* h = &p->history[p->game_ply];
   --p->game_ply;
-  p->hash_key = movestack[p->game_ply].hash_key;
+  p->hash_key = p->history[p->game_ply].hash_key;
   --p->halfmove_nr;
   p->color = Us;
   p->fifty = h->fifty;
@@ -298,7 +299,7 @@ inline void unmake(board_data* p) {
     place_number(p, h->captured_slot, victim);
   } else if (is_castling(code)) {
     const int i = code - KIND_WHITE_SHORT_CASTLE;
-    const int rook_from = rooks[castle_rook_index[i]];
+    const int rook_from = p->castle_rooks[castle_rook_index[i]];
     const int rook_to = castle_rook_to[i];
     if (rook_from != rook_to) move_number(p, rook_to, rook_from);
     b[to] = EMPTY;
@@ -335,6 +336,8 @@ void set_piece_sets(board_data* p) {
     p->pieces[side][0] |= bit_of[sq];
   }
 }
+
+std::unique_ptr<history_entry[]> new_history() { return std::make_unique<history_entry[]>(MAX_HISTORY); }
 
 void domove(move_entry m, board_data* p) {
   if (p->color == WHITE)

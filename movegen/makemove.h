@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/board.h"
 #include "movegen/move.h"
@@ -26,9 +27,10 @@ struct history_entry {
 constexpr int MAX_GAME_PLIES = 17800;
 constexpr int MAX_HISTORY = MAX_GAME_PLIES + 2 * MAX_PLY + 8;
 
-// Record n + 1 belongs to the move made when the record's game_ply is n; record 0 holds the key of the position
-// in which the first move was made.
-inline history_entry movestack[MAX_HISTORY];
+// A game's history is MAX_HISTORY records, reached through board_data::history: record n + 1 belongs to the
+// move made when the record's game_ply is n; record 0 holds the key of the position in which the first move was
+// made. About 1 MB: new_history() allocates it (cleared) for whoever owns a position, once, outside the search.
+std::unique_ptr<history_entry[]> new_history();
 
 // Plays a move taken from a generator's list for this very position. Validates nothing.
 void domove(move_entry m, board_data* p);

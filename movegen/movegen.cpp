@@ -157,11 +157,11 @@ template <int Us, bool Count, typename Safe>
 void castling_moves(board_data* p, int ksq, Safe safe, move_sink<Count>* out) {
   constexpr int c = Us == WHITE ? 0 : 1;
   if (chess960_mode) {
-    if (ksq != kings[c]) return;
+    if (ksq != p->castle_kings[c]) return;
     if (castle_right<Us, true>(p) && castle_960_ok<Us, true>(p))
-      out->add(ksq, rooks[castle_rook_slot<Us, true>()], 0, castle_kind<Us, true>());
+      out->add(ksq, p->castle_rooks[castle_rook_slot<Us, true>()], 0, castle_kind<Us, true>());
     if (castle_right<Us, false>(p) && castle_960_ok<Us, false>(p))
-      out->add(ksq, rooks[castle_rook_slot<Us, false>()], 0, castle_kind<Us, false>());
+      out->add(ksq, p->castle_rooks[castle_rook_slot<Us, false>()], 0, castle_kind<Us, false>());
   } else {
     constexpr int e = Us == WHITE ? E1 : E8;
     if (ksq != e) return;

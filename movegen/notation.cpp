@@ -150,7 +150,7 @@ void write_move_stack(FILE* out, const board_data* p) {
   // The history records beyond the array (a FEN may carry any move number) are not there to be shown.
   const int last = std::min(p->halfmove_nr, MAX_HISTORY - 1);
   for (int i = 0; i <= last; ++i) {
-    const history_entry& h = movestack[i];
+    const history_entry& h = p->history[i];
     char from[3], to[3];
     std::fprintf(out, "\nvon: %d nach: %d", h.from, h.to);
     std::fprintf(out, " [%d", i + 1);

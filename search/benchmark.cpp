@@ -12,6 +12,7 @@
 #include "core/clock.h"
 #include "eval/position.h"
 #include "movegen/fen.h"
+#include "movegen/makemove.h"
 #include "search/iterate.h"
 #include "search/search.h"
 #include "search/tunables.h"
@@ -59,6 +60,7 @@ int run_bench(int hash_mb) {
     return 1;
   }
   s->table = &table;
+  const std::unique_ptr<history_entry[]> history = new_history();
 
   uint64_t total_nodes = 0;
   const uint64_t start = now_ms();
@@ -67,7 +69,7 @@ int run_bench(int hash_mb) {
     ++number;
     chess960_mode = bp.chess960;
     board_data b{};
-    init(&b);
+    init(&b, history.get());
     const std::string refusal = fen_setup(&b, bp.fen);
     if (!refusal.empty()) {
       std::printf("Position %d: %s\n", number, refusal.c_str());

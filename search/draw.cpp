@@ -15,6 +15,6 @@ int check_draw(const board_data* p, int search_ply) {
   // cannot recur, so the scan stops there.
   const int last = std::min({limit - 1, p->game_ply, p->fifty});
   for (int i = 4; i <= last; i += 2)
-    if (movestack[p->game_ply - i].hash_key == p->hash_key) return 1;
+    if (p->history[p->game_ply - i].hash_key == p->hash_key) return 1;
   return 0;
 }

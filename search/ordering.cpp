@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/piece_square.h"
 #include "search/search.h"
 
 namespace {
@@ -15,8 +16,8 @@ int16_t to_rating(int sum) { return static_cast<int16_t>(sum); }
 int base_rating(const board_data* p, const move_entry& m) {
   const int mover = p->board[m.from];
   const int target = p->board[m.to];
-  return square_movesort[mover + 7][m.to] - square_movesort[mover + 7][m.from] + qm_rate[qm_rate_index(mover, target)] +
-         value_index[m.kind];
+  return piece_square[MIDDLE_GAME][mover + 7][m.to] - piece_square[MIDDLE_GAME][mover + 7][m.from] +
+         qm_rate[qm_rate_index(mover, target)] + value_index[m.kind];
 }
 
 // Origin and destination of a move as one number, for the killer comparisons (0 for an empty killer).

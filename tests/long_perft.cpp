@@ -9,10 +9,10 @@ namespace {
 
 // N(d) through the console's own counting: bench(d - 1) leaves N(d) as upper - lower.
 uint64_t leaves(board_data* p, int d) {
-  nodes = upper = lower = 0;
   if (d == 1) return static_cast<uint64_t>(count_legal_moves(p));
-  bench(p, d - 1);
-  return upper - lower;
+  perft_counters c;
+  bench(p, d - 1, &c);
+  return c.upper - c.lower;
 }
 
 void run_suite(const char* name, bool chess960) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "core/board.h"
@@ -23,13 +24,20 @@ inline void startup() {
   done = true;
 }
 
+// The move history of the test process's positions: records set up for one test share it, as copies of one
+// front end's record do.
+inline history_entry* test_history() {
+  static const std::unique_ptr<history_entry[]> h = new_history();
+  return h.get();
+}
+
 // Sets up `fen` (Chess960 castling letters when `chess960_mode`) through the checked reader; a refusal fails the test.
 // state() has run and the move history is rewound.
 inline board_data setup(const std::string& fen, bool chess960 = false) {
   startup();
   chess960_mode = chess960 ? 1 : 0;
   board_data b{};
-  init(&b);
+  init(&b, test_history());
   const std::string refusal = fen_setup(&b, fen);
   EXPECT_EQ(refusal, "") << fen;
   state(&b);

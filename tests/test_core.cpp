@@ -4,16 +4,17 @@
 #include <cstring>
 
 #include "core/board.h"
+#include "core/piece_square.h"
 #include "eval/position.h"
-#include "eval/tables.h"
 #include "movegen/fen.h"
 #include "movegen/hash.h"
+#include "position_fixture.h"
 
 namespace {
 
 board_data set_up(const char* fen) {
   board_data p{};
-  init(&p);
+  init(&p, mivo_fixture::test_history());
   fenread(&p, fen);
   return p;
 }
@@ -23,13 +24,20 @@ bool is_border(int s) { return !on_board(s); }
 TEST(Init, ResetsBoardFlagsAndCountersOnly) {
   board_data p;
   std::memset(&p, 0x5a, sizeof p);
-  init(&p);
+  init(&p, mivo_fixture::test_history());
   for (int s = 0; s < BOARD_SIZE; ++s) EXPECT_EQ(p.board[s], is_border(s) ? BORDER : EMPTY) << "square " << s;
   EXPECT_EQ(p.color, WHITE);
   for (int m : p.moved) EXPECT_EQ(m, 0);
   EXPECT_EQ(p.ep_field, 0);
   EXPECT_EQ(p.halfmove_nr, 0);
   EXPECT_EQ(p.fifty, 0);
+  const int standard_rooks[4] = {A1, H1, A8, H8};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(p.castle_rooks[i], standard_rooks[i]);
+  EXPECT_EQ(p.castle_kings[0], E1);
+  EXPECT_EQ(p.castle_kings[1], E8);
+  EXPECT_EQ(p.endgame_rows[0], MIDDLE_GAME);
+  EXPECT_EQ(p.endgame_rows[1], MIDDLE_GAME);
+  EXPECT_EQ(p.history, mivo_fixture::test_history());
   // The piece list, kings, key and counters wait for the FEN reader.
   board_data untouched;
   std::memset(&untouched, 0x5a, sizeof untouched);
@@ -39,24 +47,27 @@ TEST(Init, ResetsBoardFlagsAndCountersOnly) {
   EXPECT_EQ(p.hash_key, untouched.hash_key);
 }
 
-TEST(Init, BuildsMirroredPieceSquareRows) {
-  board_data p{};
-  init(&p);
-  EXPECT_EQ(square_value[6][A7], white_pawn[A2]);
-  EXPECT_EQ(square_value[1][E8], white_king_middlegame[E1]);
-  for (int row : {0, 7, 14})
-    for (int s = 0; s < BOARD_SIZE; ++s) EXPECT_EQ(square_value[row][s], 0) << "row " << row << " square " << s;
-  // Every white row is its table, every black row the table mirrored top to bottom; square_movesort is equal.
-  const std::array<int, BOARD_SIZE>* white_tables[6] = {&white_pawn, &white_knight, &white_bishop,
-                                                        &white_rook, &white_queen,  &white_king_middlegame};
-  for (int code = 1; code <= 6; ++code) {
-    for (int s = 0; s < BOARD_SIZE; ++s) {
-      const int mirror = 10 * (11 - s / 10) + s % 10;
-      EXPECT_EQ(square_value[code + 7][s], (*white_tables[code - 1])[s]);
-      EXPECT_EQ(square_value[-code + 7][s], (*white_tables[code - 1])[mirror]);
+TEST(Tables, PieceSquarePhasesAreMirroredRows) {
+  const std::array<int, BOARD_SIZE>* middle[6] = {&white_pawn, &white_knight, &white_bishop,
+                                                  &white_rook, &white_queen,  &white_king_middlegame};
+  const std::array<int, BOARD_SIZE>* end[6] = {&white_pawn_endgame, &white_knight, &white_bishop,
+                                               &white_rook,         &white_queen,  &white_king_endgame};
+  for (int phase : {MIDDLE_GAME, ENDGAME}) {
+    const piece_square_rows& rows = piece_square[phase];
+    for (int row : {0, 7, 14})
+      for (int s = 0; s < BOARD_SIZE; ++s) EXPECT_EQ(rows[row][s], 0) << "row " << row << " square " << s;
+    // Every white row is its table, every black row the table mirrored top to bottom.
+    for (int code = 1; code <= 6; ++code) {
+      const std::array<int, BOARD_SIZE>& table = *(phase == MIDDLE_GAME ? middle : end)[code - 1];
+      for (int s = 0; s < BOARD_SIZE; ++s) {
+        const int mirror = 10 * (11 - s / 10) + s % 10;
+        EXPECT_EQ(rows[code + 7][s], table[s]) << "phase " << phase << " code " << code << " square " << s;
+        EXPECT_EQ(rows[-code + 7][s], table[mirror]) << "phase " << phase << " code " << -code << " square " << s;
+      }
     }
   }
-  EXPECT_EQ(std::memcmp(square_value, square_movesort, sizeof square_value), 0);
+  EXPECT_EQ(piece_square[MIDDLE_GAME][-PAWN + 7][A7], white_pawn[A2]);
+  EXPECT_EQ(piece_square[MIDDLE_GAME][-KING + 7][E8], white_king_middlegame[E1]);
 }
 
 TEST(Tables, BordersAreZero) {
@@ -109,9 +120,8 @@ TEST(State, StartPositionIsBalancedAndKeepsMiddleGameRows) {
   board_data p = set_up(START_FEN);
   state(&p);
   EXPECT_EQ(p.material, 0);
-  EXPECT_EQ(square_value[KING + 7][E1], -8);
-  EXPECT_EQ(square_value[-KING + 7][E8], -8);
-  EXPECT_EQ(square_value[PAWN + 7][A7], 10);
+  EXPECT_EQ(p.endgame_rows[0], MIDDLE_GAME);
+  EXPECT_EQ(p.endgame_rows[1], MIDDLE_GAME);
 }
 
 TEST(State, MaterialIsPieceValuesPlusPieceSquareDifference) {
@@ -153,30 +163,35 @@ TEST(State, EndgameSwitchPerSide) {
   for (const switch_case& c : cases) {
     board_data p = set_up(c.fen);
     state(&p);
-    EXPECT_EQ(square_value[KING + 7][E1], c.white_switched ? 2 : -8) << c.fen;
-    EXPECT_EQ(square_value[PAWN + 7][A7], c.white_switched ? 30 : 10) << c.fen;
-    EXPECT_EQ(square_value[-KING + 7][E8], c.black_switched ? 2 : -8) << c.fen;
-    EXPECT_EQ(square_value[-PAWN + 7][A2], c.black_switched ? 30 : 10) << c.fen;
-    // Move ordering always keeps the middle-game values.
-    EXPECT_EQ(square_movesort[KING + 7][E1], -8);
-    EXPECT_EQ(square_movesort[-PAWN + 7][A2], 10);
+    EXPECT_EQ(p.endgame_rows[0], c.white_switched ? ENDGAME : MIDDLE_GAME) << c.fen;
+    EXPECT_EQ(p.endgame_rows[1], c.black_switched ? ENDGAME : MIDDLE_GAME) << c.fen;
   }
 }
 
 TEST(State, SwitchStaysUntilInit) {
-  board_data p = set_up("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  // Queen and rook (1400) against a bare king: both sides switch. The sums of this call still use the middle-game
+  // rows (king e1 -8, king g8 as g1 16); a later call sums with the endgame rows (e1 2, g1 0).
+  board_data p = set_up("6k1/8/8/8/8/8/8/R2QK3 w - - 0 1");
   state(&p);
-  ASSERT_EQ(square_value[KING + 7][E1], 2);
-  // The sums of a later call use the switched rows: a white king on e1 now scores 2, black's on e8 too.
-  board_data rich = p;  // fenread without init: the tables stay as they are
+  EXPECT_EQ(p.material, 900 + 500 - 8 - 16);
+  ASSERT_EQ(p.endgame_rows[0], ENDGAME);
+  ASSERT_EQ(p.endgame_rows[1], ENDGAME);
+  state(&p);
+  EXPECT_EQ(p.material, 900 + 500 + 2 - 0);
+  // A copy keeps the switch through a new set-up of the same record, even of a rich position.
+  board_data rich = p;
   fenread(&rich, START_FEN);
   state(&rich);
-  EXPECT_EQ(square_value[KING + 7][E1], 2);
-  EXPECT_EQ(square_value[-KING + 7][E8], 2);
+  EXPECT_EQ(rich.endgame_rows[0], ENDGAME);
+  EXPECT_EQ(rich.endgame_rows[1], ENDGAME);
   EXPECT_EQ(rich.material, 0);
-  init(&rich);
-  EXPECT_EQ(square_value[KING + 7][E1], -8);
-  EXPECT_EQ(square_value[-KING + 7][E8], -8);
+  // The switch belongs to the record: another record is not switched.
+  board_data other = set_up(START_FEN);
+  state(&other);
+  EXPECT_EQ(other.endgame_rows[0], MIDDLE_GAME);
+  init(&rich, mivo_fixture::test_history());
+  EXPECT_EQ(rich.endgame_rows[0], MIDDLE_GAME);
+  EXPECT_EQ(rich.endgame_rows[1], MIDDLE_GAME);
 }
 
 }  // namespace

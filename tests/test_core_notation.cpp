@@ -15,6 +15,7 @@
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
+#include "position_fixture.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct notation_test : ::testing::Test {
   static void SetUpTestSuite() { init_hash(); }
   static board_data read(const char* fen) {
     board_data p{};
-    init(&p);
+    init(&p, mivo_fixture::test_history());
     EXPECT_EQ(fen_setup(&p, fen), "") << fen;
     return p;
   }

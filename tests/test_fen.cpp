@@ -12,6 +12,7 @@
 #include "movegen/board_ok.h"
 #include "movegen/fen.h"
 #include "movegen/hash.h"
+#include "position_fixture.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct fen_test : ::testing::Test {
 
   static board_data read(const std::string& text) {
     board_data p{};
-    init(&p);
+    init(&p, mivo_fixture::test_history());
     fenread(&p, text.c_str());
     return p;
   }
@@ -52,12 +53,12 @@ TEST_F(fen_test, StartPosition) {
   const board_data p = read(START_FEN);
   EXPECT_EQ(p.color, WHITE);
   for (int m : p.moved) EXPECT_EQ(m, 0);
-  EXPECT_EQ(rooks[0], A1);
-  EXPECT_EQ(rooks[1], H1);
-  EXPECT_EQ(rooks[2], A8);
-  EXPECT_EQ(rooks[3], H8);
-  EXPECT_EQ(kings[0], E1);
-  EXPECT_EQ(kings[1], E8);
+  EXPECT_EQ(p.castle_rooks[0], A1);
+  EXPECT_EQ(p.castle_rooks[1], H1);
+  EXPECT_EQ(p.castle_rooks[2], A8);
+  EXPECT_EQ(p.castle_rooks[3], H8);
+  EXPECT_EQ(p.castle_kings[0], E1);
+  EXPECT_EQ(p.castle_kings[1], E8);
   EXPECT_EQ(p.halfmove_nr, 1);
   EXPECT_EQ(p.fifty, 0);
   EXPECT_EQ(p.game_ply, 0);
@@ -187,11 +188,17 @@ TEST_F(fen_test, Chess960CastlingLetters) {
   };
   for (const letters_case& c : cases) {
     const board_data p = read(c.fen);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(rooks[i], c.rooks[i]) << c.fen << " rook " << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(p.castle_rooks[i], c.rooks[i]) << c.fen << " rook " << i;
     for (int i = 0; i < 6; ++i) EXPECT_EQ(p.moved[i], c.moved[i]) << c.fen << " flag " << i;
   }
-  read("4k3/8/8/8/8/8/8/4RK2 w E - 0 1");
-  EXPECT_EQ(kings[0], F1);
+  const board_data shifted = read("4k3/8/8/8/8/8/8/4RK2 w E - 0 1");
+  EXPECT_EQ(shifted.castle_kings[0], F1);
+  // The castling squares belong to the record: setting up another position leaves them alone.
+  chess960_mode = 0;
+  const board_data standard = read(START_FEN);
+  EXPECT_EQ(standard.castle_rooks[ROOK_WHITE_LONG], A1);
+  EXPECT_EQ(shifted.castle_rooks[ROOK_WHITE_LONG], E1);
+  EXPECT_EQ(shifted.castle_rooks[ROOK_WHITE_SHORT], 0);
 }
 
 TEST_F(fen_test, Chess960SuiteRightsAllStandOnTheirSquares) {
@@ -200,7 +207,7 @@ TEST_F(fen_test, Chess960SuiteRightsAllStandOnTheirSquares) {
   ASSERT_GE(fens.size(), 100u);
   for (const std::string& fen : fens) {
     board_data p{};
-    init(&p);
+    init(&p, mivo_fixture::test_history());
     ASSERT_EQ(fen_setup(&p, fen), "") << fen;
     std::istringstream in(fen);
     std::string placement, side, castling;
@@ -211,7 +218,7 @@ TEST_F(fen_test, Chess960SuiteRightsAllStandOnTheirSquares) {
       ++named;
       const bool white = letter >= 'A' && letter <= 'H';
       const int rook_sq = white ? A1 + (letter - 'A') : A8 + (letter - 'a');
-      const int* first = white ? &rooks[0] : &rooks[2];
+      const int* first = white ? &p.castle_rooks[0] : &p.castle_rooks[2];
       EXPECT_TRUE(first[0] == rook_sq || first[1] == rook_sq) << fen << " letter " << letter;
       EXPECT_EQ(p.board[rook_sq], white ? ROOK : -ROOK) << fen;
     }
@@ -226,7 +233,7 @@ TEST_F(fen_test, StandardSuiteRoundTrips) {
   const std::vector<std::string> fens = suite_fens("standard.epd");
   ASSERT_GE(fens.size(), 150u);
   board_data p{};
-  init(&p);
+  init(&p, mivo_fixture::test_history());
   for (const std::string& fen : fens) {
     ASSERT_EQ(fen_setup(&p, "setboard " + fen), "") << fen;
     EXPECT_EQ(fenwrite(&p), fields(fen, 4)) << fen;
@@ -255,7 +262,7 @@ TEST_F(fen_test, ExtraPiecesTakeFreeNumbers) {
   };
   for (const numbering_case& c : cases) {
     board_data p{};
-    init(&p);
+    init(&p, mivo_fixture::test_history());
     ASSERT_EQ(fen_setup(&p, c.fen), "") << c.fen;
     for (const auto& [square, number] : c.numbers) {
       EXPECT_EQ(p.slot[square], number) << c.fen << " square " << square;
@@ -295,16 +302,16 @@ TEST_F(fen_test, HostileTextsAreRefusedOrReadSoundly) {
       {std::string("4k3/8/8/8/8/8/8/4K3 \xff\xfe\x80 KQkq e3 1 2"), false},
       {std::string("4k3/8/8/8/8/8/8/4K3\0 b KQkq", 28), false},  // the text ends at the NUL byte
       {std::string("\xe4\xf6\xfc/\xff\xff\xff/8/8/8/8/8/4K2k w"), false},
-      {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", false},  // e.p. square without a pawn: dropped
+      {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", false},   // e.p. square without a pawn: dropped
       {"K3k3/8/8/8/8/8/7rK/R7 w - - 0 1", false},  // the king run on to a1 is overwritten by the rook
   };
   for (const hostile_case& c : cases) {
     board_data p{};
-    init(&p);
+    init(&p, mivo_fixture::test_history());
     fenread(&p, START_FEN);
+    p.castle_rooks[0] = 11, p.castle_rooks[1] = 12, p.castle_rooks[2] = 13, p.castle_rooks[3] = 14;
+    p.castle_kings[0] = 15, p.castle_kings[1] = 16;
     const board_data before = p;
-    rooks[0] = 11, rooks[1] = 12, rooks[2] = 13, rooks[3] = 14;
-    kings[0] = 15, kings[1] = 16;
     const std::string message = fen_setup(&p, c.text);
     EXPECT_EQ(!message.empty(), c.refused) << c.text.substr(0, 80);
     if (message.empty()) {
@@ -313,19 +320,19 @@ TEST_F(fen_test, HostileTextsAreRefusedOrReadSoundly) {
     } else {
       EXPECT_EQ(message.find('\n'), std::string::npos);
       EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0) << c.text.substr(0, 80);
-      EXPECT_EQ(rooks[0], 11);
-      EXPECT_EQ(rooks[1], 12);
-      EXPECT_EQ(rooks[2], 13);
-      EXPECT_EQ(rooks[3], 14);
-      EXPECT_EQ(kings[0], 15);
-      EXPECT_EQ(kings[1], 16);
+      EXPECT_EQ(p.castle_rooks[0], 11);
+      EXPECT_EQ(p.castle_rooks[1], 12);
+      EXPECT_EQ(p.castle_rooks[2], 13);
+      EXPECT_EQ(p.castle_rooks[3], 14);
+      EXPECT_EQ(p.castle_kings[0], 15);
+      EXPECT_EQ(p.castle_kings[1], 16);
     }
   }
 }
 
 TEST_F(fen_test, RefusalNamesTheReason) {
   board_data p{};
-  init(&p);
+  init(&p, mivo_fixture::test_history());
   EXPECT_EQ(fen_setup(&p, "4k3/8/8/8/8/8/8/8 w - - 0 1"), "Illegal position: white must have exactly one king");
   EXPECT_EQ(fen_setup(&p, "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1"), "Illegal position: the side not to move is in check");
   EXPECT_EQ(fen_setup(&p, "4k2P/8/8/8/8/8/8/4K3 w - - 0 1"), "Illegal position: a pawn stands on rank 1 or 8");

@@ -18,6 +18,7 @@
 #include "movegen/attack.h"
 #include "movegen/fen.h"
 #include "movegen/hash.h"
+#include "position_fixture.h"
 #include "search/search.h"
 #include "tests/pipe_session.h"
 #include "uci/config.h"
@@ -182,7 +183,7 @@ TEST_F(LogTest, LineRecordsAndTheirGates) {
 
 TEST_F(LogTest, PositionRecord) {
   board_data p{};
-  init(&p);
+  init(&p, mivo_fixture::test_history());
   ASSERT_EQ(fen_setup(&p, "setboard rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"), "");
   open(dir.file("Mivo.log"));
   log_position(&p);

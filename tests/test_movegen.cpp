@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/piece_square.h"
 #include "eval/position.h"
 #include "movegen/attack.h"
 #include "movegen/bitboard.h"
@@ -175,8 +176,8 @@ void walk(board_data* p, int depth, bool material_exact, tree_stats* st, const s
     }
     const int mover = -p->color;
     const bool legal = mover == WHITE ? !attack_w(p, p->king_square[0]) : !attack_b(p, p->king_square[1]);
-    const bool ok =
-        legal && p->hash_key == compute_hash(p) && movestack[p->game_ply].hash_key == p->hash_key && board_ok(p, exact);
+    const bool ok = legal && p->hash_key == compute_hash(p) && p->history[p->game_ply].hash_key == p->hash_key &&
+                    board_ok(p, exact);
     if (!ok) {
       ADD_FAILURE() << fen << ": inconsistent after " << text_of(list[i]) << " at ply " << p->game_ply;
       ++st->failures;
@@ -201,7 +202,7 @@ void walk_suite(const char* name, bool chess960) {
     int depth = 1;
     while (depth < pos.deepest && pos.counts[depth + 1] <= TREE_BUDGET) ++depth;
     board_data b = setup(pos.fen, chess960);
-    state(&b);  // again: the first call may have switched tables after summing with the old ones
+    state(&b);  // again: the first call may have switched rows after summing with the old ones
     ASSERT_TRUE(board_ok(&b, true)) << pos.fen;
     walk(&b, depth, true, &st, pos.fen);
     ASSERT_EQ(st.failures, 0u);
@@ -582,6 +583,27 @@ TEST(Hash, Composition) {
 
 // ---- Make and unmake ----
 
+TEST(MakeMove, EachGameWritesItsOwnHistory) {
+  // Two records of the same position with histories of their own make different first moves (both write record
+  // 1) and take them back: each must find its own record.
+  const board_data start = setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  const std::unique_ptr<history_entry[]> own = new_history();
+  board_data a = start;
+  board_data b = start;
+  b.history = own.get();
+  ASSERT_TRUE(play(&a, "e2e4"));
+  ASSERT_TRUE(play(&b, "g1f3"));
+  EXPECT_EQ(a.history[1].from, E2);
+  EXPECT_EQ(b.history[1].from, G1);
+  undomove(&a);
+  undomove(&b);
+  for (const board_data* p : {&a, &b}) {
+    EXPECT_EQ(std::memcmp(p->board, start.board, sizeof start.board), 0);
+    EXPECT_EQ(p->hash_key, start.hash_key);
+    EXPECT_TRUE(board_ok(p));
+  }
+}
+
 TEST(MakeMove, CountersAndEnPassantSquare) {
   board_data b = setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   const board_data start = b;
@@ -590,7 +612,7 @@ TEST(MakeMove, CountersAndEnPassantSquare) {
   EXPECT_EQ(b.color, BLACK);
   EXPECT_EQ(b.halfmove_nr, start.halfmove_nr + 1);
   EXPECT_EQ(b.game_ply, 1);
-  EXPECT_EQ(movestack[0].hash_key, start.hash_key);
+  EXPECT_EQ(b.history[0].hash_key, start.hash_key);
   ASSERT_TRUE(play(&b, "g8f6"));
   EXPECT_EQ(b.ep_field, 0);
   EXPECT_EQ(b.fifty, 1);
@@ -615,27 +637,27 @@ TEST(MakeMove, CastlingFlagsAndUndoCodes) {
   EXPECT_EQ(b.board[F1], ROOK);
   EXPECT_EQ(b.moved[MOVED_WHITE_KING], 1);
   EXPECT_EQ(b.moved[MOVED_WHITE_SHORT_ROOK], 0);
-  EXPECT_EQ(movestack[b.game_ply].undo_code, KIND_WHITE_SHORT_CASTLE);
-  EXPECT_EQ(movestack[b.game_ply].from, E1);
-  EXPECT_EQ(movestack[b.game_ply].to, G1);
+  EXPECT_EQ(b.history[b.game_ply].undo_code, KIND_WHITE_SHORT_CASTLE);
+  EXPECT_EQ(b.history[b.game_ply].from, E1);
+  EXPECT_EQ(b.history[b.game_ply].to, G1);
   EXPECT_EQ(b.fifty, 1);
   undomove(&b);
   EXPECT_TRUE(same_position(b, start));
 
   ASSERT_TRUE(play(&b, "h1h2"));
   EXPECT_EQ(b.moved[MOVED_WHITE_SHORT_ROOK], 1);
-  EXPECT_EQ(movestack[b.game_ply].undo_code, -2);
+  EXPECT_EQ(b.history[b.game_ply].undo_code, -2);
   ASSERT_TRUE(play(&b, "a8a7"));
-  EXPECT_EQ(movestack[b.game_ply].undo_code, -6);
+  EXPECT_EQ(b.history[b.game_ply].undo_code, -6);
   ASSERT_TRUE(play(&b, "h2h1"));
-  EXPECT_EQ(movestack[b.game_ply].undo_code, 0);
+  EXPECT_EQ(b.history[b.game_ply].undo_code, 0);
   ASSERT_TRUE(play(&b, "e8d8"));
-  EXPECT_EQ(movestack[b.game_ply].undo_code, -5);  // black king: only the short right was left
+  EXPECT_EQ(b.history[b.game_ply].undo_code, -5);  // black king: only the short right was left
   for (int i = 0; i < 4; ++i) undomove(&b);
   EXPECT_TRUE(same_position(b, start));
 
   ASSERT_TRUE(play(&b, "e1d1"));
-  EXPECT_EQ(movestack[b.game_ply].undo_code, -1);
+  EXPECT_EQ(b.history[b.game_ply].undo_code, -1);
   ASSERT_TRUE(play(&b, "a8a1"));  // takes the a1 rook on its square
   EXPECT_EQ(b.moved[MOVED_WHITE_LONG_ROOK], 1);
   EXPECT_EQ(b.moved[MOVED_BLACK_LONG_ROOK], 1);
@@ -661,7 +683,8 @@ TEST(MakeMove, PromotionWithCapture) {
   EXPECT_EQ(b.piece_count[-KNIGHT + 5], 0);
   EXPECT_EQ(b.fifty, 0);
   EXPECT_EQ(b.material, start.material + value_piece[KNIGHT + 7] - value_piece[PAWN + 7] - value_piece[-KNIGHT + 7] +
-                            square_value[PAWN + 7][B8] - square_value[PAWN + 7][A7]);
+                            piece_square[start.endgame_rows[0]][PAWN + 7][B8] -
+                            piece_square[start.endgame_rows[0]][PAWN + 7][A7]);
   EXPECT_TRUE(board_ok(&b));
   undomove(&b);
   EXPECT_TRUE(same_position(b, start));

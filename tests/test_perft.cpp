@@ -6,8 +6,8 @@
 
 #include "console/perft.h"
 #include "movegen/movegen.h"
-#include "test_perft_suite.h"
 #include "pipe_session.h"
+#include "test_perft_suite.h"
 
 namespace {
 
@@ -54,14 +54,14 @@ TEST(PerftSuite, Chess960) { run_suite("chess960.epd", true); }
 // bench(d): upper = N(1) + ... + N(d + 1), lower = N(1) + ... + N(d); perft returns N(1).
 TEST(PerftCounters, BenchTotals) {
   board_data b = setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  nodes = upper = lower = 0;
-  EXPECT_EQ(bench(&b, 3), 20u);
-  EXPECT_EQ(upper, 20u + 400u + 8902u + 197281u);
-  EXPECT_EQ(lower, 20u + 400u + 8902u);
+  perft_counters c;
+  EXPECT_EQ(bench(&b, 3, &c), 20u);
+  EXPECT_EQ(c.upper, 20u + 400u + 8902u + 197281u);
+  EXPECT_EQ(c.lower, 20u + 400u + 8902u);
   EXPECT_EQ(perft_total(&b, 1), 20u);
-  nodes = 0;
-  EXPECT_EQ(perft(&b, 0), 20u);
-  EXPECT_EQ(nodes, 0u);
+  c.nodes = 0;
+  EXPECT_EQ(perft(&b, 0, &c), 20u);
+  EXPECT_EQ(c.nodes, 0u);
 }
 
 // ---- Console texts ----

@@ -10,13 +10,14 @@
 #include "movegen/fen.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
+#include "position_fixture.h"
 
 namespace {
 
 TEST(PlayLimits, MoveRefusedWhenTheHistoryIsFull) {
   init_hash();
   board_data p{};
-  init(&p);
+  init(&p, mivo_fixture::test_history());
   ASSERT_EQ(fen_setup(&p, "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), "");
   p.game_ply = MAX_GAME_PLIES;
   const board_data before = p;

@@ -53,7 +53,7 @@ TEST(Draw, RepetitionOfTheGameHistory) {
 
 TEST(Draw, LargeClockWithoutHistoryReadsNoEarlierRecord) {
   board_data b = setup("4k3/8/8/8/8/8/8/R3K3 w - - 60 40");
-  for (int i = 0; i < 8; ++i) movestack[i].hash_key = b.hash_key;  // a trap for reads of stale records
+  for (int i = 0; i < 8; ++i) b.history[i].hash_key = b.hash_key;  // a trap for reads of stale records
   EXPECT_EQ(check_draw(&b, 0), 0);
   ASSERT_TRUE(play(&b, A1, A2));
   ASSERT_TRUE(play(&b, E8, D8));
@@ -70,10 +70,10 @@ TEST(Draw, NoRecordFromBeforeTheLastPawnMoveIsRead) {
   EXPECT_EQ(b.fifty, 2);
   // Four plies back lies the position before 1...e5: it cannot recur. Planting the present key there shows
   // whether the scan reaches it.
-  const uint64_t saved = movestack[b.game_ply - 4].hash_key;
-  movestack[b.game_ply - 4].hash_key = b.hash_key;
+  const uint64_t saved = b.history[b.game_ply - 4].hash_key;
+  b.history[b.game_ply - 4].hash_key = b.hash_key;
   EXPECT_EQ(check_draw(&b, 4), 0);
-  movestack[b.game_ply - 4].hash_key = saved;
+  b.history[b.game_ply - 4].hash_key = saved;
   for (int i = 0; i < 4; ++i) undomove(&b);
 }
 

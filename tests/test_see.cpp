@@ -8,6 +8,7 @@
 #include "movegen/attack.h"
 #include "movegen/fen.h"
 #include "movegen/hash.h"
+#include "position_fixture.h"
 #include "search/search.h"
 
 namespace {
@@ -50,7 +51,7 @@ const see_case cases[] = {
 TEST_F(SeeTest, HandWorkedPositions) {
   for (const see_case& c : cases) {
     board_data p{};
-    init(&p);
+    init(&p, mivo_fixture::test_history());
     ASSERT_EQ(fen_setup(&p, std::string("setboard ") + c.fen), "") << c.name;
     EXPECT_EQ(see(&p, c.s, c.t), c.expected) << c.name;
   }
@@ -58,7 +59,7 @@ TEST_F(SeeTest, HandWorkedPositions) {
 
 TEST_F(SeeTest, LeavesThePositionUnchanged) {
   board_data p{};
-  init(&p);
+  init(&p, mivo_fixture::test_history());
   ASSERT_EQ(fen_setup(&p, "setboard 4q2k/8/8/8/4P3/8/RR6/7K w - - 0 1"), "");
   const board_data before = p;
   see(&p, E2, E4);

@@ -14,6 +14,7 @@
 #include "movegen/attack.h"
 #include "movegen/fen.h"
 #include "movegen/hash.h"
+#include "position_fixture.h"
 #include "search/search.h"
 #include "uci/input.h"
 #include "uci/output.h"
@@ -172,7 +173,7 @@ class ScanInput : public testing::Test {
   static void SetUpTestSuite() { init_hash(); }
   board_data position(const std::string& fen) {
     board_data p{};
-    init(&p);
+    init(&p, mivo_fixture::test_history());
     EXPECT_EQ(fen_setup(&p, fen), "") << fen;
     return p;
   }
@@ -204,35 +205,38 @@ TEST_F(ScanInput, FindsTheMoveAndItsPromotion) {
       {"e7", 0, 0, -1},
       {"", 0, 0, -1},
   };
+  move_entry list[MAX_MOVES];
   for (const auto& c : cases) {
-    const int i = scan_input(c.text, p);
+    const int i = scan_input(c.text, p, list);
     if (c.kind < 0) {
       EXPECT_EQ(i, -1) << c.text;
       continue;
     }
     ASSERT_GE(i, 0) << c.text;
-    EXPECT_EQ(input_moves[i].from, c.from) << c.text;
-    EXPECT_EQ(input_moves[i].to, c.to) << c.text;
-    EXPECT_EQ(input_moves[i].kind, c.kind) << c.text;
+    EXPECT_EQ(list[i].from, c.from) << c.text;
+    EXPECT_EQ(list[i].to, c.to) << c.text;
+    EXPECT_EQ(list[i].kind, c.kind) << c.text;
   }
 }
 
 TEST_F(ScanInput, BlackPromotionsAndNoLegalMove) {
   const board_data p = position("4k3/8/8/8/8/8/1p6/4K3 b - - 0 1");
-  const int i = scan_input("b2b1n", p);
+  move_entry list[MAX_MOVES];
+  const int i = scan_input("b2b1n", p, list);
   ASSERT_GE(i, 0);
-  EXPECT_EQ(input_moves[i].kind, KIND_BLACK_PROMOTE_KNIGHT);
+  EXPECT_EQ(list[i].kind, KIND_BLACK_PROMOTE_KNIGHT);
   const board_data mated = position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-  EXPECT_EQ(scan_input("g8h8", mated), -1);
+  EXPECT_EQ(scan_input("g8h8", mated, list), -1);
 }
 
 TEST_F(ScanInput, Chess960CastlingIsKingThenRook) {
   chess960_mode = 1;
   const board_data p = position("r3k2r/8/8/8/8/8/8/1R2K1R1 w GB - 0 1");
-  const int i = scan_input("e1g1", p);
+  move_entry list[MAX_MOVES];
+  const int i = scan_input("e1g1", p, list);
   chess960_mode = 0;
   ASSERT_GE(i, 0);
-  EXPECT_EQ(input_moves[i].kind, KIND_WHITE_SHORT_CASTLE);
+  EXPECT_EQ(list[i].kind, KIND_WHITE_SHORT_CASTLE);
 }
 
 // The poll during a search, fed through a pipe.

@@ -112,8 +112,8 @@ void wait_for_release(search_state* s) {
   }
 }
 
-int scan_input(std::string_view text, board_data position) {
-  const int n = makemovelist(&position, input_moves);
+int scan_input(std::string_view text, board_data position, move_entry* list) {
+  const int n = makemovelist(&position, list);
   if (n <= 0) return -1;
   if (text.size() < 4) return -1;
   const auto file_ok = [](char c) { return c >= 'a' && c <= 'h'; };
@@ -150,7 +150,7 @@ int scan_input(std::string_view text, board_data position) {
     }
   }
   for (int i = 0; i < n; ++i) {
-    const move_entry& m = input_moves[i];
+    const move_entry& m = list[i];
     if (m.from != from || m.to != to) continue;
     if (!is_promotion(m.kind)) return letter ? -1 : i;
     const int wanted =

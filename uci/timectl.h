@@ -10,8 +10,7 @@
 #include "movegen/move.h"
 #include "search/search.h"
 
-inline int ponder_mode = 0;                // the "ponder" option
-inline move_entry input_moves[MAX_MOVES];  // scan_input's move list
+inline int ponder_mode = 0;  // the "ponder" option
 
 // The clock words of a "go" line.
 struct go_clock {
@@ -35,9 +34,9 @@ constexpr int MAX_MOVES_TO_GO = 38;
 // deadline of `s`, "ponderhit" moves it. The search's input callback.
 int check_input(search_state* s);
 // Index of the move `text` (coordinate notation, at most five characters read) in the legal move list of the
-// position (left in input_moves), or -1. A promotion letter picks that promotion; after a move that is not a
-// promotion it makes the text illegal.
-int scan_input(std::string_view text, board_data position);
+// position, which is written into `list` (room for MAX_MOVES), or -1. A promotion letter picks that promotion;
+// after a move that is not a promotion it makes the text illegal.
+int scan_input(std::string_view text, board_data position, move_entry* list);
 
 // The budget (ms) for a side with `time` ms on its clock and `inc` ms increment: inc + time / 40 with an
 // increment, time / 30 without; with moves_left > 0, inc + time / (moves_left + MOVES_TO_GO_SPARE). Capped so

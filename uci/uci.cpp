@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/piece_square.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "eval/position.h"
@@ -30,18 +31,23 @@ constexpr std::size_t COMMAND_WORD_LIMIT = 1024;  // the part of a command word 
 constexpr std::size_t MOVE_TOKEN_LIMIT = 5;       // the part of a move token that is used
 constexpr uint64_t NO_TIME_LIMIT = 99999999;      // ms: "infinite", "depth" and "mate" searches
 
-// Last depth completed by the running "go" (0 before the first).
-int last_completed_depth = 0;
+// The driver's own state besides its position, made on first use and kept for the rest of the session.
+struct driver_state {
+  search_state search;
+  const std::unique_ptr<history_entry[]> history = new_history();  // the move history of uci_position
+  int last_completed_depth = 0;  // last depth completed by the running "go" (0 before the first)
+};
 
-// The driver's search state, made on first use and kept for the rest of the session.
-search_state& driver_search() {
-  static const std::unique_ptr<search_state> s = [] {
-    auto made = std::make_unique<search_state>();
-    made->table = &engine_table();
+driver_state& driver() {
+  static const std::unique_ptr<driver_state> d = [] {
+    auto made = std::make_unique<driver_state>();
+    made->search.table = &engine_table();
     return made;
   }();
-  return *s;
+  return *d;
 }
+
+search_state& driver_search() { return driver().search; }
 
 std::string_view argument_word(std::string_view& rest) { return next_word(rest).substr(0, ARGUMENT_WORD_LIMIT); }
 
@@ -51,7 +57,8 @@ void start_position() { fenread(&uci_position, START_FEN); }
 void apply_moves(std::string_view rest) {
   for (std::string_view token = next_word(rest); !token.empty(); token = next_word(rest)) {
     const std::string_view used = token.substr(0, MOVE_TOKEN_LIMIT);
-    const int i = scan_input(used, uci_position);
+    move_entry list[MAX_MOVES];
+    const int i = scan_input(used, uci_position, list);
     if (i < 0) {
       printf("\nIllegal move: %.*s\n", static_cast<int>(used.size()), used.data());
       continue;
@@ -61,7 +68,7 @@ void apply_moves(std::string_view rest) {
              uci_position.game_ply);
       return;
     }
-    domove(input_moves[i], &uci_position);
+    domove(list[i], &uci_position);
   }
 }
 
@@ -98,7 +105,7 @@ void cmd_position(std::string_view rest) {
 }
 
 void report_iteration(search_state* s, const board_data*, int depth, int) {
-  last_completed_depth = depth;
+  driver().last_completed_depth = depth;
   depth_output(s, depth);
   if (logging && log_out) log_iteration(s, depth);
 }
@@ -117,7 +124,8 @@ bool ponder_reply(const search_state* s, const board_data& position, const move_
   domove(best, &after);
   char text[8];
   move_text(reply, false, text, sizeof text);
-  if (scan_input(text, after) < 0) return false;
+  move_entry list[MAX_MOVES];
+  if (scan_input(text, after, list) < 0) return false;
   std::snprintf(out, size, "%s", text);
   return true;
 }
@@ -150,7 +158,7 @@ void cmd_go(std::string_view rest) {
   s->pondering = 0;
   s->stop_at_end_of_input = 0;
   s->go_deferred = 0;
-  last_completed_depth = 0;
+  driver().last_completed_depth = 0;
   // 2. - 5. A fresh search on uci_position, with the options in effect, reporting to this driver.
   state(&uci_position);
   reset_search(s);
@@ -208,9 +216,10 @@ void cmd_go(std::string_view rest) {
     } else if (word == "searchmoves") {
       // The moves run up to the first word that is not a legal move of the position.
       for (std::string_view peek = rest, token = next_word(peek); !token.empty(); token = next_word(peek)) {
-        const int i = scan_input(token.substr(0, MOVE_TOKEN_LIMIT), uci_position);
+        move_entry list[MAX_MOVES];
+        const int i = scan_input(token.substr(0, MOVE_TOKEN_LIMIT), uci_position, list);
         if (i < 0) break;
-        if (s->root_move_filter_count < MAX_MOVES) s->root_move_filter[s->root_move_filter_count++] = input_moves[i];
+        if (s->root_move_filter_count < MAX_MOVES) s->root_move_filter[s->root_move_filter_count++] = list[i];
         rest = peek;
       }
     }
@@ -259,7 +268,8 @@ void cmd_go(std::string_view rest) {
   if (!s->ponder_stop && log_protocol && log_out) {
     int depth_counter = s->first_depth;
     if (has_move)
-      depth_counter = s->exit_search ? std::max(last_completed_depth, s->first_depth - 1) + 2 : s->last_depth + 1;
+      depth_counter =
+          s->exit_search ? std::max(driver().last_completed_depth, s->first_depth - 1) + 2 : s->last_depth + 1;
     log_end_of_search(s, depth_counter, best, has_reply ? reply : nullptr);
   }
 }
@@ -292,10 +302,12 @@ void cmd_stack() {
 
 void cmd_val() {
   for (int k = 1; k <= 13; ++k) {
+    // The rows the driver's position scores with: k = code + 7, white codes above 7.
+    const piece_square_rows& rows = piece_square[uci_position.endgame_rows[k > 7 ? 0 : 1]];
     printf("\nk: %d", k);
     for (int rank = 8; rank >= 1; --rank) {
       printf("\n\n%d   ", rank);
-      for (int file = 1; file <= 8; ++file) printf("%3d", square_value[k][square_index(file, rank)]);
+      for (int file = 1; file <= 8; ++file) printf("%3d", rows[k][square_index(file, rank)]);
     }
   }
   printf("\n\n    ");
@@ -350,7 +362,8 @@ bool uci_command(const std::string& line) {
   } else {
     // A move typed as a command is recognised but not played.
     const std::string_view used = word.substr(0, COMMAND_WORD_LIMIT);
-    if (scan_input(used, uci_position) < 0)
+    move_entry list[MAX_MOVES];
+    if (scan_input(used, uci_position, list) < 0)
       printf("\nIllegal move: %.*s\n", static_cast<int>(used.size()), used.data());
     else
       printf("\not yet implemented\n");
@@ -359,7 +372,7 @@ bool uci_command(const std::string& line) {
 }
 
 void uci() {
-  init(&uci_position);
+  init(&uci_position, driver().history.get());
   uci_position.color = WHITE;
   log_protocol = 1;
   uci_mode = 1;

@@ -1,12 +1,14 @@
-// The piece-square source tables and the piece-type index.
+// The piece-square tables and the piece-type index.
 //
 // Each table gives, from white's point of view, the bonus in centipawns of a white piece of one kind on a
 // square. The tables are laid out like the board (10 x 12 mailbox, 21 = a8 .. 98 = h1); only the 64 playing
 // squares carry values, every border entry is 0. Black uses the same numbers mirrored top to bottom (a black
 // piece on s scores entry 10 * (11 - s / 10) + s % 10), never left to right.
 //
-// init() copies them into square_value and square_movesort; state() switches a side's king and pawn rows to the
-// two endgame tables when that side has little material left or no queen.
+// piece_square combines them into one table per game phase, indexed by code + 7 and square; the endgame phase
+// differs only in the king and pawn rows. A position record says per side which phase it reads
+// (board_data::endgame_rows): state() switches a side to the endgame rows when it has little material left or
+// no queen. Move ordering always reads the middle-game phase.
 #pragma once
 
 #include <array>
@@ -110,6 +112,41 @@ inline constexpr std::array<int, BOARD_SIZE> white_king_endgame = tables_detail:
     0, 0, 1,  2,  2,  1,  0, 0,  //
 });
 
+// Game phases of piece_square (the values of board_data::endgame_rows).
+constexpr int MIDDLE_GAME = 0;
+constexpr int ENDGAME = 1;
+
+// One phase's rows by code + 7 (rows 0, 7 and 14, the border and empty codes, are all 0).
+using piece_square_rows = std::array<std::array<int, BOARD_SIZE>, 15>;
+
+namespace tables_detail {
+// The square a black piece on `sq` mirrors to in a white table (same file, rank 9 - rank). It maps the 12 rows
+// of the mailbox onto themselves (row r to row 11 - r), so border indices stay border indices.
+constexpr int mirror(int sq) { return 10 * (11 - sq / 10) + sq % 10; }
+static_assert(mirror(A7) == A2 && mirror(E8) == E1 && mirror(D5) == D4);
+
+constexpr piece_square_rows phase_rows(bool endgame) {
+  piece_square_rows t{};
+  const std::array<int, BOARD_SIZE>* white[7] = {nullptr,     &white_pawn,  &white_knight,         &white_bishop,
+                                                 &white_rook, &white_queen, &white_king_middlegame};
+  if (endgame) {
+    white[PAWN] = &white_pawn_endgame;
+    white[KING] = &white_king_endgame;
+  }
+  // Black rows hold the white values of the mirror square, sign unchanged: positive is good for black.
+  for (int code = PAWN; code <= KING; ++code)
+    for (int s = 0; s < BOARD_SIZE; ++s) {
+      t[code + 7][s] = (*white[code])[s];
+      t[-code + 7][s] = (*white[code])[mirror(s)];
+    }
+  return t;
+}
+}  // namespace tables_detail
+
+// piece_square[phase][code + 7][square]: MIDDLE_GAME and ENDGAME rows of every piece code.
+inline constexpr std::array<piece_square_rows, 2> piece_square = {tables_detail::phase_rows(false),
+                                                                  tables_detail::phase_rows(true)};
+
 // Piece-type index by code + 6: the absolute value of the code (Zobrist type = pc_index - 1).
 inline constexpr std::array<int, 13> pc_index = {6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
 
@@ -124,4 +161,7 @@ static_assert(white_king_middlegame[G1] == 16 && white_king_middlegame[C1] == 14
               white_king_middlegame[H1] == 5 && white_king_middlegame[A3] == -7);
 static_assert(white_king_endgame[D5] == 15 && white_king_endgame[E4] == 10 && white_king_endgame[E1] == 2);
 static_assert(white_pawn[20] == 0 && white_knight[29] == 0 && white_king_middlegame[99] == 0);
+static_assert(piece_square[MIDDLE_GAME][KING + 7][G1] == 16 && piece_square[ENDGAME][KING + 7][G1] == 0 &&
+              piece_square[MIDDLE_GAME][-KING + 7][G8] == 16 && piece_square[ENDGAME][-PAWN + 7][D2] == 50 &&
+              piece_square[ENDGAME][KNIGHT + 7][E4] == 30 && piece_square[MIDDLE_GAME][EMPTY + 7][E4] == 0);
 static_assert(pc_index[0] == 6 && pc_index[6] == 0 && pc_index[12] == 6);
