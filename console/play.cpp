@@ -221,6 +221,8 @@ void prepare_poll(search_state* s, int stop_when_input_ends) {
 
 search_state& console_search() { return console().search; }
 
+void reset_console_limits() { console().answer_depth = 64; }
+
 void engine_answer(board_data* p) {
   search_state* s = &console_search();
   prepare_poll(s, 0);

@@ -11,6 +11,9 @@
 // carry over from one answer to the next, "st" / "sd" set its budget, and its poll flags tell the command loop
 // that "quit" arrived during a search.
 search_state& console_search();
+// Back to the console's start-up limits (the depth limit that "sd" sets): for harnesses that run many sessions
+// in one process.
+void reset_console_limits();
 
 // A command word that is no command: read it as a move; if it is legal, play it and let the engine answer.
 void cmd_move(board_data* p, const std::string& word);

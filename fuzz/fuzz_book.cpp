@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                         "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"};
   for (const char* fen : fens) {
     board_data p{};
-    init(&p);
+    init(&p, fuzz_history());
     if (!fen_setup(&p, fen).empty()) std::abort();
     positions[position_count++] = p;
   }

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_session::reset_settings();
   // The console position as main() sets it up.
-  init(&console_position);
+  init(&console_position, fuzz_history());
   fenread(&console_position, START_FEN);
   sethash(&console_position);
   reset_sort_ply(&console_position);

@@ -1,6 +1,6 @@
 // Fuzz target: the checked position set-up, fen_setup(), on arbitrary text, in standard chess and in Chess960.
 //
-// A refused text must leave the record and the globals it touches (rooks, kings) exactly as they were and give a
+// A refused text must leave the record (its castling squares included) exactly as it was and give a
 // one-line reason. An accepted one must give a consistent record (board_ok) that obeys the set-up's rules (one king a
 // side, at most 15 other men, no pawn on rank 1 or 8, the side not to move not in check, every kept castling right
 // backed by its king and rook), whose FEN written back sets up the same position again, and on which every legal move
@@ -23,25 +23,9 @@ namespace {
 
 board_data start_position;
 
-// The globals fen_setup may change, with values no set-up text produces from the start position on its own.
-struct set_up_globals {
-  int rooks[4];
-  int kings[2];
-};
-
-set_up_globals read_globals() { return {{rooks[0], rooks[1], rooks[2], rooks[3]}, {kings[0], kings[1]}}; }
-
-bool same_globals(const set_up_globals& a, const set_up_globals& b) {
-  return std::memcmp(a.rooks, b.rooks, sizeof a.rooks) == 0 && std::memcmp(a.kings, b.kings, sizeof a.kings) == 0;
-}
-
-void write_globals(const set_up_globals& g) {
-  std::memcpy(rooks, g.rooks, sizeof rooks);
-  std::memcpy(kings, g.kings, sizeof kings);
-}
-
-// Marks put into the globals before every set-up, so that a refusal which resets them shows.
-constexpr set_up_globals MARKED_GLOBALS = {{B1, G1, B8, G8}, {D1, D8}};
+// Marks put into the record's castling squares before every set-up, so that a refusal which resets them shows.
+constexpr int MARKED_ROOKS[4] = {B1, G1, B8, G8};
+constexpr int MARKED_KINGS[2] = {D1, D8};
 
 // The position proper: what two set-ups of the same position must agree on. The castling flags are compared
 // separately, the counters (half-move number, fifty-move clock) are not written by fenwrite.
@@ -70,7 +54,7 @@ void check_set_up_rules(const board_data& p) {
   require(p.halfmove_nr >= 1 && p.fifty >= 0 && p.game_ply == 0, "accepted counters out of range");
 }
 
-// Every kept castling right: the side's king stands on its back rank at kings[], its rook on the right's start
+// Every kept castling right: the side's king stands on its back rank at castle_kings[], its rook on the right's start
 // square on the king's correct side (standard chess: e-file king, corner rook). A kept king flag needs a right.
 void check_castling(const board_data& p, bool chess960) {
   struct right {
@@ -86,9 +70,9 @@ void check_castling(const board_data& p, bool chess960) {
     const int sign = r.colour == 0 ? 1 : -1;
     const int back_rank_a = r.colour == 0 ? A1 : A8;
     const int king_sq = p.king_square[r.colour];
-    const int rook_sq = rooks[r.rook_index];
+    const int rook_sq = p.castle_rooks[r.rook_index];
     require(p.moved[r.colour == 0 ? MOVED_WHITE_KING : MOVED_BLACK_KING] == 0, "a rook right without the king's");
-    require(kings[r.colour] == king_sq, "kings[] is not the square of a king that may castle");
+    require(p.castle_kings[r.colour] == king_sq, "castle_kings[] is not the square of a king that may castle");
     require(rook_sq >= back_rank_a && rook_sq <= back_rank_a + 7 && p.board[rook_sq] == sign * ROOK,
             "a castling right without its rook on the back rank");
     require(king_sq >= back_rank_a && king_sq <= back_rank_a + 7, "a castling right with the king off its back rank");
@@ -149,24 +133,21 @@ void check_moves(board_data* p) {
 void check_one(std::string_view text, bool chess960) {
   chess960_mode = chess960 ? 1 : 0;
   board_data p = start_position;
-  write_globals(MARKED_GLOBALS);
+  std::memcpy(p.castle_rooks, MARKED_ROOKS, sizeof MARKED_ROOKS);
+  std::memcpy(p.castle_kings, MARKED_KINGS, sizeof MARKED_KINGS);
   const board_data before = p;
 
   const std::string refusal = fen_setup(&p, text);
   if (!refusal.empty()) {
+    // The castling squares are part of the record: the byte comparison covers them.
     require(std::memcmp(&p, &before, sizeof p) == 0, "a refused set-up changed the record");
-    require(same_globals(read_globals(), MARKED_GLOBALS), "a refused set-up changed rooks or kings");
     require(refusal.find('\n') == std::string::npos, "the reason for a refusal is not one line");
     return;
   }
   require(board_ok(&p), "an accepted position fails board_ok");
   check_set_up_rules(p);
   check_castling(p, chess960);
-  // The set-up of the written-back FEN sets rooks and kings for its own position (in Chess960 without rights);
-  // the move generator needs those of the position accepted here.
-  const set_up_globals accepted = read_globals();
   check_round_trip(p, chess960);
-  write_globals(accepted);
   check_moves(&p);
 }
 

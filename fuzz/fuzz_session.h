@@ -33,6 +33,7 @@
 #include "uci/config.h"
 #include "uci/input.h"
 #include "uci/log.h"
+#include "uci/engine_book.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/timectl.h"
@@ -98,7 +99,7 @@ inline void start(const char* tag) {
   }
   pristine_search = std::make_unique<search_state>();
   // The driver's position as uci() makes it, for a probe after a console session that never entered the driver.
-  init(&uci_position);
+  init(&uci_position, fuzz_history());
   fenread(&uci_position, START_FEN);
 
   harness_search_caps = {SEARCH_DEPTH_CAP, SEARCH_NODE_CAP};
@@ -115,13 +116,18 @@ inline void reset_settings() {
   quiescence_search = 1;
   own_book = 0;
   book_depth = 0;
-  hash_size = 0;
+  book_file = DEFAULT_BOOK_FILE;
+  load_engine_book();  // off: drops a book an earlier session loaded
+  // A small table, emptied, so that every session starts alike and quickly.
+  hash_size = 1;
+  resize_engine_table(hash_size);
+  tt_clear(&engine_table());
   logging = 1;
   log_file = "Mivo.log";
   value_piece = default_value_piece;
   uci_mode = 0;
   log_protocol = 0;
-  answer_depth = 64;
+  reset_console_limits();
   search_state& console = console_search();
   console.budget = pristine_search->budget;
   console.node_limit = 0;
