@@ -31,6 +31,9 @@ import sys
 import threading
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from referee import Engine  # noqa: E402  (the UCI process class the referee uses)
+
 # Signals fastchess sends on its own to end an engine that does not stop (after a stall, or at shut-down when
 # "quit" is not obeyed); an engine ended by one of them did not crash by itself.
 KILLED_BY_INTERFACE = {signal.SIGKILL, signal.SIGTERM}
@@ -269,46 +272,12 @@ def cmd_report(args):
 # ponder: games refereed here, since fastchess does not ponder
 
 
-class UciProcess:
-    """A UCI engine process; its output lines are collected by a reader thread."""
+class UciProcess(Engine):
+    """A UCI engine process (the referee's, whose output lines a reader thread collects) that knows its options."""
 
     def __init__(self, path, name, cwd=None):
-        self.name = name
-        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, cwd=cwd, text=True, bufsize=1)
-        self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
+        super().__init__(path, name, cwd)
         self.options = []
-
-    def _read(self):
-        for line in self.proc.stdout:
-            self.lines.put(line.rstrip("\n"))
-        self.lines.put(None)
-
-    def send(self, text):
-        self.proc.stdin.write(text + "\n")
-        self.proc.stdin.flush()
-
-    def read_line(self, deadline):
-        """The next line; None at the end of the output; TimeoutError after `deadline` (monotonic)."""
-        left = deadline - time.monotonic()
-        if left <= 0:
-            raise TimeoutError
-        try:
-            return self.lines.get(timeout=left)
-        except queue.Empty:
-            raise TimeoutError from None
-
-    def wait_for(self, prefix, seconds=30.0):
-        deadline = time.monotonic() + seconds
-        seen = []
-        while True:
-            line = self.read_line(deadline)
-            if line is None:
-                raise EOFError(f"{self.name} ended while waiting for {prefix!r}")
-            seen.append(line)
-            if line.startswith(prefix):
-                return seen
 
     def start_uci(self):
         self.send("uci")
