@@ -203,6 +203,25 @@ TEST(Play, MateInOneInTheAnswer) {
 }
 
 // "analyze" searches until "stop" and plays nothing; its own score display.
+// With the book switched on in the configuration file, the console answers from the book: after 1. e4 one of the
+// replies the Debian book holds for it, announced as a book move; in Chess960 it searches instead.
+TEST(Play, BookMovesWhenTheBookIsOn) {
+  const std::vector<std::string> book_replies = {"c7c5", "e7e5", "e7e6", "c7c6", "d7d6", "g7g6", "g8f6",
+                                                 "d7d5", "b8c6", "b7b6", "g7g5", "a7a6", "h7h6"};
+  scratch_dir dir;
+  dir.write("Mivo.cfg", "OwnBook = 1\nLogging = 0\n");
+  const std::string out = mivo_test::run_script(dir.path(), "e2e4\nquit\n");
+  const std::size_t book = out.find("\nbook move\nMivo moves: ");
+  ASSERT_NE(book, std::string::npos) << out;
+  const std::string reply = out.substr(book + 23, 4);
+  EXPECT_NE(std::find(book_replies.begin(), book_replies.end(), reply), book_replies.end()) << reply;
+
+  const std::string chess960 =
+      mivo_test::run_script(dir.path(), "setoption name UCI_Chess960 value true\ne2e4\nquit\n");
+  EXPECT_EQ(chess960.find("book move"), std::string::npos) << chess960;
+  EXPECT_NE(chess960.find("Mivo moves: "), std::string::npos) << chess960;
+}
+
 TEST(Play, AnalyzeUntilStop) {
   struct analysis_case {
     const char* fen;
