@@ -115,6 +115,27 @@ def bare_material(fen):
     return not others or (len(others) == 1 and others[0] in "nNbB")
 
 
+def game_end(fen, legal, in_check, seen, plies, max_plies):
+    """The result and reason when the game ends in `fen` (which is counted into `seen` for repetitions), else
+    None: mate, stalemate, threefold repetition, the fifty-move rule, bare material, or the ply limit."""
+    side = fen.split()[1]
+    if not legal:
+        if in_check:
+            return ("0-1" if side == "w" else "1-0"), "checkmate"
+        return "1/2-1/2", "stalemate"
+    key = " ".join(fen.split()[:4])
+    seen[key] = seen.get(key, 0) + 1
+    if seen[key] >= 3:
+        return "1/2-1/2", "threefold repetition"
+    if int(fen.split()[4]) >= 100:
+        return "1/2-1/2", "fifty-move rule"
+    if bare_material(fen):
+        return "1/2-1/2", "insufficient material"
+    if plies >= max_plies:
+        return "1/2-1/2", f"adjudicated after {max_plies} plies"
+    return None
+
+
 def play_game(mivo_path, opponent_path, oracle, mivo_white, base_ms, inc_ms, skill, max_plies, log):
     """Plays one game; returns a dict with the result and mivo's faults."""
     workdir = tempfile.mkdtemp(prefix="mivo-referee-")
@@ -146,26 +167,9 @@ def play_game(mivo_path, opponent_path, oracle, mivo_white, base_ms, inc_ms, ski
         while True:
             legal, fen, in_check = oracle.query(moves)
             side = fen.split()[1]
-            if not legal:
-                if in_check:
-                    result = "0-1" if side == "w" else "1-0"
-                    reason = "checkmate"
-                else:
-                    result, reason = "1/2-1/2", "stalemate"
-                break
-            key = " ".join(fen.split()[:4])
-            seen[key] = seen.get(key, 0) + 1
-            if seen[key] >= 3:
-                result, reason = "1/2-1/2", "threefold repetition"
-                break
-            if int(fen.split()[4]) >= 100:
-                result, reason = "1/2-1/2", "fifty-move rule"
-                break
-            if bare_material(fen):
-                result, reason = "1/2-1/2", "insufficient material"
-                break
-            if len(moves) >= max_plies:
-                result, reason = "1/2-1/2", f"adjudicated after {max_plies} plies"
+            ended = game_end(fen, legal, in_check, seen, len(moves), max_plies)
+            if ended is not None:
+                result, reason = ended
                 break
 
             player = mivo if side == mivo_side else opponent

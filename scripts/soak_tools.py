@@ -32,7 +32,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from referee import Engine  # noqa: E402  (the UCI process class the referee uses)
+from referee import Engine, game_end  # noqa: E402  (the referee's UCI process class and end-of-game rules)
 
 # Signals fastchess sends on its own to end an engine that does not stop (after a stall, or at shut-down when
 # "quit" is not obeyed); an engine ended by one of them did not crash by itself.
@@ -335,11 +335,6 @@ def position_command(start_fen, moves):
     return f"position fen {start_fen}" + (" moves " + " ".join(moves) if moves else "")
 
 
-def no_mating_material(fen):
-    others = [c for c in fen.split()[0] if c.isalpha() and c not in "kK"]
-    return not others or (len(others) == 1 and others[0] in "nNbB")
-
-
 class PonderStats:
     def __init__(self):
         self.go_ponder = 0
@@ -420,25 +415,9 @@ class PonderReferee:
             legal, fen, in_check = self.oracle.query(start_fen, moves)
             side = fen.split()[1]
             other = "b" if side == "w" else "w"
-            if not legal:
-                if in_check:
-                    result, reason = ("0-1" if side == "w" else "1-0"), "checkmate"
-                else:
-                    result, reason = "1/2-1/2", "stalemate"
-                break
-            key = " ".join(fen.split()[:4])
-            seen[key] = seen.get(key, 0) + 1
-            if seen[key] >= 3:
-                result, reason = "1/2-1/2", "threefold repetition"
-                break
-            if int(fen.split()[4]) >= 100:
-                result, reason = "1/2-1/2", "fifty-move rule"
-                break
-            if no_mating_material(fen):
-                result, reason = "1/2-1/2", "insufficient material"
-                break
-            if len(moves) >= self.args.max_plies:
-                result, reason = "1/2-1/2", f"adjudicated after {self.args.max_plies} plies"
+            ended = game_end(fen, legal, in_check, seen, len(moves), self.args.max_plies)
+            if ended is not None:
+                result, reason = ended
                 break
 
             # The side that just moved starts pondering on its ponder move, if that move is legal here.
