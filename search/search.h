@@ -85,8 +85,9 @@ struct search_state {
   int score = 0;  // score of the last root iteration (a stopped one included), as the progress lines show it
 
   // Statistics.
-  int null_move_calls = 0, null_move_cutoffs = 0, beta_one = 0, beta_not_one = 0;
-  int hash_hit = 0;  // table probes that found their key
+  // 64-bit: an analysis of hours counts past the 32-bit range.
+  uint64_t null_move_calls = 0, null_move_cutoffs = 0, beta_one = 0, beta_not_one = 0;
+  uint64_t hash_hit = 0;  // table probes that found their key (a long analysis makes billions)
 
   // Root bookkeeping, written by root(): the move in progress for the progress line, the first move of its
   // search order, and the best root move whose search finished before a stop (from == 0 when there is none).

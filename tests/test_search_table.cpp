@@ -57,7 +57,7 @@ TEST_F(SearchTable, WarmTableGivesTheSameAnswerWithFewerNodes) {
     EXPECT_EQ(warm.score, cold.score);
     EXPECT_LT(warm.nodes, cold.nodes / 2);
     expect_legal_line(&b, warm.state.get());
-    EXPECT_GT(warm.state->hash_hit, 0);
+    EXPECT_GT(warm.state->hash_hit, 0u);
   }
 }
 
@@ -78,7 +78,7 @@ TEST_F(SearchTable, SizeZeroSearchesAsWithoutATable) {
     EXPECT_EQ(zero.score, without.score);
     EXPECT_EQ(zero.best.from, without.best.from);
     EXPECT_EQ(zero.best.to, without.best.to);
-    EXPECT_EQ(zero.state->hash_hit, 0);
+    EXPECT_EQ(zero.state->hash_hit, 0u);
     EXPECT_NE(with.nodes, without.nodes);
   }
 }

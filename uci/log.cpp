@@ -125,12 +125,12 @@ void log_iteration(const search_state* s, int depth) {
   const double ms = elapsed_ms(s);
   std::fprintf(log_out, "<<< SENT TO GUI <<< ");
   std::fprintf(log_out, "depth %d ", depth);
-  std::fprintf(log_out, " hash-hits %d ", s->hash_hit);
+  std::fprintf(log_out, " hash-hits %llu ", static_cast<unsigned long long>(s->hash_hit));
   std::fprintf(log_out, "nps %.0f ", node_rate(s, ms));
   std::fprintf(log_out, "\ninfos");
   std::fprintf(log_out, "\nalpha: %d", s->score);
-  std::fprintf(log_out, "\nnull-move-calls: %d", s->null_move_calls);
-  std::fprintf(log_out, "\nnull-move-cutoffs: %d\n", s->null_move_cutoffs);
+  std::fprintf(log_out, "\nnull-move-calls: %llu", static_cast<unsigned long long>(s->null_move_calls));
+  std::fprintf(log_out, "\nnull-move-cutoffs: %llu\n", static_cast<unsigned long long>(s->null_move_cutoffs));
   const int magnitude = std::abs(s->score);
   if (magnitude <= MATE_BOUND)
     std::fprintf(log_out, "score cp %d", s->score);
@@ -158,12 +158,12 @@ void log_end_of_search(const search_state* s, int depth_counter, move_entry best
   std::fprintf(log_out, "\n{additional infos} ");
   std::fprintf(log_out, "search nodes %llu\n", static_cast<unsigned long long>(s->nodes));
   std::fprintf(log_out, "QS-nodes: %llu\n", static_cast<unsigned long long>(s->qnodes));
-  std::fprintf(log_out, "null move calls: %d\n", s->null_move_calls);
-  std::fprintf(log_out, "null move cut-off: %d\n", s->null_move_cutoffs);
-  std::fprintf(log_out, "first moves beta nodes: %d\n", s->beta_one);
-  std::fprintf(log_out, "other beta-cutoffs: %d\n", s->beta_not_one);
+  std::fprintf(log_out, "null move calls: %llu\n", static_cast<unsigned long long>(s->null_move_calls));
+  std::fprintf(log_out, "null move cut-off: %llu\n", static_cast<unsigned long long>(s->null_move_cutoffs));
+  std::fprintf(log_out, "first moves beta nodes: %llu\n", static_cast<unsigned long long>(s->beta_one));
+  std::fprintf(log_out, "other beta-cutoffs: %llu\n", static_cast<unsigned long long>(s->beta_not_one));
   if (depth_counter >= 2) {
-    const int cutoffs = s->beta_one + s->beta_not_one;
+    const uint64_t cutoffs = s->beta_one + s->beta_not_one;
     // No cut-off at all leaves the ratio undefined.
     const float ratio = cutoffs > 0 ? static_cast<float>(s->beta_one) / static_cast<float>(cutoffs)
                                     : std::numeric_limits<float>::quiet_NaN();
