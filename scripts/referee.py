@@ -89,9 +89,10 @@ class Oracle:
         self.engine.send("uci")
         self.engine.wait_for("uciok")
 
-    def query(self, moves):
-        position = "position startpos" + (" moves " + " ".join(moves) if moves else "")
-        self.engine.send(position)
+    def query(self, moves, start_fen=None):
+        """Legal moves, FEN and check of the position after `moves` from the start position (or `start_fen`)."""
+        start = f"position fen {start_fen}" if start_fen else "position startpos"
+        self.engine.send(start + (" moves " + " ".join(moves) if moves else ""))
         self.engine.send("go perft 1")
         legal = []
         for line in self.engine.wait_for("Nodes searched"):

@@ -32,7 +32,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from referee import Engine, game_end  # noqa: E402  (the referee's UCI process class and end-of-game rules)
+from referee import Engine, Oracle, game_end  # noqa: E402  (the referee's UCI process class and end-of-game rules)
 
 # Signals fastchess sends on its own to end an engine that does not stop (after a stall, or at shut-down when
 # "quit" is not obeyed); an engine ended by one of them did not crash by itself.
@@ -304,31 +304,12 @@ class UciProcess(Engine):
             return None
 
 
-class LegalMoves:
-    """Legal moves, FEN and check of a position, from the opponent program run as a separate process
-    ("go perft 1" lists the legal moves, "d" shows the FEN and the checkers)."""
-
-    def __init__(self, path):
-        self.engine = UciProcess(path, "oracle")
-        self.engine.start_uci()
+class LegalMoves(Oracle):
+    """Legal moves, FEN and check of a position, from the opponent program run as a separate process (the
+    referee's oracle, asked from a start FEN)."""
 
     def query(self, start_fen, moves):
-        self.engine.send(position_command(start_fen, moves))
-        self.engine.send("go perft 1")
-        legal = set()
-        for line in self.engine.wait_for("Nodes searched"):
-            if ": " in line and not line.startswith(("info", "Nodes")):
-                move, n = line.split(": ", 1)
-                if n.strip().isdigit():
-                    legal.add(move.strip())
-        self.engine.send("d")
-        fen, checkers = None, ""
-        for line in self.engine.wait_for("Checkers"):
-            if line.startswith("Fen: "):
-                fen = line[5:].strip()
-            if line.startswith("Checkers:"):
-                checkers = line[len("Checkers:"):].strip()
-        return legal, fen, bool(checkers)
+        return super().query(moves, start_fen)
 
 
 def position_command(start_fen, moves):
