@@ -1,5 +1,6 @@
 // The program's entry: global defaults, the console position, the tables, banner, configuration and log, then
 // the console command loop (which hands over to the UCI driver on "uci").
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -39,6 +40,12 @@ int main(int argc, char** argv) {
     }
     bench_hash_mb = *mb;
   }
+
+  // An interface that goes away closes the pipe Mivo writes to. A write then fails instead of killing the
+  // process, and the end of input that comes with it ends the program normally.
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
 
   // 1. Global defaults.
   chess960_mode = 0;

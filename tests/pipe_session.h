@@ -163,6 +163,31 @@ class session {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Closes the reading end of the program's output without a word, as a vanished interface does: its next write
+  // finds no reader.
+  void close_output() {
+    if (from_ >= 0) ::close(from_);
+    from_ = -1;
+    eof_ = true;
+  }
+
+  // Waits for the program to end (nothing is read). Its raw wait status, or -1 when it is still running after
+  // `seconds`.
+  int wait_status(double seconds = GUARD_SECONDS) {
+    if (!started() || reaped_) return -1;
+    const auto end = clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      int status = 0;
+      const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        reaped_ = true;
+        return status;
+      }
+      if (r < 0 || clock::now() >= end) return -1;
+      ::usleep(2000);
+    }
+  }
+
   // Everything the program has printed so far.
   const std::string& output() const { return output_; }
 

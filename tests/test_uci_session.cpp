@@ -21,6 +21,8 @@ class engine {
   void send(const std::string& text) { run_.send(text); }
   void close_input() { run_.close_input(); }
   int wait_exit(double seconds = GUARD_SECONDS) { return run_.wait_exit(seconds); }
+  void close_output() { run_.close_output(); }
+  int wait_status(double seconds = GUARD_SECONDS) { return run_.wait_status(seconds); }
 
   // The next whole output line, without its line feed. False when none comes within `seconds` or the output
   // ended.
@@ -833,6 +835,25 @@ TEST(UciSession, EndOfInputDuringASearch) {
     }
     EXPECT_EQ(e.wait_exit(), 0);
     EXPECT_EQ(e.pending(), "");
+  }
+}
+
+// The interface vanishing mid-search, both pipes closed: writing to the broken output pipe must not kill the
+// program; it reads the end of its input, stops the search and ends by itself with status 0.
+TEST(UciSession, InterfaceVanishesMidSearch) {
+  for (const std::string go : {"go infinite", "go ponder wtime 100000 btime 100000"}) {
+    SCOPED_TRACE(go);
+    engine e;
+    ASSERT_TRUE(e.handshake());
+    e.send("position startpos moves e2e4 e7e5\n" + go + "\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.read_until_prefix("info depth", &lines));
+    e.close_input();
+    e.close_output();
+    const int status = e.wait_status();
+    ASSERT_NE(status, -1) << "still running";
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
   }
 }
 
