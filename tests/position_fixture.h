@@ -44,4 +44,18 @@ inline board_data setup(const std::string& fen, bool chess960 = false) {
   return b;
 }
 
+// Coordinate text of a generated move, read straight from its squares and kind ("e2e4", "e7e8q"; castling as the
+// generator writes it: the king's two-square step in standard chess). Independent of the engine's own notation.
+inline std::string text_of(const move_entry& m) {
+  std::string s;
+  for (int sq : {static_cast<int>(m.from), static_cast<int>(m.to)}) {
+    s += static_cast<char>('a' + file_of(sq) - 1);
+    s += static_cast<char>('0' + rank_of(sq));
+  }
+  static constexpr char letter[KIND_COUNT] = {0, 0, 0, 0, 0, 0,   0,   'q', 'r', 'b', 'n', 0,
+                                              0, 0, 0, 0, 0, 'q', 'r', 'b', 'n', 0,   0,   0};
+  if (letter[m.kind]) s += letter[m.kind];
+  return s;
+}
+
 }  // namespace mivo_fixture

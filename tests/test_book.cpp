@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using mivo_fixture::setup;
+using mivo_fixture::text_of;
 
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr uint64_t START_KEY = 0x463b96181691fc9cULL;
@@ -32,19 +33,6 @@ constexpr const char* DEBIAN_BOOK = "/usr/share/games/gnuchess/book.bin";
 constexpr std::array<const char*, 2> POLYGLOT_PROGRAMS = {"/usr/games/polyglot", "/usr/bin/polyglot"};
 
 // ---- Helpers ----
-
-// Coordinate text of a generated move ("e2e4", "e7e8q"; castling as the king's two-square step).
-std::string text_of(const move_entry& m) {
-  std::string s;
-  for (int sq : {static_cast<int>(m.from), static_cast<int>(m.to)}) {
-    s += static_cast<char>('a' + file_of(sq) - 1);
-    s += static_cast<char>('0' + rank_of(sq));
-  }
-  static constexpr char letter[KIND_COUNT] = {0, 0, 0, 0, 0, 0,   0,   'q', 'r', 'b', 'n', 0,
-                                              0, 0, 0, 0, 0, 'q', 'r', 'b', 'n', 0,   0,   0};
-  if (letter[m.kind]) s += letter[m.kind];
-  return s;
-}
 
 // The 16-bit book move of coordinate text as the book format writes it ("e1h1" for white's short castling,
 // "b7b8n" for a promotion to a knight).

@@ -23,6 +23,7 @@
 namespace {
 
 using mivo_perft::setup;
+using mivo_fixture::text_of;
 
 // ---- Helpers ----
 
@@ -31,19 +32,6 @@ bool same_position(const board_data& a, const board_data& b) {
   constexpr std::size_t start = offsetof(board_data, board);
   return std::memcmp(reinterpret_cast<const char*>(&a) + start, reinterpret_cast<const char*>(&b) + start,
                      sizeof(board_data) - start) == 0;
-}
-
-// Coordinate text of a generated move: "e2e4", "e7e8q", castling as the generator writes it.
-std::string text_of(const move_entry& m) {
-  std::string s;
-  for (int sq : {static_cast<int>(m.from), static_cast<int>(m.to)}) {
-    s += static_cast<char>('a' + file_of(sq) - 1);
-    s += static_cast<char>('0' + rank_of(sq));
-  }
-  static constexpr char letter[KIND_COUNT] = {0, 0, 0, 0, 0, 0,   0,   'q', 'r', 'b', 'n', 0,
-                                              0, 0, 0, 0, 0, 'q', 'r', 'b', 'n', 0,   0,   0};
-  if (letter[m.kind]) s += letter[m.kind];
-  return s;
 }
 
 std::vector<std::string> legal_moves(board_data* b) {
