@@ -11,7 +11,8 @@
                             Games with pondering on both sides, refereed here (fastchess does not ponder);
                             exits 1 when Mivo commits any fault.
   vanish --engine PATH      The interface vanishing mid-search; exits 1 when the engine outlives it by more
-                            than a second or leaves a process behind.
+                            than a second, leaves a process behind or does not end with exit status 0 (a
+                            death by SIGPIPE is what a match runner reports as a crash).
   rss-compare EARLY LATE    Compares the peak RSS of two launch records; exits 1 when the later run is notably
                             larger.
   faulty --fault KIND --after N -- CMD...
@@ -627,7 +628,7 @@ def vanish_case(engine, title, commands, close_stdout, workdir):
             read_for(0.002)
     lived = time.monotonic() - closed_at
     left = processes_in_group(proc.pid)
-    ok = searching and code is not None and lived <= 1.0 and not left
+    ok = searching and code == 0 and lived <= 1.0 and not left
     how = ("still running after 5 s" if code is None else
            f"exit code {code}" if code >= 0 else f"ended by signal {-code} ({signal.Signals(-code).name})")
     print(f"{'ok  ' if ok else 'FAIL'} {title}: {'searching' if searching else 'NOT searching'} when the pipes "
