@@ -13,22 +13,21 @@
 namespace {
 
 // The main line below an exact table result, read from the table: its move, then the move stored for each
-// position the line reaches, while each is legal there, the positions do not repeat and the line stays within
-// the depth the result was searched to. Leaves it in row `ply`; the position is restored.
+// position the line reaches, while each is legal there, the line stays within the depth the result was searched
+// to and the game goes on: the line ends at a position that repeats one of the line or of the game, or that the
+// fifty-move rule draws, as the search's own main line does. Leaves it in row `ply`; the position is restored.
 void line_from_table(search_state* s, board_data* p, int ply, const move_entry& first, int depth) {
   ply_data& here = s->plies[ply];
   const int limit = std::min(MAX_PLY - ply, std::max(depth, 1));
-  uint64_t keys[MAX_PLY];
   move_entry next = first;
   int made = 0;
   while (made < limit && next.from != 0 && history_has_room(p)) {
     move_entry legal;
     if (!find_move(p, next, &legal)) break;
     here.pv[ply + made] = legal;
-    keys[made] = p->hash_key;
     domove(legal, p);
     ++made;
-    if (std::find(keys, keys + made, p->hash_key) != keys + made) break;
+    if (check_draw(p, ply + made)) break;
     next = tt_probe(s->table, p->hash_key, ply + made).move;
   }
   here.pv_length = ply + made;

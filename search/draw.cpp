@@ -1,12 +1,16 @@
 // Draw detection inside the search: the fifty-move rule and repetition by Zobrist key.
 #include <algorithm>
 
+#include "movegen/attack.h"
 #include "movegen/makemove.h"
+#include "movegen/movegen.h"
 #include "search/search.h"
 
-int check_draw(const board_data* p, int search_ply) {
-  // A counter of exactly 100 is not yet a draw: the move that completes the fifty moves may still mate.
-  if (p->fifty > 100) return 1;
+int check_draw(board_data* p, int search_ply) {
+  // Fifty moves by each side without a capture or a pawn move (a counter of 100 or more) end the game in a draw,
+  // unless the move that completed them gave mate: a side to move that is checkmated here has lost. The
+  // counter reaches 100 seldom enough that generating the moves costs nothing worth counting.
+  if (p->fifty >= FIFTY_MOVE_DRAW_PLIES) return !(in_check(p) && count_legal_moves(p) == 0);
   const int limit = p->fifty + search_ply;
   if (limit < 5) return 0;
   // History record (game_ply - i) holds the key of the position i half-moves back. Only even distances of

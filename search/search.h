@@ -148,9 +148,12 @@ int restrict_root_moves(const search_state* s, move_entry* list, int n);
 int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, int null_ok, int known_check);
 // Quiescence search over captures and queen promotions (all evasions when in check).
 int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check);
-// 1 when the fifty-move counter ran out or the position occurred before, else 0. `search_ply` is the number of
-// moves made since the root: the history below them is the game's.
-int check_draw(const board_data* p, int search_ply);
+// Half-moves without a capture or a pawn move that draw the game (fifty moves by each side).
+constexpr int FIFTY_MOVE_DRAW_PLIES = 100;
+// 1 when the fifty-move counter ran out (and the side to move is not checkmated) or the position occurred
+// before, else 0. `search_ply` is the number of moves made since the root: the history below them is the game's.
+// The position is unchanged afterwards.
+int check_draw(board_data* p, int search_ply);
 
 // Move ordering.
 void rate_moves(const killer_table* k, const board_data* p, move_entry* list, int n, int depth);

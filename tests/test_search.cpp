@@ -2,6 +2,7 @@
 // stopped, determinism, the quiescence search's rules and the ply bound.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,28 @@ constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBB
 
 // ---- Draw detection ----
 
-TEST(Draw, FiftyMoveCounterMustExceedHundred) {
-  const board_data at100 = setup("4k3/8/8/8/8/8/8/R3K3 w - - 100 80");
-  const board_data at101 = setup("4k3/8/8/8/8/8/8/R3K3 w - - 101 80");
-  EXPECT_EQ(check_draw(&at100, 0), 0);
-  EXPECT_EQ(check_draw(&at101, 0), 1);
+// A counter of 100 half-moves draws, unless the move that completed them mated: a checkmated side to move has
+// lost. A check that still leaves a move is drawn all the same.
+TEST(Draw, FiftyMoveRuleDrawsAtHundredUnlessMated) {
+  struct fifty_case {
+    const char* fen;
+    int draw;
+  };
+  const fifty_case cases[] = {
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 99 80", 0},
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 100 80", 1},
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 101 80", 1},
+      {"R3k3/8/4K3/8/8/8/8/8 b - - 100 80", 0},  // mated by the hundredth half-move
+      {"R3k3/8/8/8/8/8/8/4K3 b - - 100 80", 1},  // in check, but Ke7 and others remain
+      {"k7/2Q5/1K6/8/8/8/8/8 b - - 100 80", 1},  // stalemated: a draw either way
+  };
+  for (const fifty_case& c : cases) {
+    board_data b = setup(c.fen);
+    const board_data before = b;
+    EXPECT_EQ(check_draw(&b, 0), c.draw) << c.fen;
+    EXPECT_EQ(b.hash_key, before.hash_key) << c.fen;
+    EXPECT_EQ(std::memcmp(b.board, before.board, sizeof b.board), 0) << c.fen;
+  }
 }
 
 TEST(Draw, KnightShuffleInsideTheSearch) {
@@ -91,6 +109,7 @@ TEST(Search, FindsMatesWithExactScores) {
   const mate_case cases[] = {
       {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3, 9999998, A1, A8, 1},  // back rank
       {"k7/8/8/1K6/8/8/8/7R w - - 0 1", 4, 9999996, B5, B6, 3},      // Kb6 Kb8 Rh8#, the only mate in 2
+      {"4k3/R7/4K3/8/8/8/8/8 w - - 99 80", 3, 9999998, A7, A8, 1},   // the mate that completes fifty moves wins
       // Black mates in 3: ...Bc5+ Kxc5 Qb6+ Kd5 Qd6#, the only mate in 3.
       {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 5, 9999994, F8, C5, 5},
   };
