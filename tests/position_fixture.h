@@ -13,6 +13,7 @@
 #include "movegen/fen.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
+#include "movegen/movegen.h"
 
 namespace mivo_fixture {
 
@@ -56,6 +57,19 @@ inline std::string text_of(const move_entry& m) {
                                               0, 0, 0, 0, 0, 'q', 'r', 'b', 'n', 0,   0,   0};
   if (letter[m.kind]) s += letter[m.kind];
   return s;
+}
+
+// Plays the legal move with this text (as text_of writes it); false when there is none.
+inline bool play(board_data* b, const std::string& text) {
+  move_list list;
+  const int n = makemovelist(b, list);
+  for (int i = 0; i < n; ++i) {
+    if (text_of(list[i]) == text) {
+      domove(list[i], b);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace mivo_fixture

@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using mivo_fixture::setup;
+using mivo_fixture::play;
 using mivo_fixture::text_of;
 
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -59,19 +60,6 @@ std::vector<std::string> move_texts(const std::vector<text_weight>& list) {
   std::vector<std::string> out;
   for (const text_weight& m : list) out.push_back(m.move);
   return out;
-}
-
-// Plays the legal move with this text; false when there is none.
-bool play(board_data* b, const std::string& text) {
-  move_list list;
-  const int n = makemovelist(b, list);
-  for (int i = 0; i < n; ++i) {
-    if (text_of(list[i]) == text) {
-      domove(list[i], b);
-      return true;
-    }
-  }
-  return false;
 }
 
 // A directory of its own under /tmp, removed with everything in it at the end of the test. Its name is made

@@ -23,6 +23,7 @@
 namespace {
 
 using mivo_perft::setup;
+using mivo_fixture::play;
 using mivo_fixture::text_of;
 
 // ---- Helpers ----
@@ -44,19 +45,6 @@ std::vector<std::string> legal_moves(board_data* b) {
 
 bool has(const std::vector<std::string>& moves, const std::string& m) {
   return std::find(moves.begin(), moves.end(), m) != moves.end();
-}
-
-// Plays the listed move with this text; false when there is none.
-bool play(board_data* b, const std::string& m) {
-  move_list list;
-  const int n = makemovelist(b, list);
-  for (int i = 0; i < n; ++i) {
-    if (text_of(list[i]) == m) {
-      domove(list[i], b);
-      return true;
-    }
-  }
-  return false;
 }
 
 // ---- Whole-tree consistency ----
