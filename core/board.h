@@ -86,6 +86,8 @@ struct board_data {
   int halfmove_nr;        // number of the half-move to be played next
   int game_ply;           // moves made on this record since it was set up (index of the newest history record)
   int fifty;              // half-moves since the last capture or pawn move
+  int null_floor;         // history index of the newest null move on the line (0 when none): repetitions are
+                          // looked for only above it
   // Start squares of the castling rooks (see ROOK_*; 0 where a Chess960 set-up gave no right) and of the white
   // [0] and black [1] king. Set by the FEN reader (a king's square only for a side that keeps a right), never
   // changed by a move: they say where a castling right's pieces started.

@@ -2,6 +2,7 @@
 #include "eval/position.h"
 
 #include "core/piece_square.h"
+#include "movegen/board_ok.h"
 
 namespace {
 
@@ -26,33 +27,27 @@ void init(board_data* p, history_entry* history) {
   p->ep_field = 0;
   p->halfmove_nr = 0;
   p->fifty = 0;
+  p->null_floor = 0;
   p->color = WHITE;
 }
 
 void state(board_data* p) {
-  const piece_square_rows& white_rows = piece_square[p->endgame_rows[0]];
-  const piece_square_rows& black_rows = piece_square[p->endgame_rows[1]];
-  int material = 0, white_psq = 0, black_psq = 0;
-  int white_material = 0, black_material = 0;  // kings included; black's sum is negative
+  // Each side's piece-square rows follow the position: the endgame rows for a side with less than
+  // ENDGAME_MATERIAL besides its king or without a queen, else the middle-game rows.
+  int white_material = 0, black_material = 0;  // kings left out; black's sum is negative
   bool white_queen_on = false, black_queen_on = false;
   for (int s = A8; s <= H1; ++s) {
     const int v = p->board[s];
-    if (v == EMPTY || v == BORDER) continue;
-    material += value_piece[v + 7];
+    if (v == EMPTY || v == BORDER || v == KING || v == -KING) continue;
     if (v > 0) {
-      white_psq += white_rows[v + 7][s];
       white_material += value_piece[v + 7];
       if (v == QUEEN) white_queen_on = true;
     } else {
-      black_psq += black_rows[v + 7][s];
       black_material += value_piece[v + 7];
       if (v == -QUEEN) black_queen_on = true;
     }
   }
-  p->material = material + white_psq - black_psq;
-
-  // The switch comes after the sums: `material` still scores with the rows read so far, and a switched side
-  // scores its moves with the endgame rows from now on.
-  if (white_material - KING_VALUE < ENDGAME_MATERIAL || !white_queen_on) p->endgame_rows[0] = ENDGAME;
-  if (black_material + KING_VALUE > -ENDGAME_MATERIAL || !black_queen_on) p->endgame_rows[1] = ENDGAME;
+  p->endgame_rows[0] = white_material < ENDGAME_MATERIAL || !white_queen_on ? ENDGAME : MIDDLE_GAME;
+  p->endgame_rows[1] = -black_material < ENDGAME_MATERIAL || !black_queen_on ? ENDGAME : MIDDLE_GAME;
+  p->material = material_from_scratch(p);
 }

@@ -9,7 +9,8 @@
 // middle-game piece-square rows, and points it at `history`: MAX_HISTORY records (new_history()) owned by the
 // caller for as long as the record and its copies make moves; null for a record that makes none.
 void init(board_data* p, history_entry* history);
-// Computes p->material from scratch with the record's piece-square rows, then switches a side to the endgame
-// rows (p->endgame_rows) when it has less than 1500 of material besides the king or no queen. A switch stays
-// until init().
+// Sets each side's piece-square rows (p->endgame_rows) from the position, the endgame rows for a side with less
+// than 1500 of material besides the king or without a queen, the middle-game rows otherwise, then computes
+// p->material from scratch with them. Called before every search and evaluation of a position that was set up,
+// so the rows always follow the position in hand, whatever positions were searched before.
 void state(board_data* p);

@@ -207,6 +207,7 @@ int fenread(board_data* p, const char* text) {
   p->halfmove_nr = 1;
   p->fifty = 0;
   p->game_ply = 0;
+  p->null_floor = 0;
   p->color = WHITE;
 
   // 3. Placement on a scratch board. A full rank carries on to the next one by itself; a slash moves to the

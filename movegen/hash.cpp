@@ -27,6 +27,13 @@ void init_hash() {
       for (auto& key : type) key = U64Rand();
   for (auto& key : ephashkey) key = U64Rand();
   hash_side = U64Rand();
+  uint64_t right_keys[4];
+  for (uint64_t& key : right_keys) key = U64Rand();
+  for (int set = 0; set < CASTLE_RIGHT_SETS; ++set) {
+    castle_hash[set] = 0;
+    for (int right = 0; right < 4; ++right)
+      if ((set >> right) & 1) castle_hash[set] ^= right_keys[right];
+  }
 }
 
 // Walks the piece list: white numbers 1..15, black 16..30. A captured piece's number holds square 0, a border
@@ -46,7 +53,8 @@ uint64_t compute_hash(const board_data* p) {
   key ^= hashkeys[0][KING - 1][p->king_square[1]];
   key ^= hashkeys[1][KING - 1][p->king_square[0]];
   if (p->color == WHITE) key ^= hash_side;
-  if (p->ep_field != 0) key ^= ephashkey[p->ep_field];
+  if (ep_in_key(p)) key ^= ephashkey[p->ep_field];
+  key ^= castle_hash[castling_rights(p)];
   return key;
 }
 

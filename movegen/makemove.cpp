@@ -18,10 +18,9 @@
 
 namespace {
 
-// Checked builds recompute the record after every make and unmake. The key is left out: the search's null move
-// flips the side without touching it.
+// Checked builds recompute the record, its key included, after every make and unmake.
 void check_record(const board_data* p, const char* after) {
-  if (board_ok(p, false, false)) return;
+  if (board_ok(p)) return;
   std::fprintf(stderr, "board_ok failed after %s at ply %d\n", after, p->game_ply);
   std::abort();
 }
@@ -149,6 +148,10 @@ inline void make(move_entry m, board_data* p) {
   int* b = p->board;
   const int piece = b[from];
 
+  // What the key holds of the position before the move: the en-passant square and the castling rights.
+  const bool ep_keyed = ep_in_key(p);
+  const int rights_before = castling_rights(p);
+
   // 1-4: history record, counters, side to move.
   history_entry* h = &p->history[p->game_ply + 1];
   if (p->game_ply == 0) p->history[0].hash_key = p->hash_key;
@@ -163,10 +166,8 @@ inline void make(move_entry m, board_data* p) {
   h->undo_code = 0;
 
   uint64_t key = p->hash_key ^ hash_side;
-  if (p->ep_field != 0) {
-    key ^= ephashkey[p->ep_field];
-    p->ep_field = 0;
-  }
+  if (ep_keyed) key ^= ephashkey[p->ep_field];
+  p->ep_field = 0;
 
   // 5: count of the captured piece (the pawn for en passant; 0 for castling).
   if (captured != 0) --p->piece_count[captured + 5];
@@ -214,10 +215,11 @@ inline void make(move_entry m, board_data* p) {
     if (to == p->castle_rooks[their_long_rook]) p->moved[their_long_flag] = 1;
   }
 
-  // 12: double push.
+  // 12: double push. The square enters the key only when a pawn of the other side stands beside the pawn's
+  // destination (see ep_in_key).
   if (piece == Us * PAWN && to == from - 20 * Us) {
     p->ep_field = from - 10 * Us;
-    key ^= ephashkey[p->ep_field];
+    if (b[to - 1] == Them * PAWN || b[to + 1] == Them * PAWN) key ^= ephashkey[p->ep_field];
   }
 
   // 13-14: board, piece list and key, by kind.
@@ -265,6 +267,9 @@ inline void make(move_entry m, board_data* p) {
     ++p->piece_count[promoted + 5];
     h->undo_code = static_cast<int16_t>(kind);
   }
+  // 15: castling rights lost by the move.
+  if (const int rights_after = castling_rights(p); rights_after != rights_before)
+    key ^= castle_hash[rights_before] ^ castle_hash[rights_after];
   p->hash_key = key;
   h->hash_key = key;
   toggle_move_sets<Us>(p, from, to, on_to, kind);
@@ -345,6 +350,42 @@ void domove(move_entry m, board_data* p) {
   else
     make<BLACK>(m, p);
   if constexpr (checked_build) check_record(p, "domove");
+}
+
+void make_null_move(board_data* p) {
+  history_entry* h = &p->history[p->game_ply + 1];
+  if (p->game_ply == 0) p->history[0].hash_key = p->hash_key;
+  h->from = h->to = h->captured = 0;
+  h->undo_code = UNDO_NULL_MOVE;
+  h->captured_slot = 0;
+  h->ep_field = static_cast<int16_t>(p->ep_field);
+  h->fifty = p->fifty;
+  h->material = p->material;
+  h->null_floor = p->null_floor;
+  std::memcpy(h->moved, p->moved, sizeof h->moved);
+  uint64_t key = p->hash_key ^ hash_side;
+  if (ep_in_key(p)) key ^= ephashkey[p->ep_field];
+  p->ep_field = 0;
+  p->color = -p->color;
+  ++p->game_ply;
+  ++p->halfmove_nr;
+  ++p->fifty;
+  p->null_floor = p->game_ply;
+  p->hash_key = key;
+  h->hash_key = key;
+  if constexpr (checked_build) check_record(p, "make_null_move");
+}
+
+void unmake_null_move(board_data* p) {
+  const history_entry* h = &p->history[p->game_ply];
+  --p->game_ply;
+  --p->halfmove_nr;
+  p->hash_key = p->history[p->game_ply].hash_key;
+  p->color = -p->color;
+  p->fifty = h->fifty;
+  p->ep_field = h->ep_field;
+  p->null_floor = h->null_floor;
+  if constexpr (checked_build) check_record(p, "unmake_null_move");
 }
 
 void undomove(board_data* p) {

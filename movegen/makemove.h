@@ -20,7 +20,10 @@ struct history_entry {
   uint64_t hash_key;      // key of the position after the move
   int32_t moved[6];       // the six castling flags before the move; undo restores them all (a capture on a
                           // rook's start square can change a flag of each side in one move)
+  int32_t null_floor;     // the record's null_floor before a null move (null-move records only)
 };
+// undo_code of the record a null move writes.
+constexpr int16_t UNDO_NULL_MOVE = 100;
 
 // The history has room for the longest game that can be played (a game ends by the 75-move rule after at most
 // 17697 half-moves) plus a full search line; moves beyond MAX_GAME_PLIES are refused by the front ends.
@@ -34,8 +37,15 @@ std::unique_ptr<history_entry[]> new_history();
 
 // Plays a move taken from a generator's list for this very position. Validates nothing.
 void domove(move_entry m, board_data* p);
-// Takes back the last move made on the position.
+// Takes back the last move made on the position (not a null move).
 void undomove(board_data* p);
+// The search's null move: the side to move passes. It writes a history record like a move, with the key of the
+// position after the pass (the other side to move, no en-passant square), so that the moves made below it and
+// taken back restore that key; it counts as a half-move for the fifty-move counter and raises null_floor, so
+// that no position before the pass is taken for a repetition of one after it. Only for a side not in check.
+void make_null_move(board_data* p);
+// Takes back the null move make_null_move made last.
+void unmake_null_move(board_data* p);
 // Sets the square sets of the pieces (board_data::pieces) from the board.
 void set_piece_sets(board_data* p);
 

@@ -72,7 +72,8 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
   }
 
   // 7. Transposition table: a result of this position searched at least as deep ends the node when its bound
-  // allows; otherwise its move is searched first (once it is found among the legal moves).
+  // allows and the fifty-move rule cannot have bitten within its depth; otherwise its move is searched first
+  // (once it is found among the legal moves).
   const int node_depth = depth;
   const int original_alpha = alpha;
   move_entry table_move{};
@@ -81,7 +82,7 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
     if (hit.found) {
       ++s->hash_hit;
       table_move = hit.move;
-      if (hit.depth >= depth && p->fifty < TABLE_CUTOFF_FIFTY_LIMIT) {
+      if (hit.depth >= depth && fifty_rule_out_of_reach(p, hit.depth)) {
         if (hit.bound == BOUND_LOWER && hit.score >= beta) return beta;
         if (hit.bound == BOUND_UPPER && hit.score <= alpha) return alpha;
         if (hit.bound == BOUND_EXACT) {
@@ -110,24 +111,18 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
   // 10. Null move when material alone is above beta, verified by a shallower normal search.
   if (null_ok == 1 && depth > 1 && beta < p->color * p->material) {
     ++s->null_move_calls;
-    // The position after passing: the other side to move and no en-passant capture, each in the key too, so
-    // that neither the table nor the repetition test mistakes it for the position before.
-    const int ep_square = p->ep_field;
-    const uint64_t key = p->hash_key;
-    p->color = -p->color;
-    p->hash_key ^= hash_side;
-    if (ep_square != 0) p->hash_key ^= ephashkey[ep_square];
-    p->ep_field = 0;
+    // The position after passing (the other side to move, no en-passant capture) has a history record and a key
+    // of its own, so that neither the table nor the repetition test mistakes it for the position before.
+    make_null_move(p);
     const int v = -alphabeta(s, p, -beta, 1 - beta, depth - s->null_move_reduction - 1, 1, -1);
-    p->color = -p->color;
-    p->hash_key = key;
-    p->ep_field = ep_square;
+    unmake_null_move(p);
     if (v >= beta) {
       const int w = alphabeta(s, p, alpha, beta, depth - NULL_VERIFY_REDUCTION, 0, -1);
       if (w >= beta) {
         ++s->null_move_cutoffs;
         here.null_cut = 1;
-        if (s->exit_search == 0) tt_store(s->table, p->hash_key, ply, node_depth, BOUND_LOWER, beta, move_entry{});
+        if (s->exit_search == 0 && fifty_rule_out_of_reach(p, node_depth))
+          tt_store(s->table, p->hash_key, ply, node_depth, BOUND_LOWER, beta, move_entry{});
         return beta;
       }
     } else if (v < -MATE_BOUND) {
@@ -179,7 +174,8 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
     // 14. Cut-off.
     if (v >= beta) {
       record_cutoff(s, m, v, depth, i == n - 1);
-      if (s->exit_search == 0) tt_store(s->table, p->hash_key, ply, node_depth, BOUND_LOWER, beta, m);
+      if (s->exit_search == 0 && fifty_rule_out_of_reach(p, node_depth))
+        tt_store(s->table, p->hash_key, ply, node_depth, BOUND_LOWER, beta, m);
       return beta;
     }
     if (v > alpha) {
@@ -190,7 +186,7 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
   }
 
   // 15. The best score found, or the alpha the node received; the table keeps which it was.
-  if (s->exit_search == 0) {
+  if (s->exit_search == 0 && fifty_rule_out_of_reach(p, node_depth)) {
     if (alpha > original_alpha)
       tt_store(s->table, p->hash_key, ply, node_depth, BOUND_EXACT, alpha, here.pv[ply]);
     else

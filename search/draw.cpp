@@ -16,8 +16,9 @@ int check_draw(board_data* p, int search_ply) {
   // History record (game_ply - i) holds the key of the position i half-moves back. Only even distances of
   // four or more can repeat a position with the same side to move; never read below record 0. A position from
   // before the last capture or pawn move (more than `fifty` half-moves back) has other pieces or pawns and
-  // cannot recur, so the scan stops there.
-  const int last = std::min({limit - 1, p->game_ply, p->fifty});
+  // cannot recur, so the scan stops there; it stops too at the search's newest null move, since a pass is no
+  // move of the game.
+  const int last = std::min({limit - 1, p->game_ply, p->fifty, p->game_ply - p->null_floor});
   for (int i = 4; i <= last; i += 2)
     if (p->history[p->game_ply - i].hash_key == p->hash_key) return 1;
   return 0;

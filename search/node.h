@@ -56,6 +56,13 @@ inline bool poll_stops(search_state* s, int margin) {
   return false;
 }
 
+// The key holds no fifty-move counter, so a table result is stored and used only where the rule cannot reach a
+// draw within the depth of its search: a result found near the rule may hide a draw that a position far from it
+// does not have, and the other way round.
+inline bool fifty_rule_out_of_reach(const board_data* p, int depth) {
+  return p->fifty + depth < FIFTY_MOVE_DRAW_PLIES;
+}
+
 // Index in `list` of the move with the squares and kind of `m` (a move from the table), -1 when none matches:
 // a key collision can bring a move that is not legal here, and such a move must never be searched.
 inline int index_of_move(const move_entry* list, int n, const move_entry& m) {

@@ -81,7 +81,9 @@ int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
       if (complete) s->root_best_complete = m;
     }
   }
-  if (s->exit_search == 0 && s->plies[0].pv_length > 0)
+  // A search restricted to some root moves is no result of the position: it is not stored.
+  if (s->exit_search == 0 && s->plies[0].pv_length > 0 && s->root_move_filter_count == 0 &&
+      fifty_rule_out_of_reach(p, depth))
     tt_store(s->table, p->hash_key, ply, depth, BOUND_EXACT, alpha, s->plies[0].pv[0]);
   return alpha;
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -24,16 +25,29 @@ int age_of(const transposition_table* table, const tt_entry& e) {
   return static_cast<uint8_t>(table->generation - e.generation);
 }
 
-// The physical memory of the machine, 0 when it cannot be read. A table larger than that is refused: even where
-// the system would promise the memory, clearing the table would then exhaust it.
-std::size_t physical_memory() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
+}  // namespace
+
+std::size_t available_memory() {
+  // MemAvailable counts the free memory plus what the system can reclaim at once (caches); it is what a new
+  // allocation can really be given without another process being pushed out.
+  if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char name[64];
+    unsigned long long kilobytes = 0;
+    std::size_t found = 0;
+    while (std::fscanf(f, "%63s %llu kB", name, &kilobytes) == 2) {
+      if (std::strcmp(name, "MemAvailable:") == 0) {
+        found = static_cast<std::size_t>(kilobytes) * 1024;
+        break;
+      }
+    }
+    std::fclose(f);
+    if (found != 0) return found;
+  }
+  const long pages = sysconf(_SC_AVPHYS_PAGES);
   const long page_size = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || page_size <= 0) return 0;
   return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size);
 }
-
-}  // namespace
 
 int score_to_table(int score, int search_ply) {
   if (score > MATE_BOUND) return score + search_ply;
@@ -48,6 +62,10 @@ int score_from_table(int score, int search_ply) {
 }
 
 std::string tt_resize(transposition_table* table, int megabytes) {
+  return tt_resize(table, megabytes, available_memory());
+}
+
+std::string tt_resize(transposition_table* table, int megabytes, std::size_t memory) {
   if (megabytes < 0 || megabytes > MAX_HASH_MB) return "hash size out of range";
   if (megabytes == 0) {
     table->buckets.reset();
@@ -57,7 +75,7 @@ std::string tt_resize(transposition_table* table, int megabytes) {
     return "";
   }
   const std::size_t bytes = static_cast<std::size_t>(megabytes) * BYTES_PER_MB;
-  const std::size_t memory = physical_memory();
+  // The old table stays until the new one is allocated, so the new one must fit beside it.
   if (memory != 0 && bytes > memory) return "not enough memory for " + std::to_string(megabytes) + " MB";
   const std::size_t count = bytes / sizeof(tt_bucket);
   tt_bucket* fresh = new (std::nothrow) tt_bucket[count];
@@ -88,6 +106,12 @@ tt_hit tt_probe(const transposition_table* table, uint64_t key, int search_ply) 
     hit.depth = e.depth;
     hit.bound = static_cast<tt_bound>(e.bound);
     hit.move = move_entry{e.from, e.to, 0, 0, e.kind};
+    // A mate too far from the root to be told in the score's range would come back as an ordinary score: only
+    // the move is used then.
+    if ((e.score > MATE_BOUND && hit.score <= MATE_BOUND) || (e.score < -MATE_BOUND && hit.score >= -MATE_BOUND)) {
+      hit.score = 0;
+      hit.bound = BOUND_NONE;
+    }
     return hit;
   }
   return hit;
@@ -99,8 +123,23 @@ void tt_store(transposition_table* table, uint64_t key, int search_ply, int dept
   tt_bucket& b = table->buckets[bucket_index(table, key)];
   const uint32_t check = key_check(key);
   tt_entry* target = nullptr;
+  // The key's own entry is the first that carries it, as the probe reads it.
   for (tt_entry& e : b.entry)
-    if (e.bound != BOUND_NONE && e.check == check) target = &e;
+    if (e.bound != BOUND_NONE && e.check == check) {
+      target = &e;
+      break;
+    }
+  if (target != nullptr && target->generation == table->generation && depth < target->depth &&
+      !(bound == BOUND_EXACT && target->bound != BOUND_EXACT)) {
+    // This search already stored a deeper result of the key (or an exact one where this is a bound): it stays,
+    // and so does its move, unless it has none.
+    if (target->from == 0 && best.from != 0) {
+      target->from = static_cast<uint8_t>(best.from);
+      target->to = static_cast<uint8_t>(best.to);
+      target->kind = static_cast<uint8_t>(best.kind);
+    }
+    return;
+  }
   if (target == nullptr) {
     // The entry worth least: empty ones first, then shallow and old ones.
     int least = 0;

@@ -6,7 +6,8 @@
 // from the node, see score_to_table), the remaining depth, the bound kind, the generation of the search that
 // wrote it, and the best move (or the move that caused the cut-off).
 //
-// Replacement: a key already in its bucket is overwritten in place; otherwise the entry worth least is replaced,
+// Replacement: a key already in its bucket is overwritten in place, unless the current search stored it deeper
+// (or exact where the new result is a bound), which then stays; otherwise the entry worth least is replaced,
 // worth being its depth minus AGE_WEIGHT for every generation it is older than the current search. Deep and
 // recent results stay; stale ones from earlier searches go first.
 #pragma once
@@ -66,6 +67,12 @@ struct tt_hit {
 // Allocates a table of `megabytes` (0: none) and clears it. On failure the table is left as it was and the
 // reason is returned; on success the result is empty.
 std::string tt_resize(transposition_table* table, int megabytes);
+// The same with the memory the machine has available given (0: unknown, nothing refused for it). A table that
+// does not fit in it is refused: even where the system would promise the memory, clearing the table would then
+// exhaust it and get the process killed.
+std::string tt_resize(transposition_table* table, int megabytes, std::size_t available_bytes);
+// The memory a new allocation can be given now, in bytes (0 when it cannot be read).
+std::size_t available_memory();
 // Empties every entry and restarts the generations.
 void tt_clear(transposition_table* table);
 // A new search: entries written from now on are the newest.

@@ -28,6 +28,3 @@ constexpr int LAST_SEARCH_PLY = 63;
 // below 16-bit range), so it is searched first and is the list's unique top.
 constexpr int16_t TABLE_MOVE_RATING = 32767;
 
-// A table result ends a node only while the fifty-move counter is below this: the key does not hold the counter,
-// and near the rule a result stored without it may hide a draw.
-constexpr int TABLE_CUTOFF_FIFTY_LIMIT = 90;

@@ -131,14 +131,18 @@ TEST(State, MaterialIsPieceValuesPlusPieceSquareDifference) {
   } cases[] = {
       // Knights on e4 and on its mirror e5 cancel, kings on mirror squares too.
       {"4k3/8/8/4n3/4N3/8/8/4K3 w - - 0 1", 0},
-      // A white pawn on e4 (28) against nothing; the kings cancel.
-      {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", 128},
+      // Pawn endings score with the endgame rows: a white pawn on e4 (20) against nothing; the kings cancel.
+      {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", 120},
       // A black pawn on e5 takes the e4 value for black.
-      {"4k3/8/8/4p3/8/8/8/4K3 b - - 0 1", -128},
+      {"4k3/8/8/4p3/8/8/8/4K3 b - - 0 1", -120},
       // A white pawn on e2 adds only its value.
       {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 100},
-      // Queen d1 (0) and rook a1 (0) against a lone king on g8 (mirror g1: 16) and the white king e1 (-8).
-      {"6k1/8/8/8/8/8/8/R2QK3 w - - 0 1", 900 + 500 - 8 - 16},
+      // Queen and rook (1400) against a lone king: both sides on the endgame rows from the first call, queen d1 and
+      // rook a1 (0), king e1 (2) against the king on g8 (mirror g1: 0).
+      {"6k1/8/8/8/8/8/8/R2QK3 w - - 0 1", 900 + 500 + 2 - 0},
+      // The middle-game rows while both sides keep their queens and 1500: knights f3 (10) against c6 (mirror c3:
+      // 10) cancel, white's king e1 (-8) against black's on g8 (mirror g1: 16).
+      {"r1bq2kr/pppppppp/2n5/8/8/5N2/PPPPPPPP/R1BQK2R w KQ - 0 1", -8 - 16},
   };
   for (const material_case& c : cases) {
     board_data p = set_up(c.fen);
@@ -168,30 +172,28 @@ TEST(State, EndgameSwitchPerSide) {
   }
 }
 
-TEST(State, SwitchStaysUntilInit) {
-  // Queen and rook (1400) against a bare king: both sides switch. The sums of this call still use the middle-game
-  // rows (king e1 -8, king g8 as g1 16); a later call sums with the endgame rows (e1 2, g1 0).
+// The rows follow the position each time state() runs, in both directions: a record that was searched in an
+// endgame and is then set up anew scores the new position with the rows that fit it, as a fresh record would.
+TEST(State, RowsFollowThePosition) {
   board_data p = set_up("6k1/8/8/8/8/8/8/R2QK3 w - - 0 1");
   state(&p);
-  EXPECT_EQ(p.material, 900 + 500 - 8 - 16);
   ASSERT_EQ(p.endgame_rows[0], ENDGAME);
   ASSERT_EQ(p.endgame_rows[1], ENDGAME);
   state(&p);
   EXPECT_EQ(p.material, 900 + 500 + 2 - 0);
-  // A copy keeps the switch through a new set-up of the same record, even of a rich position.
-  board_data rich = p;
-  fenread(&rich, START_FEN);
-  state(&rich);
-  EXPECT_EQ(rich.endgame_rows[0], ENDGAME);
-  EXPECT_EQ(rich.endgame_rows[1], ENDGAME);
-  EXPECT_EQ(rich.material, 0);
-  // The switch belongs to the record: another record is not switched.
-  board_data other = set_up(START_FEN);
-  state(&other);
-  EXPECT_EQ(other.endgame_rows[0], MIDDLE_GAME);
-  init(&rich, mivo_fixture::test_history());
-  EXPECT_EQ(rich.endgame_rows[0], MIDDLE_GAME);
-  EXPECT_EQ(rich.endgame_rows[1], MIDDLE_GAME);
+  fenread(&p, START_FEN);
+  state(&p);
+  EXPECT_EQ(p.endgame_rows[0], MIDDLE_GAME);
+  EXPECT_EQ(p.endgame_rows[1], MIDDLE_GAME);
+  EXPECT_EQ(p.material, 0);
+  // Only white lost its queen: white alone switches, and back again when the queen is restored.
+  fenread(&p, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1");
+  state(&p);
+  EXPECT_EQ(p.endgame_rows[0], ENDGAME);
+  EXPECT_EQ(p.endgame_rows[1], MIDDLE_GAME);
+  fenread(&p, START_FEN);
+  state(&p);
+  EXPECT_EQ(p.endgame_rows[0], MIDDLE_GAME);
 }
 
 }  // namespace

@@ -546,15 +546,108 @@ TEST(SquareSets, SliderAttacksAndPopulationCount) {
 
 // ---- Keys ----
 
+// Each part of the key, pinned by positions that differ in that part alone.
 TEST(Hash, Composition) {
-  board_data w = setup("4k3/8/8/3pP3/8/8/8/4K2R w K d6 0 1");
-  board_data no_ep = setup("4k3/8/8/3pP3/8/8/8/4K2R w K - 0 1");
-  board_data no_castle = setup("4k3/8/8/3pP3/8/8/8/4K2R w - d6 0 1");
-  board_data black = setup("4k3/8/8/3pP3/8/8/8/4K2R b K - 0 1");
-  EXPECT_EQ(w.hash_key, no_ep.hash_key ^ ephashkey[D6]);
-  EXPECT_EQ(w.hash_key, no_castle.hash_key);
-  EXPECT_EQ(no_ep.hash_key, black.hash_key ^ hash_side);
-  EXPECT_NE(w.hash_key, 0u);
+  mivo_fixture::startup();  // the key tables are read before the first set-up
+  const char* base = "4k3/8/8/3pP3/8/8/8/4K2R w K d6 0 1";
+  struct key_case {
+    const char* other;
+    uint64_t difference;  // base key XOR the other position's key
+  } cases[] = {
+      // The pawn on e5 can take on d6: the square is part of the key.
+      {"4k3/8/8/3pP3/8/8/8/4K2R w K - 0 1", ephashkey[D6]},
+      // The same position without the castling right.
+      {"4k3/8/8/3pP3/8/8/8/4K2R w - d6 0 1", castle_hash[CASTLE_WHITE_SHORT]},
+      {"4k3/8/8/3pP3/8/8/8/4K2R b K - 0 1", ephashkey[D6] ^ hash_side},
+      // Fifty-move counter and move number are no part of it.
+      {"4k3/8/8/3pP3/8/8/8/4K2R w K d6 40 60", 0},
+  };
+  const uint64_t key = setup(base).hash_key;
+  EXPECT_NE(key, 0u);
+  for (const key_case& c : cases) EXPECT_EQ(key ^ setup(c.other).hash_key, c.difference) << c.other;
+  // Four rights, four different keys, combined by XOR.
+  EXPECT_EQ(setup(START_FEN).hash_key ^ setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1").hash_key,
+            castle_hash[CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG | CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG]);
+  for (int right = 1; right < CASTLE_RIGHT_SETS; right <<= 1) {
+    EXPECT_NE(castle_hash[right], 0u);
+    for (int other = right << 1; other < CASTLE_RIGHT_SETS; other <<= 1) EXPECT_NE(castle_hash[right], castle_hash[other]);
+  }
+}
+
+// Positions that are the same by the rules of chess have one key, and positions that differ in their castling
+// rights or in a possible capture en passant have two, whether set up or reached by moves.
+TEST(Hash, SamePositionSameKey) {
+  struct sequence_case {
+    const char* fen;
+    std::vector<std::string> moves;
+    const char* same_as;  // a position with the same key
+    const char* differs;  // a position that differs only in castling rights or en passant (nullptr: none)
+  } cases[] = {
+      // No black pawn beside e4: the e3 square left by the double step changes nothing.
+      {START_FEN, {"e2e4"}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", nullptr},
+      {START_FEN, {"e2e4"}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", nullptr},
+      // Knights out and back after 1. e4: the same position as after 1. e4, though that one had a double step.
+      {START_FEN,
+       {"e2e4", "g8f6", "g1f3", "f6g8", "f3g1"},
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+       nullptr},
+      // The pawn on e5 can take on d6: the square belongs to the position.
+      {START_FEN,
+       {"e2e4", "g8f6", "e4e5", "d7d5"},
+       "rnbqkb1r/ppp1pppp/5n2/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3",
+       "rnbqkb1r/ppp1pppp/5n2/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3"},
+      // Kings out and back: the rights are gone, and the position is no repetition of the one before.
+      {"rnb1kbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3",
+       {"e1e2", "e8e7", "e2e1", "e7e8"},
+       "rnb1kbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - - 4 5",
+       "rnb1kbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3"},
+      // A rook out and back loses one right only.
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+       {"h1h2", "a8a7", "h2h1", "a7a8"},
+       "r3k2r/8/8/8/8/8/8/R3K2R w Qk - 4 3",
+       "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+      // A rook taken on its start square takes its right along.
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+       {"a1a8"},
+       "R3k2r/8/8/8/8/8/8/4K2R b Kk - 0 1",
+       nullptr},
+  };
+  for (const sequence_case& c : cases) {
+    board_data b = setup(c.fen);
+    for (const std::string& m : c.moves) ASSERT_TRUE(play(&b, m)) << m;
+    EXPECT_EQ(b.hash_key, compute_hash(&b)) << c.same_as;
+    EXPECT_EQ(b.hash_key, setup(c.same_as).hash_key) << c.same_as;
+    if (c.differs != nullptr) {
+      EXPECT_NE(b.hash_key, setup(c.differs).hash_key) << c.differs;
+    }
+  }
+}
+
+// The null move: its record carries the key of the position after the pass, so that moves made below it and
+// taken back restore that key, and taking it back restores the key and the record before it.
+TEST(Hash, NullMoveKeepsTheKeyOfItsSubtree) {
+  board_data b = setup("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3");
+  const board_data before = b;
+  make_null_move(&b);
+  EXPECT_EQ(b.color, WHITE);
+  EXPECT_EQ(b.ep_field, 0);
+  EXPECT_EQ(b.hash_key, compute_hash(&b));
+  EXPECT_EQ(b.hash_key, before.hash_key ^ hash_side ^ ephashkey[E3]);
+  const uint64_t passed = b.hash_key;
+  for (const char* m : {"g1f3", "b1c3", "c2c4"}) {
+    ASSERT_TRUE(play(&b, m)) << m;
+    EXPECT_EQ(b.hash_key, compute_hash(&b)) << m;
+    undomove(&b);
+    EXPECT_EQ(b.hash_key, passed) << m;
+  }
+  unmake_null_move(&b);
+  EXPECT_EQ(b.hash_key, before.hash_key);
+  EXPECT_EQ(b.color, before.color);
+  EXPECT_EQ(b.ep_field, before.ep_field);
+  EXPECT_EQ(b.fifty, before.fifty);
+  EXPECT_EQ(b.game_ply, before.game_ply);
+  EXPECT_EQ(b.null_floor, before.null_floor);
+  EXPECT_TRUE(board_ok(&b));
 }
 
 // ---- Make and unmake ----

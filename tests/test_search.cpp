@@ -95,6 +95,26 @@ TEST(Draw, NoRecordFromBeforeTheLastPawnMoveIsRead) {
   for (int i = 0; i < 4; ++i) undomove(&b);
 }
 
+// A pass is no move of the game: a position after the search's null move is never taken for a repetition of
+// one before it. Here the kings walk back to where they stood before the pass (white's in two steps, black's
+// round a triangle), so the placement and the side to move repeat across it.
+TEST(Draw, NoRepetitionAcrossANullMove) {
+  board_data b = setup("4k3/8/8/8/8/8/8/4K3 w - - 10 40");
+  make_null_move(&b);
+  const int route[5][2] = {{E8, D8}, {E1, D1}, {D8, D7}, {D1, E1}, {D7, E8}};
+  for (const auto& mv : route) ASSERT_TRUE(play(&b, mv[0], mv[1]));
+  EXPECT_EQ(b.hash_key, b.history[b.game_ply - 6].hash_key);  // the placement before the pass, white to move
+  EXPECT_EQ(check_draw(&b, 6), 0);
+  // The same walk without the pass (black moves first) is a repetition of the set-up position's successor.
+  for (int i = 0; i < 5; ++i) undomove(&b);
+  unmake_null_move(&b);
+  EXPECT_EQ(b.null_floor, 0);
+  const int walk[4][2] = {{E1, D1}, {E8, D8}, {D1, E1}, {D8, E8}};
+  for (const auto& mv : walk) ASSERT_TRUE(play(&b, mv[0], mv[1]));
+  EXPECT_EQ(check_draw(&b, 4), 1);
+  for (int i = 0; i < 4; ++i) undomove(&b);
+}
+
 // ---- Mates and terminal roots ----
 
 struct mate_case {

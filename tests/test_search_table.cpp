@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "movegen/fen.h"
 #include "search/transposition.h"
 #include "tests/test_search_util.h"
 
@@ -191,6 +192,84 @@ TEST_F(SearchTable, DrawsAreFoundWithAWarmTable) {
     EXPECT_EQ(last_score, 0);
     for (int i = 0; i < 6; ++i) undomove(&b);
   }
+}
+
+// One search of a sequence: a position, game moves played from it (coordinate text), a depth and an optional
+// root-move filter.
+struct search_step {
+  const char* fen;
+  std::vector<std::string> moves;
+  int depth;
+  const char* only = nullptr;  // "go searchmoves" with this one move
+};
+
+search_result run_step(const search_step& step, transposition_table* table) {
+  board_data b = setup(step.fen);
+  for (const std::string& m : step.moves) EXPECT_TRUE(mivo_fixture::play(&b, m)) << m;
+  auto s = prepare_search(&b);
+  s->table = table;
+  s->first_depth = 1;
+  s->last_depth = step.depth;
+  if (step.only != nullptr) {
+    move_entry list[MAX_MOVES];
+    const int n = makemovelist(&b, list);
+    for (int i = 0; i < n; ++i)
+      if (mivo_fixture::text_of(list[i]) == step.only) s->root_move_filter[s->root_move_filter_count++] = list[i];
+    EXPECT_EQ(s->root_move_filter_count, 1) << step.only;
+  }
+  last_score = 0;
+  last_depth = 0;
+  const move_entry best = iterative_deepening(s.get(), &b, true, remember_iteration);
+  for (std::size_t i = 0; i < step.moves.size(); ++i) undomove(&b);
+  return {best, last_score, last_depth, s->nodes, std::move(s)};
+}
+
+// A table kept from one search to the next must not change what the next search finds: positions that differ in
+// castling rights, a root searched with a move filter, and results stored far from the fifty-move rule and used
+// close to it (or the other way round) each gave the second search a score a fresh table does not give.
+TEST_F(SearchTable, KeptTableAgreesWithAFreshOne) {
+  constexpr const char* QUEEN_UP = "rnb1kbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3";
+  struct reuse_case {
+    const char* what;
+    search_step first, second;
+  } cases[] = {
+      {"kings out and back lose the castling rights: no repetition",
+       {QUEEN_UP, {}, 1, "e1e2"},
+       {QUEEN_UP, {"e1e2", "e8e7", "e2e1", "e7e8"}, 1, "e1e2"}},
+      {"a root searched with one move is no result of the position",
+       {START, {"e2e4", "d7d5"}, 6, "d1g4"},
+       {START, {"e2e4"}, 6}},
+      {"results from far from the fifty-move rule, used near it",
+       {"8/8/8/4k3/8/8/8/R3K3 w - - 0 80", {}, 9},
+       {"8/8/8/4k3/8/8/8/R3K3 w - - 88 80", {}, 9}},
+      {"results from near the fifty-move rule, used far from it",
+       {"8/8/8/4k3/8/8/8/R3K3 w - - 88 80", {}, 9},
+       {"8/8/8/4k3/8/8/8/R3K3 w - - 0 80", {}, 9}},
+  };
+  for (const reuse_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    transposition_table kept, fresh;
+    ASSERT_EQ(tt_resize(&kept, 16), "");
+    ASSERT_EQ(tt_resize(&fresh, 16), "");
+    run_step(c.first, &kept);
+    const search_result with_kept = run_step(c.second, &kept);
+    const search_result with_fresh = run_step(c.second, &fresh);
+    EXPECT_EQ(with_kept.score, with_fresh.score);
+    EXPECT_EQ(with_kept.depth, c.second.depth);
+  }
+}
+
+// The piece-square rows follow the position: a record that searched an endgame searches the start position next
+// exactly as a fresh record does.
+TEST_F(SearchTable, AnEndgameSearchLeavesNothingBehind) {
+  board_data b = setup("8/8/8/4k3/8/8/8/R3K3 w - - 0 80");
+  search_with(&b, 5, nullptr);
+  fenread(&b, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  const search_result after_endgame = search_with(&b, 5, nullptr);
+  board_data fresh = setup(START);
+  const search_result fresh_start = search_with(&fresh, 5, nullptr);
+  EXPECT_EQ(after_endgame.nodes, fresh_start.nodes);
+  EXPECT_EQ(after_endgame.score, fresh_start.score);
 }
 
 }  // namespace

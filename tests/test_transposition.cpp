@@ -1,6 +1,7 @@
 // The transposition table on its own: storing and finding, mate distances, replacement, sizes and clearing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "search/search.h"
@@ -60,6 +61,99 @@ TEST(TranspositionTable, MateScoresKeepTheirDistance) {
     EXPECT_EQ(tt_probe(&t, BASE_KEY + 9, c.probe_ply).score, c.found) << c.score << " at " << c.store_ply;
     EXPECT_EQ(score_from_table(score_to_table(c.score, c.store_ply), c.store_ply), c.score);
   }
+}
+
+// A mate further from the probing node than the score's range can tell would come back as an ordinary (and
+// huge) score: the probe gives the move but no score to cut off with.
+TEST(TranspositionTable, MateBeyondTheRangeIsNoScore) {
+  transposition_table t;
+  ASSERT_EQ(tt_resize(&t, 1), "");
+  struct far_case {
+    int score, store_ply, probe_ply;
+    bool usable;
+  } cases[] = {
+      {MATE_VALUE - 60, 0, 3, true},    // mate 60 plies from the node, probed at ply 3: 63 from the root
+      {MATE_VALUE - 60, 0, 10, false},  // 70 from the root: beyond the range
+      {40 - MATE_VALUE, 0, 30, false},
+      {MATE_VALUE - 3, 1, 61, true},    // two plies from the node, 63 from the root
+      {MATE_VALUE - 3, 1, 62, false},
+  };
+  for (const far_case& c : cases) {
+    tt_store(&t, BASE_KEY + 40, c.store_ply, 6, BOUND_LOWER, c.score, move_of(H1, H8));
+    const tt_hit hit = tt_probe(&t, BASE_KEY + 40, c.probe_ply);
+    SCOPED_TRACE(c.probe_ply);
+    ASSERT_TRUE(hit.found);
+    EXPECT_EQ(hit.move.from, H1);
+    if (c.usable) {
+      EXPECT_EQ(hit.bound, BOUND_LOWER);
+      EXPECT_GT(std::abs(hit.score), MATE_BOUND);
+    } else {
+      EXPECT_EQ(hit.bound, BOUND_NONE);
+    }
+  }
+}
+
+// A result of a key that the current search stored deeper, or exact where the new one is a bound, stays; a result
+// from an earlier search gives way to any new one.
+TEST(TranspositionTable, SameKeyKeepsTheDeeperOrExactResult) {
+  struct store {
+    int depth;
+    tt_bound bound;
+    int score;
+  };
+  struct replace_case {
+    store first, second;
+    bool new_search_between;
+    int kept_score;
+  } cases[] = {
+      {{9, BOUND_EXACT, 10}, {3, BOUND_LOWER, 20}, false, 10},  // a shallow bound does not displace a deep exact
+      {{9, BOUND_LOWER, 10}, {3, BOUND_LOWER, 20}, false, 10},  // nor a deep bound
+      {{9, BOUND_EXACT, 10}, {9, BOUND_UPPER, 20}, false, 20},  // equal depth: the newer result
+      {{3, BOUND_EXACT, 10}, {9, BOUND_UPPER, 20}, false, 20},  // deeper wins
+      {{9, BOUND_LOWER, 10}, {3, BOUND_EXACT, 20}, false, 20},  // exact wins over a bound
+      {{9, BOUND_EXACT, 10}, {3, BOUND_LOWER, 20}, true, 20},   // an older search's result gives way
+  };
+  for (const replace_case& c : cases) {
+    transposition_table t;
+    ASSERT_EQ(tt_resize(&t, 1), "");
+    tt_new_search(&t);
+    tt_store(&t, BASE_KEY + 50, 0, c.first.depth, c.first.bound, c.first.score, move_of(E2, E4));
+    if (c.new_search_between) tt_new_search(&t);
+    tt_store(&t, BASE_KEY + 50, 0, c.second.depth, c.second.bound, c.second.score, move_of(D2, D4));
+    const tt_hit hit = tt_probe(&t, BASE_KEY + 50, 0);
+    EXPECT_EQ(hit.score, c.kept_score) << c.first.depth << "/" << c.second.depth;
+    EXPECT_EQ(hit.move.from, c.kept_score == c.first.score ? E2 : D2);
+  }
+  // A kept result without a move takes the move of the result that could not displace it.
+  transposition_table t;
+  ASSERT_EQ(tt_resize(&t, 1), "");
+  tt_store(&t, BASE_KEY + 51, 0, 9, BOUND_UPPER, -5, move_entry{});
+  tt_store(&t, BASE_KEY + 51, 0, 2, BOUND_LOWER, 30, move_of(G1, F3));
+  const tt_hit hit = tt_probe(&t, BASE_KEY + 51, 0);
+  EXPECT_EQ(hit.depth, 9);
+  EXPECT_EQ(hit.move.from, G1);
+}
+
+// Probe and store agree on the entry of a key, even when it stands in two entries of its bucket (as a copy
+// from before a resize, or a torn write, could leave it): the store writes the entry that the probe reads.
+TEST(TranspositionTable, ProbeReadsWhatStoreWrote) {
+  transposition_table t;
+  ASSERT_EQ(tt_resize(&t, 1), "");
+  tt_store(&t, BASE_KEY + 60, 0, 4, BOUND_EXACT, 1, move_of(E2, E4));
+  tt_store(&t, BASE_KEY + 61, 0, 4, BOUND_EXACT, 2, move_of(E2, E4));
+  // Copy the first key's entry into an empty entry of the bucket: the key now sits in two entries.
+  tt_bucket* bucket = nullptr;
+  for (std::size_t i = 0; i < t.bucket_count && bucket == nullptr; ++i)
+    if (t.buckets[i].entry[0].bound != BOUND_NONE) bucket = &t.buckets[i];
+  ASSERT_NE(bucket, nullptr);
+  ASSERT_EQ(bucket->entry[0].score, 1);
+  ASSERT_EQ(bucket->entry[2].bound, BOUND_NONE);
+  bucket->entry[2] = bucket->entry[0];
+  tt_store(&t, BASE_KEY + 60, 0, 6, BOUND_LOWER, 77, move_of(D2, D4));
+  const tt_hit hit = tt_probe(&t, BASE_KEY + 60, 0);
+  EXPECT_EQ(hit.score, 77);
+  EXPECT_EQ(hit.depth, 6);
+  EXPECT_EQ(hit.move.from, D2);
 }
 
 // A full bucket gives up its least worth entry: shallow and old before deep and recent.
@@ -124,6 +218,15 @@ TEST(TranspositionTable, SizesClearingAndFullness) {
   EXPECT_NE(tt_resize(&t, -1), "");
   EXPECT_EQ(t.size_mb, 16);
   EXPECT_TRUE(tt_probe(&t, BASE_KEY, 0).found);
+
+  // A size that fits the machine but not the memory it has available now is refused too.
+  constexpr std::size_t available = std::size_t{512} << 20;
+  EXPECT_NE(tt_resize(&t, 1024, available), "");
+  EXPECT_EQ(t.size_mb, 16);
+  EXPECT_EQ(tt_resize(&t, 256, available), "");
+  EXPECT_EQ(t.size_mb, 256);
+  ASSERT_EQ(tt_resize(&t, 16), "");
+  tt_store(&t, BASE_KEY, 0, 3, BOUND_EXACT, 1, move_of(E2, E4));
 
   // Fullness counts the current search's entries in the sampled buckets.
   tt_new_search(&t);
