@@ -232,10 +232,12 @@ TEST_F(SearchTable, KeptTableAgreesWithAFreshOne) {
   struct reuse_case {
     const char* what;
     search_step first, second;
+    bool same_score = false;  // the second search must find the first one's score too
   } cases[] = {
       {"kings out and back lose the castling rights: no repetition",
        {QUEEN_UP, {}, 1, "e1e2"},
-       {QUEEN_UP, {"e1e2", "e8e7", "e2e1", "e7e8"}, 1, "e1e2"}},
+       {QUEEN_UP, {"e1e2", "e8e7", "e2e1", "e7e8"}, 1, "e1e2"},
+       true},
       {"a root searched with one move is no result of the position",
        {START, {"e2e4", "d7d5"}, 6, "d1g4"},
        {START, {"e2e4"}, 6}},
@@ -251,10 +253,13 @@ TEST_F(SearchTable, KeptTableAgreesWithAFreshOne) {
     transposition_table kept, fresh;
     ASSERT_EQ(tt_resize(&kept, 16), "");
     ASSERT_EQ(tt_resize(&fresh, 16), "");
-    run_step(c.first, &kept);
+    const search_result first = run_step(c.first, &kept);
     const search_result with_kept = run_step(c.second, &kept);
     const search_result with_fresh = run_step(c.second, &fresh);
     EXPECT_EQ(with_kept.score, with_fresh.score);
+    if (c.same_score) {
+      EXPECT_EQ(with_kept.score, first.score);
+    }
     EXPECT_EQ(with_kept.depth, c.second.depth);
   }
 }
