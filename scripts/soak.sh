@@ -9,6 +9,7 @@
 #   bash scripts/soak.sh vanish          the interface closing Mivo's pipes during "go infinite" and "go ponder"
 #   bash scripts/soak.sh rss [N]         peak RSS of one Mivo process after 5 games and after N games (default 500)
 #   bash scripts/soak.sh selftest        plays a few games with deliberately faulty engines: every fault is counted
+#                                        (the ponder referee's as well: answers while pondering, extra bestmoves)
 #
 # Each match run prints the number of games, Mivo's time losses, illegal moves, stalls, disconnects and crashes
 # (abnormal process ends and sanitizer reports included) and the lowest clock Mivo had left after a move, and
@@ -20,6 +21,8 @@
 #
 # fastchess 1.8 cannot ponder (it never sends "go ponder"), so the ponder command plays its games with its own
 # referee (scripts/soak_tools.py ponder), which ponders for both sides whenever a bestmove names a ponder move.
+# Besides the faults above it counts protocol errors: an illegal ponder move, a bestmove written while pondering
+# (before "ponderhit" or "stop"), and a bestmove more than the one each "go" must get.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -29,7 +32,7 @@ openings960=$root/tests/data/openings/chess960-starts.epd
 concurrency=${SOAK_CONCURRENCY:-1}
 
 usage() {
-  sed -n '5,11p' "$0" | sed 's/^# //'
+  sed -n '5,12p' "$0" | sed 's/^# //'
   exit 2
 }
 
@@ -201,6 +204,41 @@ case $command_name in
     else
       echo "ok selftest: the ponder referee reported the illegal move"
     fi
+    # The ponder referee on relays that break the bestmove rules: "early" turns every "go ponder" from the third
+    # "go" on into "go movetime 30" (answers before ponderhit/stop), "extra" answers its third "go" twice. Each
+    # must fail the run and be counted under its own name; Mivo itself must pass with no protocol error.
+    for fault in early extra; do
+      faulty=$run_dir/faulty-$fault
+      printf '#!/bin/sh\nexec python3 %q faulty --fault %s --after 3 -- %q\n' "$tools" "$fault" "$mivo" >"$faulty"
+      chmod +x "$faulty"
+    done
+    for engine in faulty-early faulty-extra mivo; do
+      path=$run_dir/$engine
+      if [ "$engine" = mivo ]; then path=$mivo; fi
+      ponder_status=0
+      python3 "$tools" ponder --mivo "$path" --opponent "$stockfish" --elo "$(stockfish_elo)" --games 2 \
+        --tc 2+0.02 --openings "$openings" --workdir "$run_dir/ponder-$engine" >"$run_dir/ponder-$engine.txt" ||
+        ponder_status=$?
+      counts=$(grep -E '^protocol errors:' "$run_dir/ponder-$engine.txt" || true)
+      echo "   $engine: $counts, exit status $ponder_status"
+      case $engine in
+        faulty-early) kind='bestmoves while pondering' ;; faulty-extra) kind='extra bestmoves' ;; mivo) kind= ;;
+      esac
+      if [ -n "$kind" ]; then
+        if [ "$ponder_status" -ne 0 ] &&
+          grep -Eq "^protocol errors: .*$kind [1-9]" "$run_dir/ponder-$engine.txt"; then
+          echo "ok selftest: the ponder referee counted the '$engine' relay under '$kind'"
+        else
+          echo "!! selftest: the ponder referee did not count the '$engine' relay under '$kind'"
+          failed=1
+        fi
+      elif [ "$ponder_status" -eq 0 ] && grep -Eq '^protocol errors: +0 ' "$run_dir/ponder-$engine.txt"; then
+        echo "ok selftest: the ponder referee passed Mivo itself"
+      else
+        echo "!! selftest: the ponder referee failed Mivo itself (see $run_dir/ponder-$engine.txt)"
+        failed=1
+      fi
+    done
     # The vanish check on an engine that lingers for three seconds after its input closes.
     printf '#!/bin/sh\n%q\nsleep 3\n' "$mivo" >"$run_dir/lingering"
     chmod +x "$run_dir/lingering"

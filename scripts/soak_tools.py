@@ -17,7 +17,9 @@
                             larger.
   faulty --fault KIND --after N -- CMD...
                             The engine with one deliberate fault at its N-th "go" (illegal move, time loss,
-                            stall, disconnect, crash), for the self-test of the fault counts.
+                            stall, disconnect, crash, a second bestmove: extra), or from it on every "go ponder"
+                            turned into "go movetime 30" (early: answers while pondering), for the self-test of
+                            the fault counts.
 """
 
 import argparse
@@ -279,6 +281,26 @@ class UciProcess(Engine):
     def __init__(self, path, name, cwd=None):
         super().__init__(path, name, cwd)
         self.options = []
+        # The search the referee has asked for and not yet had its bestmove: None, "go" (a timed search, or a
+        # ponder search after "ponderhit" or "stop") or "ponder" (a "go ponder" not yet ended by either).
+        self.search = None
+        # A bestmove read while the engine was still pondering: the answer of that search, already counted
+        # as a fault, that the referee takes instead of waiting for another.
+        self.early = None
+
+    def lines_now(self):
+        """The output lines the reader thread has collected so far, without waiting; None stands for the end of
+        the output and is left in the queue for the next read."""
+        out = []
+        while True:
+            try:
+                line = self.lines.get_nowait()
+            except queue.Empty:
+                return out
+            if line is None:
+                self.lines.put(None)
+                return out
+            out.append(line)
 
     def start_uci(self):
         self.send("uci")
@@ -325,15 +347,32 @@ class PonderStats:
         self.bestmove_with_ponder = 0
 
 
+def parse_bestmove(line):
+    """(move, ponder move or None) of a "bestmove" line."""
+    parts = line.split()
+    move = parts[1] if len(parts) > 1 else ""
+    ponder = parts[3] if len(parts) > 3 and parts[2] == "ponder" else None
+    return move, ponder
+
+
 class PonderReferee:
     """Plays Mivo against the opponent with pondering on both sides, as an interface does: after a bestmove that
     names a ponder move, the engine is sent that position with "go ponder" at once; when the opponent plays the
-    expected move it gets "ponderhit" (its clock runs from then), otherwise "stop" and a new search."""
+    expected move it gets "ponderhit" (its clock runs from then), otherwise "stop" and a new search.
+
+    Every "go" must get exactly one bestmove, and a ponder search must hold its bestmove until "ponderhit" or
+    "stop", even when it has finished early. The referee collects the lines an engine has written just before it
+    sends the engine anything: a bestmove among them while the engine ponders came before "ponderhit"/"stop"
+    (a premature answer, taken as that search's answer), and one while no search is open is an extra answer.
+    A bestmove read only after "ponderhit"/"stop" was sent is accepted, since it may have crossed them in the
+    pipe."""
 
     def __init__(self, args):
         self.args = args
         self.base_ms, self.inc_ms = parse_tc(args.tc)
         self.faults = {"time": 0, "illegal": 0, "stall": 0, "disconnect": 0, "crash": 0, "protocol": 0}
+        # The kinds of protocol error: an illegal ponder move, a bestmove while pondering, an extra bestmove.
+        self.protocol = {"ponder move": 0, "early": 0, "extra": 0}
         self.notes = []
         self.stats = {"Mivo": PonderStats(), "Opponent": PonderStats()}
         self.lowest = None
@@ -342,7 +381,7 @@ class PonderReferee:
         self.mivo = None
         self.opponent = None
 
-    def start_engines(self):
+    def start_engines(self, number):
         if self.mivo is None or self.mivo.proc.poll() is not None:
             self.mivo = UciProcess(self.args.mivo, "Mivo", cwd=self.args.workdir)
             self.mivo.start_uci()
@@ -357,12 +396,47 @@ class PonderReferee:
             self.opponent.send(f"setoption name UCI_Elo value {self.args.elo}")
         for e in (self.mivo, self.opponent):
             e.send("ucinewgame")
-            e.send("isready")
-            e.wait_for("readyok")
+            self.sync(e, f"game {number}: at its start")
 
     def mivo_fault(self, kind, text):
         self.faults[kind] += 1
         self.notes.append(text)
+
+    def protocol_fault(self, engine, kind, text):
+        """A protocol error of `kind` (a key of self.protocol), counted when the engine is Mivo."""
+        if engine is self.mivo:
+            self.protocol[kind] += 1
+            self.mivo_fault("protocol", text)
+
+    def unasked_bestmove(self, engine, line, context):
+        """A bestmove the referee was not waiting for: while pondering it is premature (and kept as the ponder
+        search's answer), with no search open it is an extra one."""
+        if engine.search == "ponder":
+            engine.early = parse_bestmove(line)
+            engine.search = None
+            self.protocol_fault(engine, "early", f"{context}: '{line}' while pondering, before ponderhit or stop")
+        else:
+            self.protocol_fault(engine, "extra", f"{context}: extra '{line}' (no search was waiting for it)")
+
+    def observe(self, engine, context):
+        """Judges the lines the engine has written so far; called before anything is sent to it."""
+        for line in engine.lines_now():
+            if line.startswith("bestmove"):
+                self.unasked_bestmove(engine, line, context)
+
+    def sync(self, engine, context):
+        """"isready" and the lines up to "readyok": every line the engine wrote before is judged."""
+        self.observe(engine, context)
+        engine.send("isready")
+        deadline = time.monotonic() + 30.0
+        while True:
+            line = engine.read_line(deadline)
+            if line is None:
+                raise EOFError(f"{engine.name} ended while waiting for 'readyok'")
+            if line.startswith("readyok"):
+                return
+            if line.startswith("bestmove"):
+                self.unasked_bestmove(engine, line, context)
 
     def ended(self, engine):
         """A fault for an engine whose output ended: a crash when it died by a signal, else a disconnect."""
@@ -374,19 +448,27 @@ class PonderReferee:
         return "crash" if code is not None and code < 0 else "disconnect"
 
     def read_bestmove(self, engine, deadline):
-        """(move, ponder move or None); raises TimeoutError or EOFError."""
+        """The answer of the open search: (move, ponder move or None); raises TimeoutError or EOFError."""
         while True:
             line = engine.read_line(deadline)
             if line is None:
                 raise EOFError
             if line.startswith("bestmove"):
-                parts = line.split()
-                move = parts[1] if len(parts) > 1 else ""
-                ponder = parts[3] if len(parts) > 3 and parts[2] == "ponder" else None
-                return move, ponder
+                engine.search = None
+                return parse_bestmove(line)
+
+    def end_ponder(self, engine, command, context):
+        """Sends "ponderhit" or "stop" to a pondering engine, after judging what it wrote before. The ponder
+        search's premature answer when it gave one, else None (its answer is then still to be read)."""
+        self.observe(engine, context)
+        engine.send(command)
+        early, engine.early = engine.early, None
+        if early is None:
+            engine.search = "go"
+        return early
 
     def play_game(self, number, start_fen, mivo_white, log):
-        self.start_engines()
+        self.start_engines(number)
         players = {"w": self.mivo if mivo_white else self.opponent, "b": self.opponent if mivo_white else self.mivo}
         clocks = {"w": float(self.base_ms), "b": float(self.base_ms)}
         pondering = {"w": None, "b": None}  # the move a side is pondering on
@@ -408,37 +490,41 @@ class PonderReferee:
                 ponderer = players[other]
                 who = "Mivo" if ponderer is self.mivo else "Opponent"
                 if guess in legal:
+                    self.observe(ponderer, f"game {number}: after {' '.join(moves)}")
                     ponderer.send(position_command(start_fen, moves + [guess]))
                     ponderer.send(f"go ponder wtime {int(clocks['w'])} btime {int(clocks['b'])} "
                                   f"winc {self.inc_ms} binc {self.inc_ms}")
+                    ponderer.search = "ponder"
                     pondering[other] = guess
                     self.stats[who].go_ponder += 1
-                elif who == "Mivo":
-                    self.mivo_fault("protocol", f"game {number}: ponder move {guess} is not legal after "
-                                                f"{' '.join(moves)}")
+                else:
+                    self.protocol_fault(ponderer, "ponder move", f"game {number}: ponder move {guess} is not "
+                                                                 f"legal after {' '.join(moves)}")
 
             player = players[side]
             who = "Mivo" if player is self.mivo else "Opponent"
             go = (f"go wtime {max(1, int(clocks['w']))} btime {max(1, int(clocks['b']))} "
                   f"winc {self.inc_ms} binc {self.inc_ms}")
+            context = f"game {number}: after {' '.join(moves)}"
+            answer = None  # the answer of a ponder search that came before "ponderhit"
             try:
                 if pondering[side] is not None:
                     if moves and moves[-1] == pondering[side]:
-                        player.send("ponderhit")
+                        answer = self.end_ponder(player, "ponderhit", context)
                         self.stats[who].ponderhit += 1
                     else:
-                        player.send("stop")
                         self.stats[who].missed += 1
-                        self.read_bestmove(player, time.monotonic() + 5.0)
-                        player.send(position_command(start_fen, moves))
-                        player.send(go)
+                        if self.end_ponder(player, "stop", context) is None:
+                            self.read_bestmove(player, time.monotonic() + 5.0)
                     pondering[side] = None
-                else:
+                if answer is None and player.search is None:
+                    self.observe(player, context)
                     player.send(position_command(start_fen, moves))
                     player.send(go)
+                    player.search = "go"
                 started = time.monotonic()
                 # An engine that has not answered 5 s after its clock ran out has stalled.
-                best, ponder = self.read_bestmove(player, started + clocks[side] / 1000.0 + 5.0)
+                best, ponder = answer or self.read_bestmove(player, started + clocks[side] / 1000.0 + 5.0)
             except TimeoutError:
                 if who == "Mivo":
                     self.mivo_fault("stall", f"game {number}: no bestmove after {' '.join(moves)}")
@@ -476,8 +562,8 @@ class PonderReferee:
             if pondering[s] is not None and players[s].proc.poll() is None:
                 who = "Mivo" if players[s] is self.mivo else "Opponent"
                 try:
-                    players[s].send("stop")
-                    self.read_bestmove(players[s], time.monotonic() + 5.0)
+                    if self.end_ponder(players[s], "stop", f"game {number}: at the game's end") is None:
+                        self.read_bestmove(players[s], time.monotonic() + 5.0)
                 except TimeoutError:
                     if who == "Mivo":
                         self.mivo_fault("stall", f"game {number}: no bestmove after stop at the game's end")
@@ -515,6 +601,11 @@ class PonderReferee:
         for e in (self.mivo, self.opponent):
             if e is None or getattr(e, "reported", False):
                 continue
+            # Bestmoves written after the last game's answers are extra ones.
+            try:
+                self.sync(e, "after the last game")
+            except (TimeoutError, EOFError, BrokenPipeError, OSError):
+                pass  # judged by "quit" below
             code = e.quit()
             if e is self.mivo and code is not None and code != 0:
                 self.mivo_fault("crash", f"Mivo ended with status {code} after quit")
@@ -530,7 +621,9 @@ class PonderReferee:
         print(f"stalls:           {f['stall']}")
         print(f"disconnects:      {f['disconnect']}")
         print(f"crashes:          {f['crash']}")
-        print(f"protocol errors:  {f['protocol']} (illegal ponder moves)")
+        p = self.protocol
+        print(f"protocol errors:  {f['protocol']} (illegal ponder moves {p['ponder move']}, "
+              f"bestmoves while pondering {p['early']}, extra bestmoves {p['extra']})")
         print("lowest clock:     " + (f"{self.lowest / 1000.0:.3f}s" if self.lowest is not None else "n/a"))
         for who, st in self.stats.items():
             print(f"ponder ({who}): bestmoves with a ponder move {st.bestmove_with_ponder}, go ponder {st.go_ponder}, "
@@ -695,7 +788,9 @@ def cmd_rss_compare(args):
 
 
 def cmd_faulty(args):
-    """Relays between the interface and the engine, and commits one fault at the N-th "go"."""
+    """Relays between the interface and the engine, and commits one fault at the N-th "go" (the "early" fault:
+    at every "go ponder" from the N-th "go" on, so that the engine answers without waiting for "ponderhit" or
+    "stop")."""
     child = subprocess.Popen(args.cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
     gos = 0
     state = {"armed": False, "swallow": False}
@@ -714,6 +809,8 @@ def cmd_faulty(args):
                     line = b"bestmove a1a8\n" if b"a1a8" not in line else b"bestmove h8h1\n"
                 elif args.fault == "time":
                     time.sleep(args.delay)
+                elif args.fault == "extra":
+                    write_out(line)  # and once more below
                 elif args.fault in ("stall", "disconnect", "crash"):
                     if args.fault == "stall":
                         state["swallow"] = True
@@ -734,8 +831,10 @@ def cmd_faulty(args):
             continue  # a stalled engine answers nothing, "isready" included
         if line.startswith(b"go"):
             gos += 1
-            if gos == args.after:
+            if gos == args.after and args.fault != "early":
                 state["armed"] = True
+            if args.fault == "early" and gos >= args.after and line.split()[1:2] == [b"ponder"]:
+                line = b"go movetime 30\n"
         child.stdin.write(line)
     child.stdin.close()
     child.wait()
@@ -773,7 +872,8 @@ def main():
     p.add_argument("--early-games", default="5")
     p.add_argument("--late-games", default="500")
     p = sub.add_parser("faulty")
-    p.add_argument("--fault", choices=["illegal", "time", "stall", "disconnect", "crash"], required=True)
+    p.add_argument("--fault", choices=["illegal", "time", "stall", "disconnect", "crash", "extra", "early"],
+                   required=True)
     p.add_argument("--after", type=int, default=3)
     p.add_argument("--delay", type=float, default=3.0)
     p.add_argument("cmd", nargs="+")
