@@ -16,7 +16,8 @@
 # exits non-zero when any fault count is not 0. Everything a run writes (PGN, fastchess output and log, Mivo.log)
 # stays in build-soak/<command>-<time>/.
 #
-# Environment: SOAK_CONCURRENCY (games at once, default 1), SOAK_TC (overrides the time control),
+# Environment: SOAK_CONCURRENCY (games at once, default 1), SOAK_TC (overrides the time control), SOAK_ELO (the
+# opponent's UCI_Elo, default 2000),
 # STOCKFISH (the opponent; default stockfish from the PATH or /usr/games/stockfish).
 #
 # fastchess 1.8 cannot ponder (it never sends "go ponder"), so the ponder command plays its games with its own
@@ -72,12 +73,14 @@ build_sanitizer() {
 run_dir=$root/build-soak/$command_name-$(date +%Y%m%d-%H%M%S)
 mkdir -p "$run_dir"
 
-# The lowest Elo stockfish offers with UCI_LimitStrength, but not below 1350.
+# The opponent's strength: SOAK_ELO (default 2000), raised to the lowest Elo stockfish offers with
+# UCI_LimitStrength when that is higher.
 stockfish_elo() {
-  local min
+  local min want=${SOAK_ELO:-2000}
+  case $want in '' | *[!0-9]*) echo "soak: SOAK_ELO must be a number" >&2; exit 2 ;; esac
   min=$(printf 'uci\nquit\n' | "$stockfish" 2>/dev/null | sed -n 's/^option name UCI_Elo .* min \([0-9]*\).*/\1/p')
-  if [ -z "$min" ] || [ "$min" -lt 1350 ]; then min=1350; fi
-  echo "$min"
+  if [ -n "$min" ] && [ "$want" -lt "$min" ]; then want=$min; fi
+  echo "$want"
 }
 
 # match NAME ENGINE GAMES TC [fastchess options...]: Mivo (ENGINE, started through the launcher that records how
