@@ -291,13 +291,20 @@ TEST(UciSession, PositionForms) {
     std::vector<std::string> messages;  // non-empty lines printed before the move list
     int legal;
   };
+  const auto illegal = [](const std::string& move) {
+    return "info string Illegal move: " + move + ": the rest of the move list is ignored";
+  };
   const std::vector<position_case> cases = {
       {"position startpos\n", {}, 20},
       {"position startpos moves e2e4 e7e5\n", {}, 29},
-      {"position startpos moves e2e4 e2e5 e7e5\n", {"Illegal move: e2e5"}, 29},
-      {"position startpos moves e2e4 zz9 e7e5\n", {"Illegal move: zz9"}, 29},
+      // The list ends at its first move that is not legal, keeping the position before it: played on, the moves
+      // after it would fall to the wrong side (outside Chess960, e1h1 is no castling move).
+      {"position startpos moves e2e4 e2e5 e7e5\n", {illegal("e2e5")}, 20},
+      {"position startpos moves e2e4 zz9 e7e5\n", {illegal("zz9")}, 20},
+      {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1h1 f8c5\n", {illegal("e1h1")}, 33},
+      {"position fen " + KIWIPETE + " moves e1g1 h1h1 e8c8\n", {illegal("h1h1")}, 43},
       {"position\tstartpos   moves \t e2e4\t\te7e5  \n", {}, 29},
-      {"position startpos moves e2e4q\n", {"Illegal move: e2e4q"}, 20},
+      {"position startpos moves e2e4q\n", {illegal("e2e4q")}, 20},
       {"position fen " + KIWIPETE + " moves e1g1\n", {}, 43},
       {"position  fen\t" + KIWIPETE + "\n", {}, 48},
       {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8n\n", {}, 5},
@@ -1050,13 +1057,14 @@ TEST(UciSession, Chess960OffAgainCastlesTheStandardWay) {
   EXPECT_EQ(e.wait_exit(), 0);
 }
 
-// Replies that follow a message without a line end of its own must still be whole lines; a "stop" after the
-// search and a move typed as a command get their message lines.
+// Replies that follow a message without a line end of its own must still be whole lines; a move typed as a
+// command gets its message lines, while "stop" and "ponderhit" with no search running are ignored without a word.
 TEST(UciSession, MessagesLeaveRepliesOnTheirOwnLines) {
   engine e;
   ASSERT_TRUE(e.handshake());
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-      {"stop", {"", "Illegal move: stop"}},
+      {"stop", {}},
+      {"ponderhit", {}},
       {"e2e4", {"", "ot yet implemented"}},
       {"e2e5", {"", "Illegal move: e2e5"}},
       {"stack", {"fuer Debug-Zwecke", "", "von: 0 nach: 0 [1 -]", "zug_nr: 1", "von: 0 nach: 0 [2 -]", "zug_nr: 1"}},

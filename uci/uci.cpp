@@ -53,15 +53,18 @@ std::string_view argument_word(std::string_view& rest) { return next_word(rest).
 
 void start_position() { fenread(&uci_position, START_FEN); }
 
-// Plays the move tokens of a "position" line on uci_position; an illegal token is reported and skipped.
+// Plays the move tokens of a "position" line on uci_position. The list ends at the first token that is not a
+// legal move there: the position reached before it stays, and an info line names the token. Playing on past it
+// would hand every later move to the wrong side.
 void apply_moves(std::string_view rest) {
   for (std::string_view token = next_word(rest); !token.empty(); token = next_word(rest)) {
     const std::string_view used = token.substr(0, MOVE_TOKEN_LIMIT);
     move_entry list[MAX_MOVES];
     const int i = scan_input(used, uci_position, list);
     if (i < 0) {
-      printf("\nIllegal move: %.*s\n", static_cast<int>(used.size()), used.data());
-      continue;
+      printf("info string Illegal move: %.*s: the rest of the move list is ignored\n", static_cast<int>(used.size()),
+             used.data());
+      return;
     }
     if (!history_has_room(&uci_position)) {
       printf("info string move history full after %d moves: the rest of the move list is ignored\n",
@@ -359,6 +362,9 @@ bool uci_command(const std::string& line) {
     cmd_moves();
   } else if (word == "position") {
     cmd_position(rest);
+  } else if (word == "stop" || word == "ponderhit") {
+    // No search is running (a running one reads these through its poll): there is nothing to stop or to hit,
+    // and the protocol has no reply for them.
   } else {
     // A move typed as a command is recognised but not played.
     const std::string_view used = word.substr(0, COMMAND_WORD_LIMIT);
