@@ -941,6 +941,27 @@ TEST(UciSession, FindsMatesInOneTwoThree) {
   }
 }
 
+// The search time of a "go" line: "movetime" is the time for this move whatever the clocks say, and a clock that
+// reads 0 is an empty clock, not a missing one. The bounds are loose; the budgets they tell apart are 0.2 s or
+// nothing against 10 s and 6 s.
+TEST(UciSession, MovetimeAndAnEmptyClockBoundTheSearch) {
+  const std::vector<std::string> gos = {"go wtime 300000 btime 300000 movetime 200",
+                                        "go wtime 0 btime 0 winc 100 binc 100"};
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  for (const auto& go : gos) {
+    SCOPED_TRACE(go);
+    const std::vector<std::string> legal = legal_moves(e, "position fen " + KIWIPETE);
+    const auto start = std::chrono::steady_clock::now();
+    e.send(go + "\n");
+    const search_result r = read_search(e);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(contains(legal, r.best)) << r.best;
+    EXPECT_FALSE(r.iterations.empty());
+    EXPECT_LT(seconds, 3.0);
+  }
+}
+
 TEST(UciSession, SetoptionEchoesAndAcknowledges) {
   struct option_case {
     std::string line;

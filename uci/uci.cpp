@@ -26,10 +26,9 @@
 
 namespace {
 
-constexpr std::size_t ARGUMENT_WORD_LIMIT = 31;   // the part of a "go" or "setoption" word that is used
+constexpr std::size_t ARGUMENT_WORD_LIMIT = 31;   // the part of a "setoption" word that is used
 constexpr std::size_t COMMAND_WORD_LIMIT = 1024;  // the part of a command word that is used
 constexpr std::size_t MOVE_TOKEN_LIMIT = 5;       // the part of a move token that is used
-constexpr uint64_t NO_TIME_LIMIT = 99999999;      // ms: "infinite", "depth" and "mate" searches
 
 // The driver's own state besides its position, made on first use and kept for the rest of the session.
 struct driver_state {
@@ -152,7 +151,6 @@ void play_book_move(const move_entry& move, const move_entry& reply) {
 void cmd_go(std::string_view rest) {
   search_state* s = &driver_search();
   // 1. Defaults.
-  s->budget = 6000;
   s->last_depth = MAX_PLY;
   s->first_depth = 1;
   s->ponder_stop = 0;
@@ -173,61 +171,38 @@ void cmd_go(std::string_view rest) {
   s->poll_input = check_input;
   sethash(&uci_position);
 
-  // 6. The limit words, wherever they stand on the line (the clock words are read in step 7).
-  const std::string_view line = rest;
+  // 6. The limit words, wherever they stand on the line (the budget follows from them in step 7).
+  const go_limits limits = read_go_limits(rest);
   bool play_move = true;
-  bool has_movetime = false;
-  uint64_t movetime = 0;
-  s->node_limit = 0;
+  s->node_limit = static_cast<uint64_t>(limits.nodes);
   s->root_move_filter_count = 0;
-  for (std::string_view word = argument_word(rest); !word.empty(); word = argument_word(rest)) {
-    if (word == "infinite") {
-      s->budget = NO_TIME_LIMIT;
-      play_move = false;
-      s->hold_answer = 1;
-      s->stop_at_end_of_input = 1;
-    } else if (word == "movetime") {
-      const int number = parse_int(argument_word(rest));
-      if (number > 0) {
-        has_movetime = true;
-        movetime = static_cast<uint64_t>(number);
-      }
-    } else if (word == "depth") {
-      const int number = parse_int(argument_word(rest));
-      if (number > 0) {
-        s->last_depth = std::min(number, MAX_PLY);
-        s->budget = NO_TIME_LIMIT;
-      }
-    } else if (word == "nodes") {
-      const int number = parse_int(argument_word(rest));
-      if (number > 0) {
-        s->node_limit = static_cast<uint64_t>(number);
-        s->budget = NO_TIME_LIMIT;
-      }
-    } else if (word == "mate") {
-      const int number = parse_int(argument_word(rest));
-      if (number > 0) {
-        s->first_depth = std::min(number, MAX_PLY / 2) * 2 - 1;
-        s->budget = NO_TIME_LIMIT;
-        play_move = false;
-        s->stop_at_end_of_input = 1;
-      }
-    } else if (word == "ponder") {
-      s->hold_answer = 1;
-      s->pondering = 1;
-      s->stop_at_end_of_input = 1;
-    } else if (word == "searchmoves") {
-      // The moves run up to the first word that is not a legal move of the position.
-      for (std::string_view peek = rest, token = next_word(peek); !token.empty(); token = next_word(peek)) {
-        move_entry list[MAX_MOVES];
-        const int i = scan_input(token.substr(0, MOVE_TOKEN_LIMIT), uci_position, list);
-        if (i < 0) break;
-        if (s->root_move_filter_count < MAX_MOVES) s->root_move_filter[s->root_move_filter_count++] = list[i];
-        rest = peek;
-      }
+  if (limits.infinite) {
+    play_move = false;
+    s->hold_answer = 1;
+    s->stop_at_end_of_input = 1;
+  }
+  if (limits.depth > 0) s->last_depth = std::min(limits.depth, MAX_PLY);
+  if (limits.mate > 0) {
+    s->first_depth = std::min(limits.mate, MAX_PLY / 2) * 2 - 1;
+    play_move = false;
+    s->stop_at_end_of_input = 1;
+  }
+  if (limits.ponder) {
+    s->hold_answer = 1;
+    s->pondering = 1;
+    s->stop_at_end_of_input = 1;
+  }
+  // "searchmoves": the moves run up to the first word that is not a legal move of the position.
+  for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
+    if (word != "searchmoves") continue;
+    for (std::string_view peek = rest, token = next_word(peek); !token.empty(); token = next_word(peek)) {
+      move_entry list[MAX_MOVES];
+      const int i = scan_input(token.substr(0, MOVE_TOKEN_LIMIT), uci_position, list);
+      if (i < 0) break;
+      if (s->root_move_filter_count < MAX_MOVES) s->root_move_filter[s->root_move_filter_count++] = list[i];
+      rest = peek;
     }
   }
-  if (has_movetime) s->budget = movetime;
 
   // The book answers at once, except where the interface asked for a search: analysis, pondering, mate search
   // and a restricted root.
@@ -238,8 +213,8 @@ void cmd_go(std::string_view rest) {
     return;
   }
 
-  // 7. Clock words, budget and deadline.
-  allot_time(s, &uci_position, read_clock_words(line));
+  // 7. Budget and deadline.
+  allot_time(s, &uci_position, limits);
 
   // 8., 9. Iterative deepening; a stopped iteration falls back to the last completed one.
   const move_entry best = iterative_deepening(s, &uci_position, true, report_iteration);
