@@ -52,6 +52,7 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
     if (clear_null_cut)
       for (ply_data& row : s->plies) row.null_cut = 0;
     s->search_depth = d;
+    s->sel_depth = 0;
     const int v = root(s, p, -INF_SCORE, INF_SCORE, d);
     s->score = v;
     if (s->exit_search == 0) {

@@ -172,6 +172,30 @@ TEST(Search, SingleLegalMoveIsSearchedAtEveryDepth) {
   EXPECT_EQ(s->score, 2 - 9999999);  // Kb8 is forced and Rh8 mates: black is mated at ply 2
 }
 
+// The selective depth of an iteration is the deepest ply it reached, quiescence included, not the ply of the
+// node it happened to visit last, and it starts afresh with every iteration.
+TEST(Search, SelectiveDepthIsTheDeepestPlyOfTheIteration) {
+  // The quiescence search's best line is Nxd5 exd5 Qxa7 (three plies); the other capture, Qxa7 at once, ends
+  // at ply 1.
+  board_data b = setup("7k/p7/4p3/3q4/Q7/2N5/8/1K6 w - - 0 1");
+  const auto s = prepare_search(&b);
+  qsearch(s.get(), &b, -INF_SCORE, INF_SCORE, -1);
+  ASSERT_EQ(s->plies[0].pv_length, 3);
+  EXPECT_EQ(s->sel_depth, 3);
+
+  // The same state, as a front end keeps it, searching bare kings: no capture, no check, so every iteration
+  // reaches exactly its depth.
+  static std::vector<int>* seen = nullptr;
+  std::vector<int> sel_depths;
+  seen = &sel_depths;
+  board_data kings = setup("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  s->first_depth = 1;
+  s->last_depth = 3;
+  iterative_deepening(s.get(), &kings, true,
+                      [](search_state* t, const board_data*, int, int) { seen->push_back(t->sel_depth); });
+  EXPECT_EQ(sel_depths, (std::vector<int>{1, 2, 3}));
+}
+
 // ---- Stopping ----
 
 TEST(Search, StoppedAtOnceStillAnswersALegalMove) {

@@ -151,12 +151,15 @@ int depth_of(const std::string& line) {
 }
 bool is_iteration_line(const std::string& line) { return depth_of(line) >= 0; }
 
-// The periodic line naming the root move under search.
+// The periodic line naming the root move under search: "info depth D nodes N [score (cp|mate) V] nps R currmove M
+// currmovenumber K", with the score once an iteration of the search has completed.
 bool is_currmove_line(const std::string& line) {
-  const std::vector<std::string> w = words(line);
-  return w.size() == 14 && w[0] == "info" && w[1] == "depth" && is_number(w[2]) && w[3] == "nodes" && is_number(w[4]) &&
-         w[5] == "score" && w[6] == "cp" && is_number(w[7], true) && w[8] == "nps" && is_number(w[9]) &&
-         w[10] == "currmove" && is_move(w[11]) && w[12] == "currmovenumber" && is_number(w[13]);
+  std::vector<std::string> w = words(line);
+  if (w.size() == 14 && w[5] == "score" && (w[6] == "cp" || w[6] == "mate") && is_number(w[7], true))
+    w.erase(w.begin() + 5, w.begin() + 8);
+  return w.size() == 11 && w[0] == "info" && w[1] == "depth" && is_number(w[2]) && w[3] == "nodes" && is_number(w[4]) &&
+         w[5] == "nps" && is_number(w[6]) && w[7] == "currmove" && is_move(w[8]) && w[9] == "currmovenumber" &&
+         is_number(w[10]);
 }
 
 // The move of a "bestmove <move>" or "bestmove <move> ponder <reply>" line ("" for any other line); the reply
@@ -939,6 +942,34 @@ TEST(UciSession, FindsMatesInOneTwoThree) {
     EXPECT_NE(r.iterations.back().find(mate), std::string::npos) << r.iterations.back();
     EXPECT_EQ(r.best, c.move);
   }
+}
+
+// The progress lines of a search show its own score, written as the iteration lines write it: none before its
+// first iteration completes, however the search before it ended. A mate search starts at depth 2N - 1, so its
+// first iteration is long enough for progress lines.
+TEST(UciSession, ProgressLinesShowOnlyTheirOwnSearchsScore) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  e.send("position fen r6k/6pp/8/8/8/8/1Q6/1R4K1 w - - 0 1\ngo depth 3\n");
+  const search_result mate = read_search(e);
+  ASSERT_FALSE(mate.iterations.empty());
+  ASSERT_NE(mate.iterations.back().find(" score mate 2 "), std::string::npos) << mate.iterations.back();
+
+  e.send("position startpos\ngo mate 4\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(e.read_until([](const std::string& l) { return is_iteration_line(l); }, &lines));
+  lines.pop_back();
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& l : lines) {
+    EXPECT_TRUE(is_currmove_line(l)) << l;
+    EXPECT_EQ(l.find(" score "), std::string::npos) << l;
+  }
+  // From the first completed iteration on, its score.
+  lines.clear();
+  ASSERT_TRUE(e.read_until([](const std::string& l) { return is_currmove_line(l); }, &lines));
+  EXPECT_NE(lines.back().find(" score cp "), std::string::npos) << lines.back();
+  e.send("stop\n");
+  EXPECT_NE(read_search(e).best, "");
 }
 
 // The search time of a "go" line: "movetime" is the time for this move whatever the clocks say, and a clock that
