@@ -79,6 +79,9 @@ struct search_state {
   uint64_t ponderhit_budget = 0;        // 70 per cent of the budget, granted again at "ponderhit"
   int first_depth = 1;                  // iterative deepening runs first_depth .. last_depth
   int last_depth = MAX_PLY;
+  // "go mate N": iterative deepening ends after an iteration that proves a mate in at most this many moves for
+  // the side to move; 0 = no such limit.
+  int mate_moves = 0;
 
   // Results.
   int iterations_completed = 0;  // iterations of the running search that completed (the clock waits for one)

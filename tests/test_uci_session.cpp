@@ -581,8 +581,9 @@ TEST(UciSession, OwnBookAnswersFromTheBook) {
       {"position startpos", "go wtime 60000 btime 60000", "e2e4", "c7c5"},
       {"position startpos moves e2e4", "go depth 3", "c7c5", "g1f3"},
       {"position startpos moves d2d4", "go nodes 1000", "g8f6", "c2c4"},
-      // Analysis and pondering search.
+      // Analysis, mate search and pondering search.
       {"position startpos", "go depth 2 searchmoves a2a3", "", ""},
+      {"position startpos", "go mate 1 depth 2", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.position + " / " + c.go);
@@ -908,8 +909,8 @@ TEST(UciSession, NoLegalMoveAnswersNone) {
   }
 }
 
-// Known mates: "go mate n" reports "score mate n" with the mating move first, and answers it after "stop";
-// a depth search to the mate answers the same move by itself.
+// Known mates: "go mate n" reports "score mate n" with the mating move first and answers it at once, without
+// searching deeper; a depth search to the mate answers the same move by itself.
 TEST(UciSession, FindsMatesInOneTwoThree) {
   struct mate_case {
     std::string fen;
@@ -933,8 +934,9 @@ TEST(UciSession, FindsMatesInOneTwoThree) {
     EXPECT_EQ(depth_of(lines.back()), 2 * c.n - 1);
     EXPECT_NE(lines.back().find(mate), std::string::npos) << lines.back();
     EXPECT_EQ(first_pv_move(lines.back()), c.move);
-    e.send("stop\n");
-    EXPECT_EQ(read_search(e).best, c.move);
+    std::string line;
+    ASSERT_TRUE(e.next_line(&line));
+    EXPECT_EQ(bestmove_of(line), c.move) << line;
 
     e.send("position fen " + c.fen + "\ngo depth " + std::to_string(2 * c.n - 1) + "\n");
     const search_result r = read_search(e);

@@ -153,6 +153,7 @@ void cmd_go(std::string_view rest) {
   // 1. Defaults.
   s->last_depth = MAX_PLY;
   s->first_depth = 1;
+  s->mate_moves = 0;
   s->ponder_stop = 0;
   s->quit_requested = 0;
   s->hold_answer = 0;
@@ -183,7 +184,9 @@ void cmd_go(std::string_view rest) {
   }
   if (limits.depth > 0) s->last_depth = std::min(limits.depth, MAX_PLY);
   if (limits.mate > 0) {
-    s->first_depth = std::min(limits.mate, MAX_PLY / 2) * 2 - 1;
+    // A mate in N moves is found at 2N - 1 plies at the earliest; the search ends once it has one.
+    s->mate_moves = std::min(limits.mate, MAX_PLY / 2);
+    s->first_depth = s->mate_moves * 2 - 1;
     play_move = false;
     s->stop_at_end_of_input = 1;
   }
@@ -207,7 +210,7 @@ void cmd_go(std::string_view rest) {
   // The book answers at once, except where the interface asked for a search: analysis, pondering, mate search
   // and a restricted root.
   move_entry book_move{}, book_reply{};
-  const bool searching_asked = s->hold_answer || s->first_depth > 1 || s->root_move_filter_count > 0;
+  const bool searching_asked = s->hold_answer || s->mate_moves > 0 || s->root_move_filter_count > 0;
   if (!searching_asked && book_answer(&uci_position, &book_move, &book_reply)) {
     play_book_move(book_move, book_reply);
     return;
@@ -242,12 +245,13 @@ void cmd_go(std::string_view rest) {
     printf("bestmove (none)\n");
   }
 
-  // 12. The log's end-of-search block. The depth counter of the loop ends one above the last depth started.
+  // 12. The log's end-of-search block. The depth counter of the loop ends one above the last depth started
+  // (the last one completed, unless a stop cut the next one short).
   if (!s->ponder_stop && log_protocol && log_out) {
     int depth_counter = s->first_depth;
     if (has_move)
-      depth_counter =
-          s->exit_search ? std::max(driver().last_completed_depth, s->first_depth - 1) + 2 : s->last_depth + 1;
+      depth_counter = s->exit_search ? std::max(driver().last_completed_depth, s->first_depth - 1) + 2
+                                     : driver().last_completed_depth + 1;
     log_end_of_search(s, depth_counter, best, has_reply ? reply : nullptr);
   }
 }
