@@ -63,7 +63,7 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
   // 5. A depth out of range counts as the horizon, and so does the deepest ply that still owns its per-ply
   // tables: checking lines keep the depth from falling, so the ply alone must bound them.
   if (depth < 0 || depth > MAX_PLY || ply >= LAST_SEARCH_PLY) depth = 0;
-  s->sel_depth = s->search_depth;
+  s->sel_depth = std::max(s->sel_depth, ply);
 
   // 6. Horizon: the quiescence search, told what is known of the check.
   if (depth == 0) {

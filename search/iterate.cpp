@@ -52,6 +52,7 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
     if (clear_null_cut)
       for (ply_data& row : s->plies) row.null_cut = 0;
     s->search_depth = d;
+    s->sel_depth = 0;
     const int v = root(s, p, -INF_SCORE, INF_SCORE, d);
     s->score = v;
     if (s->exit_search == 0) {
@@ -60,6 +61,9 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
       line_length = root_row.pv_length;
       std::copy(root_row.pv, root_row.pv + line_length, line);
       if (completed != nullptr) completed(s, p, d, v);
+      // The search has what it was asked for: a proven mate within the asked number of moves (the mating
+      // side's moves fall on plies 1, 3, ..., 2N - 1).
+      if (s->mate_moves > 0 && v >= MATE_VALUE - (2 * s->mate_moves - 1)) break;
     }
   }
 

@@ -18,7 +18,8 @@ inline search_caps harness_search_caps;
 
 // Runs root() for depth = s->first_depth .. s->last_depth while exit_search is clear (the caller has prepared
 // the search: state(), reset_search() or its own resets, deadline). With clear_null_cut the null-move flags
-// are cleared before every iteration. After every completed iteration `completed` (when not null) is called.
+// are cleared before every iteration. After every completed iteration `completed` (when not null) is called;
+// with s->mate_moves set, an iteration that proves a mate in at most that many moves is the last.
 // When an iteration is cut short its results are discarded and the best move of the last completed iteration
 // is restored into pv row 0; when the first iteration is cut short, the best fully searched root move, else the
 // first move of the search order, is put there instead. Returns the answer move, which is always a legal move

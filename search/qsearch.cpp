@@ -43,8 +43,8 @@ int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check
     s->checknodes_qs = POLL_INTERVAL;
   }
 
-  // 5. Selective depth reached.
-  s->sel_depth = s->search_depth + ply;
+  // 5. Selective depth: the deepest ply the iteration has reached.
+  s->sel_depth = std::max(s->sel_depth, ply);
 
   // 6. Static value.
   const int e = evaluate(p);

@@ -31,7 +31,7 @@ int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
     s->checknodes = POLL_INTERVAL;
   }
 
-  s->sel_depth = s->search_depth;
+  s->sel_depth = std::max(s->sel_depth, ply);
   if (s->update_output < 0 && s->exit_search == 0) {
     if (s->progress != nullptr) s->progress(s);
     s->update_output = PROGRESS_INTERVAL;

@@ -62,8 +62,8 @@ struct search_state {
   uint64_t qnodes = 0;    // quiescence nodes since the last alpha-beta node
   int exit_search = 0;    // stop flag: set by a poll, read by every node
   int search_depth = 0;   // depth of the iteration in progress
-  int sel_depth = 0;
-  int best_alpha = 0;  // the last score that raised alpha anywhere in the search
+  int sel_depth = 0;      // deepest ply reached by the iteration in progress, quiescence included
+  int best_alpha = 0;     // the last score that raised alpha anywhere in the search
 
   // Settings of the search (copied from the front end's options before a search).
   int null_move_reduction = 1;  // null-move depth reduction
@@ -79,10 +79,15 @@ struct search_state {
   uint64_t ponderhit_budget = 0;        // 70 per cent of the budget, granted again at "ponderhit"
   int first_depth = 1;                  // iterative deepening runs first_depth .. last_depth
   int last_depth = MAX_PLY;
+  // "go mate N": iterative deepening ends after an iteration that proves a mate in at most this many moves for
+  // the side to move; 0 = no such limit.
+  int mate_moves = 0;
 
   // Results.
   int iterations_completed = 0;  // iterations of the running search that completed (the clock waits for one)
-  int score = 0;  // score of the last root iteration (a stopped one included), as the progress lines show it
+  // Score of the last root iteration (a stopped one included); the progress lines show it once an iteration
+  // has completed.
+  int score = 0;
 
   // Statistics.
   // 64-bit: an analysis of hours counts past the 32-bit range.
@@ -133,8 +138,8 @@ struct search_state {
   ply_data plies[MAX_PLY + 1];
 };
 
-// Makes the state ready for a new search: node counters, statistics, killers, null-move flags and the best line
-// cleared, the stop flag lowered. Settings, limits, countdowns, callbacks and the move filter stay: each front
+// Makes the state ready for a new search: node counters, statistics, score, killers, null-move flags and the best
+// line cleared, the stop flag lowered. Settings, limits, countdowns, callbacks and the move filter stay: each front
 // end sets its own poll and progress cadence.
 void reset_search(search_state* s);
 

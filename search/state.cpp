@@ -9,6 +9,7 @@ void reset_search(search_state* s) {
   s->null_move_calls = s->null_move_cutoffs = s->beta_one = s->beta_not_one = 0;
   s->hash_hit = 0;
   s->iterations_completed = 0;
+  s->score = 0;
   clear_killers(&s->killers);
   for (ply_data& d : s->plies) d.null_cut = 0;
   s->plies[0].pv[0] = move_entry{};

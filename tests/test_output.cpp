@@ -86,12 +86,39 @@ TEST_F(ProgressOutput, PromotionsInTheMainLine) {
 TEST_F(ProgressOutput, CurrentMoveLine) {
   s->current_move = mv(G1, F3);
   s->currmove_number = 3;
+  s->iterations_completed = 6;
   s->score = 35;
   EXPECT_EQ(captured([&] { uci_output(s.get()); }),
             "info depth 7 nodes 12345 score cp 35 nps 0 currmove g1f3 currmovenumber 3\n");
   s->current_move = mv(E7, E8, KIND_WHITE_PROMOTE_QUEEN);
   EXPECT_EQ(captured([&] { uci_output(s.get()); }),
             "info depth 7 nodes 12345 score cp 35 nps 0 currmove e7e8q currmovenumber 3\n");
+}
+
+// The progress line writes its score as the iteration line does, mates as moves to mate, and shows none until
+// an iteration of the running search has completed.
+TEST_F(ProgressOutput, CurrentMoveLineScoreField) {
+  struct score_case {
+    int iterations_completed, score;
+    std::string field;
+  };
+  const std::vector<score_case> cases = {
+      {6, -250, "score cp -250 "},
+      {6, MATE_VALUE - 3, "score mate 2 "},
+      {6, MATE_VALUE - 7, "score mate 4 "},
+      {6, 4 - MATE_VALUE, "score mate -2 "},
+      {0, MATE_VALUE - 3, ""},  // a score left from the search before: not this search's
+      {0, 0, ""},
+  };
+  s->current_move = mv(G1, F3);
+  s->currmove_number = 3;
+  for (const auto& c : cases) {
+    s->iterations_completed = c.iterations_completed;
+    s->score = c.score;
+    EXPECT_EQ(captured([&] { uci_output(s.get()); }),
+              "info depth 7 nodes 12345 " + c.field + "nps 0 currmove g1f3 currmovenumber 3\n")
+        << c.score;
+  }
 }
 
 TEST_F(ProgressOutput, ConsoleStatusLine) {

@@ -192,6 +192,65 @@ TEST(Search, SingleLegalMoveIsSearchedAtEveryDepth) {
   EXPECT_EQ(s->score, 2 - 9999999);  // Kb8 is forced and Rh8 mates: black is mated at ply 2
 }
 
+// A mate search ("go mate N") ends after the first iteration that proves a mate in N moves or fewer; a longer
+// mate does not end it.
+TEST(Search, MateSearchEndsOnceItsMateIsProven) {
+  struct mate_limit_case {
+    const char* fen;
+    int mate_moves;
+    std::vector<int> depths;  // the iterations completed, from 2N - 1 on, with 8 as the last depth
+  };
+  const std::vector<mate_limit_case> cases = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, {1}},
+      {"r6k/6pp/8/8/8/8/1Q6/1R4K1 w - - 0 1", 2, {3}},
+      {"k7/8/8/1K6/8/8/8/7R w - - 0 1", 2, {3, 4}},  // Kb6 Kb8 Rh8# shows only at depth 4: the search ends there
+      {"k7/8/8/1K6/8/8/8/7R w - - 0 1", 3, {5}},     // the mate in 2 is within 3 moves
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 4, {7}},
+      {"k7/8/8/1K6/8/8/8/7R w - - 0 1", 1, {1, 2, 3, 4, 5, 6, 7, 8}},  // a mate in 2 is no mate in 1
+      {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 3, {5}},
+      // Black is mated in 1 whatever it plays: a mate against the side to move never ends the search.
+      {"k7/8/1K6/8/8/8/8/7R b - - 0 1", 1, {1, 2, 3, 4, 5, 6, 7, 8}},
+  };
+  static std::vector<int>* seen = nullptr;
+  for (const auto& c : cases) {
+    board_data b = setup(c.fen);
+    const auto s = prepare_search(&b);
+    s->mate_moves = c.mate_moves;
+    s->first_depth = 2 * c.mate_moves - 1;
+    s->last_depth = 8;
+    std::vector<int> depths;
+    seen = &depths;
+    iterative_deepening(s.get(), &b, true,
+                        [](search_state*, const board_data*, int depth, int) { seen->push_back(depth); });
+    EXPECT_EQ(depths, c.depths) << c.fen << " mate " << c.mate_moves;
+    EXPECT_EQ(s->exit_search, 0) << c.fen;
+  }
+}
+
+// The selective depth of an iteration is the deepest ply it reached, quiescence included, not the ply of the
+// node it happened to visit last, and it starts afresh with every iteration.
+TEST(Search, SelectiveDepthIsTheDeepestPlyOfTheIteration) {
+  // The quiescence search's best line is Nxd5 exd5 Qxa7 (three plies); the other capture, Qxa7 at once, ends
+  // at ply 1.
+  board_data b = setup("7k/p7/4p3/3q4/Q7/2N5/8/1K6 w - - 0 1");
+  const auto s = prepare_search(&b);
+  qsearch(s.get(), &b, -INF_SCORE, INF_SCORE, -1);
+  ASSERT_EQ(s->plies[0].pv_length, 3);
+  EXPECT_EQ(s->sel_depth, 3);
+
+  // The same state, as a front end keeps it, searching bare kings: no capture, no check, so every iteration
+  // reaches exactly its depth.
+  static std::vector<int>* seen = nullptr;
+  std::vector<int> sel_depths;
+  seen = &sel_depths;
+  board_data kings = setup("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  s->first_depth = 1;
+  s->last_depth = 3;
+  iterative_deepening(s.get(), &kings, true,
+                      [](search_state* t, const board_data*, int, int) { seen->push_back(t->sel_depth); });
+  EXPECT_EQ(sel_depths, (std::vector<int>{1, 2, 3}));
+}
+
 // ---- Stopping ----
 
 TEST(Search, StoppedAtOnceStillAnswersALegalMove) {

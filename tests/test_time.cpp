@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,8 @@ TEST(ClockBudget, ThirtiethOrFortiethPlusIncrement) {
   for (const auto& c : cases) EXPECT_EQ(clock_budget(c.time, c.inc), c.budget) << c.time << " + " << c.inc;
 }
 
-// The move must arrive inside the remaining time: at most time - max(50 ms, 5 %), never below 5 ms.
+// The move must arrive inside the remaining time: at most time - max(50 ms, 5 %), never below 5 ms unless that
+// cap is lower, and 0 when the clock holds no more than the reserve.
 TEST(ClockBudget, NeverOverstepsTheClock) {
   struct budget_case {
     int time, inc, budget;
@@ -43,19 +46,21 @@ TEST(ClockBudget, NeverOverstepsTheClock) {
   const std::vector<budget_case> cases = {
       {100, 1000, 50},     // inc + time / 40 would be 1002 ms with 100 ms left
       {2000, 5000, 1900},  // 5 % of 2 s is 100 ms
-      {40, 0, 5},          // almost flagged: the least budget
-      {0, 1000, 5},
-      {-300, 0, 5},  // an interface may send a negative clock
+      {60, 0, 5},          // the least budget while the clock allows it
+      {53, 0, 3},          // the least budget would overstep the reserve: the cap wins
+      {40, 0, 0},          // inside the reserve: answer at once
+      {3, 0, 0},
+      {0, 1000, 0},  // an empty clock: the increment comes only after the move
+      {-300, 0, 0},  // an interface may send a negative clock
       {INT_MAX, INT_MAX, INT_MAX - INT_MAX / 20},
   };
   for (const auto& c : cases) EXPECT_EQ(clock_budget(c.time, c.inc), c.budget) << c.time << " + " << c.inc;
   for (int time = 1; time <= 200000; time = time * 3 + 7)
     for (const int inc : {0, 10, 100, 1000, 30000}) {
       const int b = clock_budget(time, inc);
-      EXPECT_GE(b, MIN_BUDGET_MS);
-      if (time > 100) {
-        EXPECT_LE(b, time - std::max(TIME_RESERVE_MS, time / 20)) << time << " + " << inc;
-      }
+      const int cap = std::max(time - std::max(TIME_RESERVE_MS, time / 20), 0);
+      EXPECT_GE(b, std::min(MIN_BUDGET_MS, cap)) << time << " + " << inc;
+      EXPECT_LE(b, cap) << time << " + " << inc;
     }
 }
 
@@ -79,59 +84,84 @@ TEST(ClockBudget, MovesToGoSharesTheClock) {
         << c.time << " + " << c.inc << " / " << c.moves_to_go;
 }
 
-TEST(ClockWords, ReadAnywhereInTheLine) {
+// A clock word counts as given when a number follows it, 0 included; a word without a number is not read as one
+// and leaves the next word to be read.
+TEST(GoLimits, ReadAnywhereInTheLine) {
+  using opt = std::optional<int>;
   struct words_case {
     std::string line;
-    int wt, bt, wi, bi, mtg;
+    opt wt, bt;
+    int wi, bi, mtg;
+    opt movetime;
   };
   const std::vector<words_case> cases = {
-      {"go wtime 300000 btime 290000 winc 2000 binc 1000", 300000, 290000, 2000, 1000, 0},
-      {"go movetime 500 wtime 300000", 300000, 0, 0, 0, 0},
-      {"go btime 7 movestogo 40 wtime 9", 9, 7, 0, 0, 40},
-      {"go\twtime  1500\t\tbinc 30", 1500, 0, 0, 30, 0},
-      {"go ponder wtime -20 btime 99999999999", -20, INT_MAX, 0, 0, 0},
-      {"go infinite", 0, 0, 0, 0, 0},
-      {"go wtime", 0, 0, 0, 0, 0},
-      {"go depth 5 movestogo 3 wtime 900 nodes 100", 900, 0, 0, 0, 3},
+      {"wtime 300000 btime 290000 winc 2000 binc 1000", 300000, 290000, 2000, 1000, 0, {}},
+      {"movetime 500 wtime 300000", 300000, {}, 0, 0, 0, 500},
+      {"btime 7 movestogo 40 wtime 9", 9, 7, 0, 0, 40, {}},
+      {"\twtime  1500\t\tbinc 30", 1500, {}, 0, 30, 0, {}},
+      {"ponder wtime -20 btime 99999999999", -20, INT_MAX, 0, 0, 0, {}},
+      {"wtime 0 btime 0 winc 100 binc 100", 0, 0, 100, 100, 0, {}},
+      {"movetime 0", {}, {}, 0, 0, 0, 0},
+      {"infinite", {}, {}, 0, 0, 0, {}},
+      {"wtime", {}, {}, 0, 0, 0, {}},
+      {"wtime btime 80", {}, 80, 0, 0, 0, {}},
+      {"depth 5 movestogo 3 wtime 900 nodes 100", 900, {}, 0, 0, 3, {}},
   };
   for (const auto& c : cases) {
-    const go_clock clock = read_clock_words(c.line);
-    EXPECT_EQ(clock.moves_to_go, c.mtg) << c.line;
-    EXPECT_EQ(clock.white_time, c.wt) << c.line;
-    EXPECT_EQ(clock.black_time, c.bt) << c.line;
-    EXPECT_EQ(clock.white_inc, c.wi) << c.line;
-    EXPECT_EQ(clock.black_inc, c.bi) << c.line;
+    const go_limits g = read_go_limits(c.line);
+    EXPECT_EQ(g.moves_to_go, c.mtg) << c.line;
+    EXPECT_EQ(g.white_time, c.wt) << c.line;
+    EXPECT_EQ(g.black_time, c.bt) << c.line;
+    EXPECT_EQ(g.white_inc, c.wi) << c.line;
+    EXPECT_EQ(g.black_inc, c.bi) << c.line;
+    EXPECT_EQ(g.move_time, c.movetime) << c.line;
   }
+  // The other limits: positive numbers only.
+  const go_limits g = read_go_limits("searchmoves e2e4 depth 7 nodes -5 mate 3 infinite ponder");
+  EXPECT_EQ(g.depth, 7);
+  EXPECT_EQ(g.nodes, 0);
+  EXPECT_EQ(g.mate, 3);
+  EXPECT_TRUE(g.infinite);
+  EXPECT_TRUE(g.ponder);
 }
 
-// The budget of the side to move replaces the state's budget; the other side's clock does not matter.
-TEST(AllotTime, SideToMoveBudgetAndDeadline) {
+// The budget of a "go" line: "movetime" is the time for this move whatever the clocks say, a clock at 0 is an
+// empty clock, the side to move's clock decides, and only a line without any limit gets the default.
+TEST(AllotTime, GoLineBudgetAndDeadline) {
   struct allot_case {
-    int color, wt, bt, wi, bi;
-    uint64_t before, after;
+    int color;
+    std::string line;
+    uint64_t budget;
   };
   const std::vector<allot_case> cases = {
-      {WHITE, 300000, 300000, 0, 0, 6000, 10000},
-      {BLACK, 300000, 300000, 0, 0, 6000, 10000},
-      {WHITE, 1000, 0, 0, 0, 6000, 33},
-      {BLACK, 1000, 0, 0, 0, 6000, 6000},    // black has no clock figure: the default stays
-      {WHITE, 300000, 0, 0, 0, 500, 10000},  // movetime 500 loses to the clock
-      {BLACK, 0, 60000, 0, 2000, 99999999, 3500},
+      {WHITE, "wtime 300000 btime 300000", 10000},
+      {BLACK, "wtime 300000 btime 300000", 10000},
+      {WHITE, "wtime 1000", 33},
+      {BLACK, "wtime 1000", DEFAULT_BUDGET_MS},  // black has no clock figure: the default
+      {BLACK, "wtime 0 btime 60000 binc 2000", 3500},
+      {WHITE, "wtime 0 btime 0 winc 100 binc 100", 0},  // an empty clock, not a missing one
+      {WHITE, "wtime 3", 0},                            // the floor never oversteps the clock
+      {WHITE, "wtime 60000 btime 60000 movetime 200", 200},
+      {BLACK, "movetime 200 wtime 60000 btime 60000", 200},
+      {WHITE, "movetime 1500 depth 9", 1500},
+      {WHITE, "movetime 0", 0},
+      {WHITE, "depth 6", UNLIMITED_BUDGET_MS},
+      {WHITE, "nodes 5000", UNLIMITED_BUDGET_MS},
+      {WHITE, "mate 3", UNLIMITED_BUDGET_MS},
+      {WHITE, "depth 6 wtime 60000", 2000},  // both limits hold
+      {WHITE, "infinite wtime 1000 btime 1000", UNLIMITED_BUDGET_MS},
+      {WHITE, "ponder wtime 60000 btime 60000", 2000},
+      {WHITE, "", DEFAULT_BUDGET_MS},
+      {WHITE, "depth 0", DEFAULT_BUDGET_MS},
   };
   board_data p{};
   for (const auto& c : cases) {
     const auto s = std::make_unique<search_state>();
     p.color = c.color;
-    go_clock clock;
-    clock.white_time = c.wt;
-    clock.black_time = c.bt;
-    clock.white_inc = c.wi;
-    clock.black_inc = c.bi;
-    s->budget = c.before;
-    allot_time(s.get(), &p, clock);
-    EXPECT_EQ(s->budget, c.after);
-    EXPECT_EQ(s->ponderhit_budget, c.after * 7 / 10);
-    EXPECT_EQ(s->deadline, s->start_time + c.after);
+    allot_time(s.get(), &p, read_go_limits(c.line));
+    EXPECT_EQ(s->budget, c.budget) << c.line;
+    EXPECT_EQ(s->ponderhit_budget, c.budget * 7 / 10) << c.line;
+    EXPECT_EQ(s->deadline, s->start_time + c.budget) << c.line;
   }
 }
 

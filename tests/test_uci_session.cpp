@@ -151,12 +151,15 @@ int depth_of(const std::string& line) {
 }
 bool is_iteration_line(const std::string& line) { return depth_of(line) >= 0; }
 
-// The periodic line naming the root move under search.
+// The periodic line naming the root move under search: "info depth D nodes N [score (cp|mate) V] nps R currmove M
+// currmovenumber K", with the score once an iteration of the search has completed.
 bool is_currmove_line(const std::string& line) {
-  const std::vector<std::string> w = words(line);
-  return w.size() == 14 && w[0] == "info" && w[1] == "depth" && is_number(w[2]) && w[3] == "nodes" && is_number(w[4]) &&
-         w[5] == "score" && w[6] == "cp" && is_number(w[7], true) && w[8] == "nps" && is_number(w[9]) &&
-         w[10] == "currmove" && is_move(w[11]) && w[12] == "currmovenumber" && is_number(w[13]);
+  std::vector<std::string> w = words(line);
+  if (w.size() == 14 && w[5] == "score" && (w[6] == "cp" || w[6] == "mate") && is_number(w[7], true))
+    w.erase(w.begin() + 5, w.begin() + 8);
+  return w.size() == 11 && w[0] == "info" && w[1] == "depth" && is_number(w[2]) && w[3] == "nodes" && is_number(w[4]) &&
+         w[5] == "nps" && is_number(w[6]) && w[7] == "currmove" && is_move(w[8]) && w[9] == "currmovenumber" &&
+         is_number(w[10]);
 }
 
 // The move of a "bestmove <move>" or "bestmove <move> ponder <reply>" line ("" for any other line); the reply
@@ -291,13 +294,20 @@ TEST(UciSession, PositionForms) {
     std::vector<std::string> messages;  // non-empty lines printed before the move list
     int legal;
   };
+  const auto illegal = [](const std::string& move) {
+    return "info string Illegal move: " + move + ": the rest of the move list is ignored";
+  };
   const std::vector<position_case> cases = {
       {"position startpos\n", {}, 20},
       {"position startpos moves e2e4 e7e5\n", {}, 29},
-      {"position startpos moves e2e4 e2e5 e7e5\n", {"Illegal move: e2e5"}, 29},
-      {"position startpos moves e2e4 zz9 e7e5\n", {"Illegal move: zz9"}, 29},
+      // The list ends at its first move that is not legal, keeping the position before it: played on, the moves
+      // after it would fall to the wrong side (outside Chess960, e1h1 is no castling move).
+      {"position startpos moves e2e4 e2e5 e7e5\n", {illegal("e2e5")}, 20},
+      {"position startpos moves e2e4 zz9 e7e5\n", {illegal("zz9")}, 20},
+      {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1h1 f8c5\n", {illegal("e1h1")}, 33},
+      {"position fen " + KIWIPETE + " moves e1g1 h1h1 e8c8\n", {illegal("h1h1")}, 43},
       {"position\tstartpos   moves \t e2e4\t\te7e5  \n", {}, 29},
-      {"position startpos moves e2e4q\n", {"Illegal move: e2e4q"}, 20},
+      {"position startpos moves e2e4q\n", {illegal("e2e4q")}, 20},
       {"position fen " + KIWIPETE + " moves e1g1\n", {}, 43},
       {"position  fen\t" + KIWIPETE + "\n", {}, 48},
       {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8n\n", {}, 5},
@@ -571,8 +581,9 @@ TEST(UciSession, OwnBookAnswersFromTheBook) {
       {"position startpos", "go wtime 60000 btime 60000", "e2e4", "c7c5"},
       {"position startpos moves e2e4", "go depth 3", "c7c5", "g1f3"},
       {"position startpos moves d2d4", "go nodes 1000", "g8f6", "c2c4"},
-      // Analysis and pondering search.
+      // Analysis, mate search and pondering search.
       {"position startpos", "go depth 2 searchmoves a2a3", "", ""},
+      {"position startpos", "go mate 1 depth 2", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.position + " / " + c.go);
@@ -898,8 +909,8 @@ TEST(UciSession, NoLegalMoveAnswersNone) {
   }
 }
 
-// Known mates: "go mate n" reports "score mate n" with the mating move first, and answers it after "stop";
-// a depth search to the mate answers the same move by itself.
+// Known mates: "go mate n" reports "score mate n" with the mating move first and answers it at once, without
+// searching deeper; a depth search to the mate answers the same move by itself.
 TEST(UciSession, FindsMatesInOneTwoThree) {
   struct mate_case {
     std::string fen;
@@ -923,14 +934,64 @@ TEST(UciSession, FindsMatesInOneTwoThree) {
     EXPECT_EQ(depth_of(lines.back()), 2 * c.n - 1);
     EXPECT_NE(lines.back().find(mate), std::string::npos) << lines.back();
     EXPECT_EQ(first_pv_move(lines.back()), c.move);
-    e.send("stop\n");
-    EXPECT_EQ(read_search(e).best, c.move);
+    std::string line;
+    ASSERT_TRUE(e.next_line(&line));
+    EXPECT_EQ(bestmove_of(line), c.move) << line;
 
     e.send("position fen " + c.fen + "\ngo depth " + std::to_string(2 * c.n - 1) + "\n");
     const search_result r = read_search(e);
     ASSERT_FALSE(r.iterations.empty());
     EXPECT_NE(r.iterations.back().find(mate), std::string::npos) << r.iterations.back();
     EXPECT_EQ(r.best, c.move);
+  }
+}
+
+// The progress lines of a search show its own score, written as the iteration lines write it: none before its
+// first iteration completes, however the search before it ended. A mate search starts at depth 2N - 1, so its
+// first iteration is long enough for progress lines.
+TEST(UciSession, ProgressLinesShowOnlyTheirOwnSearchsScore) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  e.send("position fen r6k/6pp/8/8/8/8/1Q6/1R4K1 w - - 0 1\ngo depth 3\n");
+  const search_result mate = read_search(e);
+  ASSERT_FALSE(mate.iterations.empty());
+  ASSERT_NE(mate.iterations.back().find(" score mate 2 "), std::string::npos) << mate.iterations.back();
+
+  e.send("position startpos\ngo mate 4\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(e.read_until([](const std::string& l) { return is_iteration_line(l); }, &lines));
+  lines.pop_back();
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& l : lines) {
+    EXPECT_TRUE(is_currmove_line(l)) << l;
+    EXPECT_EQ(l.find(" score "), std::string::npos) << l;
+  }
+  // From the first completed iteration on, its score.
+  lines.clear();
+  ASSERT_TRUE(e.read_until([](const std::string& l) { return is_currmove_line(l); }, &lines));
+  EXPECT_NE(lines.back().find(" score cp "), std::string::npos) << lines.back();
+  e.send("stop\n");
+  EXPECT_NE(read_search(e).best, "");
+}
+
+// The search time of a "go" line: "movetime" is the time for this move whatever the clocks say, and a clock that
+// reads 0 is an empty clock, not a missing one. The bounds are loose; the budgets they tell apart are 0.2 s or
+// nothing against 10 s and 6 s.
+TEST(UciSession, MovetimeAndAnEmptyClockBoundTheSearch) {
+  const std::vector<std::string> gos = {"go wtime 300000 btime 300000 movetime 200",
+                                        "go wtime 0 btime 0 winc 100 binc 100"};
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  for (const auto& go : gos) {
+    SCOPED_TRACE(go);
+    const std::vector<std::string> legal = legal_moves(e, "position fen " + KIWIPETE);
+    const auto start = std::chrono::steady_clock::now();
+    e.send(go + "\n");
+    const search_result r = read_search(e);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(contains(legal, r.best)) << r.best;
+    EXPECT_FALSE(r.iterations.empty());
+    EXPECT_LT(seconds, 3.0);
   }
 }
 
@@ -1050,13 +1111,14 @@ TEST(UciSession, Chess960OffAgainCastlesTheStandardWay) {
   EXPECT_EQ(e.wait_exit(), 0);
 }
 
-// Replies that follow a message without a line end of its own must still be whole lines; a "stop" after the
-// search and a move typed as a command get their message lines.
+// Replies that follow a message without a line end of its own must still be whole lines; a move typed as a
+// command gets its message lines, while "stop" and "ponderhit" with no search running are ignored without a word.
 TEST(UciSession, MessagesLeaveRepliesOnTheirOwnLines) {
   engine e;
   ASSERT_TRUE(e.handshake());
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-      {"stop", {"", "Illegal move: stop"}},
+      {"stop", {}},
+      {"ponderhit", {}},
       {"e2e4", {"", "ot yet implemented"}},
       {"e2e5", {"", "Illegal move: e2e5"}},
       {"stack", {"fuer Debug-Zwecke", "", "von: 0 nach: 0 [1 -]", "zug_nr: 1", "von: 0 nach: 0 [2 -]", "zug_nr: 1"}},

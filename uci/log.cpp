@@ -131,11 +131,10 @@ void log_iteration(const search_state* s, int depth) {
   std::fprintf(log_out, "\nalpha: %d", s->score);
   std::fprintf(log_out, "\nnull-move-calls: %llu", static_cast<unsigned long long>(s->null_move_calls));
   std::fprintf(log_out, "\nnull-move-cutoffs: %llu\n", static_cast<unsigned long long>(s->null_move_cutoffs));
-  const int magnitude = std::abs(s->score);
-  if (magnitude <= MATE_BOUND)
-    std::fprintf(log_out, "score cp %d", s->score);
-  else
-    std::fprintf(log_out, s->score > 0 ? "score mate %d " : "score mate -%d ", (MATE_VALUE - magnitude + 1) / 2);
+  // The log's record has its own spacing: a blank after a mate count only.
+  const score_field score = score_of(s->score);
+  const bool mate = std::abs(s->score) > MATE_BOUND;
+  std::fprintf(log_out, "score %s %d%s", score.unit, score.value, mate ? " " : "");
   std::fprintf(log_out, " time %0.f", ms);
   std::fprintf(log_out, " pv ");
   for (int i = 0; i < s->plies[0].pv_length && i < MAX_PLY; ++i) {

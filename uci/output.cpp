@@ -50,18 +50,19 @@ void format_time(line_buffer& out, double seconds) {
     out.add("%4d:0%1d", t / 60, t % 60);
 }
 
-// Score field of the iteration line: centipawns, or moves to mate.
+// Score field of the info lines.
 void add_score(line_buffer& out, int v) {
-  if (v > MATE_BOUND) {
-    out.add("score mate %d ", (MATE_VALUE - v + 1) / 2);
-  } else if (v < -MATE_BOUND) {
-    out.add("score mate -%d ", (MATE_VALUE + v + 1) / 2);
-  } else {
-    out.add("score cp %d ", v);
-  }
+  const score_field f = score_of(v);
+  out.add("score %s %d ", f.unit, f.value);
 }
 
 }  // namespace
+
+score_field score_of(int v) {
+  if (v > MATE_BOUND) return {"mate", (MATE_VALUE - v + 1) / 2};
+  if (v < -MATE_BOUND) return {"mate", -((MATE_VALUE + v + 1) / 2)};
+  return {"cp", v};
+}
 
 int move_text(move_entry m, bool upper_white, char* out, std::size_t size) {
   char text[8];
@@ -99,7 +100,8 @@ void uci_output(const search_state* s) {
   line_buffer out;
   out.add("info depth %d ", s->search_depth);
   out.add("nodes %lld ", static_cast<long long>(s->nodes));
-  out.add("score cp %d ", s->score);
+  // Until an iteration of this search completes there is no score to show.
+  if (s->iterations_completed > 0) add_score(out, s->score);
   out.add("nps %.0f ", node_rate(s, elapsed_ms(s)));
   out.add("currmove ");
   out.add_move(s->current_move, false);

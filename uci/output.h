@@ -8,7 +8,16 @@
 
 inline int uci_mode = 0;
 
-// The periodic progress lines (the search's progress callbacks of the UCI driver and of the console).
+// A score as the info lines write it: "cp" and centipawns, or "mate" and the moves to mate, negative when the
+// side to move is the one mated.
+struct score_field {
+  const char* unit;
+  int value;
+};
+score_field score_of(int v);
+
+// The periodic progress lines (the search's progress callbacks of the UCI driver and of the console). The UCI
+// line carries the score of the last completed iteration, none before the first.
 void uci_output(const search_state* s);
 void console_output(const search_state* s);
 // The line of a completed iteration: depth, selective depth, nodes, speed, score, time and main line.

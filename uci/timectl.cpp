@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr std::size_t GO_WORD_LIMIT = 31;  // the part of a "go" word that is used
+
 // The line buffer of the poll keeps its capacity from poll to poll, so a poll allocates nothing once it has
 // seen a line of that length.
 std::string poll_buffer;
@@ -165,37 +167,64 @@ int clock_budget(int time, int inc, int moves_left) {
   int64_t budget = inc != 0 ? inc + t / 40 : t / 30;
   // A control that repeats after `moves_left` moves: share the clock among them and a few spare moves.
   if (moves_left > 0) budget = inc + t / (std::min(moves_left, MAX_MOVES_TO_GO) + MOVES_TO_GO_SPARE);
-  // The move must arrive inside the remaining time, with room for the poll interval and the overhead.
-  const int64_t cap = t - std::max<int64_t>(TIME_RESERVE_MS, t / 20);
-  const int64_t capped = std::max<int64_t>(std::min(budget, cap), MIN_BUDGET_MS);
+  // The move must arrive inside the remaining time, with room for the poll interval and the overhead; the
+  // floor applies only below that cap, so that an almost empty clock is not overstepped.
+  const int64_t cap = std::max<int64_t>(t - std::max<int64_t>(TIME_RESERVE_MS, t / 20), 0);
+  const int64_t capped = std::min(std::max<int64_t>(budget, MIN_BUDGET_MS), cap);
   return static_cast<int>(std::min<int64_t>(capped, std::numeric_limits<int>::max()));
 }
 
-go_clock read_clock_words(std::string_view line) {
-  go_clock c;
+go_limits read_go_limits(std::string_view line) {
+  go_limits g;
   std::string_view rest = line;
+  // The number after a limit word; the word after it is left for the next turn when it is not a number.
+  const auto number = [&rest]() -> std::optional<int> {
+    std::string_view peek = rest;
+    const std::optional<int> n = read_int(next_word(peek).substr(0, GO_WORD_LIMIT));
+    if (n) rest = peek;
+    return n;
+  };
+  const auto positive = [](std::optional<int> n) { return n && *n > 0 ? *n : 0; };
   for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
-    int* target = nullptr;
+    word = word.substr(0, GO_WORD_LIMIT);
     if (word == "wtime")
-      target = &c.white_time;
+      g.white_time = number();
     else if (word == "btime")
-      target = &c.black_time;
+      g.black_time = number();
     else if (word == "winc")
-      target = &c.white_inc;
+      g.white_inc = number().value_or(0);
     else if (word == "binc")
-      target = &c.black_inc;
+      g.black_inc = number().value_or(0);
     else if (word == "movestogo")
-      target = &c.moves_to_go;
-    if (target != nullptr) *target = parse_int(next_word(rest).substr(0, 31));
+      g.moves_to_go = number().value_or(0);
+    else if (word == "movetime")
+      g.move_time = number();
+    else if (word == "depth")
+      g.depth = positive(number());
+    else if (word == "nodes")
+      g.nodes = positive(number());
+    else if (word == "mate")
+      g.mate = positive(number());
+    else if (word == "infinite")
+      g.infinite = true;
+    else if (word == "ponder")
+      g.ponder = true;
   }
-  return c;
+  return g;
 }
 
-void allot_time(search_state* s, const board_data* p, const go_clock& c) {
-  const int white = c.white_time != 0 ? clock_budget(c.white_time, c.white_inc, c.moves_to_go) : 0;
-  const int black = c.black_time != 0 ? clock_budget(c.black_time, c.black_inc, c.moves_to_go) : 0;
-  if (p->color == WHITE && white != 0) s->budget = static_cast<uint64_t>(white);
-  if (p->color == BLACK && black != 0) s->budget = static_cast<uint64_t>(black);
+uint64_t go_budget(const go_limits& g, int color) {
+  if (g.infinite) return UNLIMITED_BUDGET_MS;
+  if (g.move_time) return static_cast<uint64_t>(std::max(*g.move_time, 0));
+  const std::optional<int>& time = color == WHITE ? g.white_time : g.black_time;
+  if (time)
+    return static_cast<uint64_t>(clock_budget(*time, color == WHITE ? g.white_inc : g.black_inc, g.moves_to_go));
+  if (g.depth > 0 || g.nodes > 0 || g.mate > 0) return UNLIMITED_BUDGET_MS;
+  return DEFAULT_BUDGET_MS;
+}
+
+void allot_time(search_state* s, const board_data* p, const go_limits& g) {
+  s->budget = go_budget(g, p->color);
   s->ponderhit_budget = s->budget * 7 / 10;
   s->start_time = now_ms();
   s->deadline = s->start_time + s->budget;

@@ -26,10 +26,9 @@
 
 namespace {
 
-constexpr std::size_t ARGUMENT_WORD_LIMIT = 31;   // the part of a "go" or "setoption" word that is used
+constexpr std::size_t ARGUMENT_WORD_LIMIT = 31;   // the part of a "setoption" word that is used
 constexpr std::size_t COMMAND_WORD_LIMIT = 1024;  // the part of a command word that is used
 constexpr std::size_t MOVE_TOKEN_LIMIT = 5;       // the part of a move token that is used
-constexpr uint64_t NO_TIME_LIMIT = 99999999;      // ms: "infinite", "depth" and "mate" searches
 
 // The driver's own state besides its position, made on first use and kept for the rest of the session.
 struct driver_state {
@@ -53,15 +52,18 @@ std::string_view argument_word(std::string_view& rest) { return next_word(rest).
 
 void start_position() { fenread(&uci_position, START_FEN); }
 
-// Plays the move tokens of a "position" line on uci_position; an illegal token is reported and skipped.
+// Plays the move tokens of a "position" line on uci_position. The list ends at the first token that is not a
+// legal move there: the position reached before it stays, and an info line names the token. Playing on past it
+// would hand every later move to the wrong side.
 void apply_moves(std::string_view rest) {
   for (std::string_view token = next_word(rest); !token.empty(); token = next_word(rest)) {
     const std::string_view used = token.substr(0, MOVE_TOKEN_LIMIT);
     move_entry list[MAX_MOVES];
     const int i = scan_input(used, uci_position, list);
     if (i < 0) {
-      printf("\nIllegal move: %.*s\n", static_cast<int>(used.size()), used.data());
-      continue;
+      printf("info string Illegal move: %.*s: the rest of the move list is ignored\n", static_cast<int>(used.size()),
+             used.data());
+      return;
     }
     if (!history_has_room(&uci_position)) {
       printf("info string move history full after %d moves: the rest of the move list is ignored\n",
@@ -149,9 +151,9 @@ void play_book_move(const move_entry& move, const move_entry& reply) {
 void cmd_go(std::string_view rest) {
   search_state* s = &driver_search();
   // 1. Defaults.
-  s->budget = 6000;
   s->last_depth = MAX_PLY;
   s->first_depth = 1;
+  s->mate_moves = 0;
   s->ponder_stop = 0;
   s->quit_requested = 0;
   s->hold_answer = 0;
@@ -170,73 +172,52 @@ void cmd_go(std::string_view rest) {
   s->poll_input = check_input;
   sethash(&uci_position);
 
-  // 6. The limit words, wherever they stand on the line (the clock words are read in step 7).
-  const std::string_view line = rest;
+  // 6. The limit words, wherever they stand on the line (the budget follows from them in step 7).
+  const go_limits limits = read_go_limits(rest);
   bool play_move = true;
-  bool has_movetime = false;
-  uint64_t movetime = 0;
-  s->node_limit = 0;
+  s->node_limit = static_cast<uint64_t>(limits.nodes);
   s->root_move_filter_count = 0;
-  for (std::string_view word = argument_word(rest); !word.empty(); word = argument_word(rest)) {
-    if (word == "infinite") {
-      s->budget = NO_TIME_LIMIT;
-      play_move = false;
-      s->hold_answer = 1;
-      s->stop_at_end_of_input = 1;
-    } else if (word == "movetime") {
-      const int number = parse_int(argument_word(rest));
-      if (number > 0) {
-        has_movetime = true;
-        movetime = static_cast<uint64_t>(number);
-      }
-    } else if (word == "depth") {
-      const int number = parse_int(argument_word(rest));
-      if (number > 0) {
-        s->last_depth = std::min(number, MAX_PLY);
-        s->budget = NO_TIME_LIMIT;
-      }
-    } else if (word == "nodes") {
-      const int number = parse_int(argument_word(rest));
-      if (number > 0) {
-        s->node_limit = static_cast<uint64_t>(number);
-        s->budget = NO_TIME_LIMIT;
-      }
-    } else if (word == "mate") {
-      const int number = parse_int(argument_word(rest));
-      if (number > 0) {
-        s->first_depth = std::min(number, MAX_PLY / 2) * 2 - 1;
-        s->budget = NO_TIME_LIMIT;
-        play_move = false;
-        s->stop_at_end_of_input = 1;
-      }
-    } else if (word == "ponder") {
-      s->hold_answer = 1;
-      s->pondering = 1;
-      s->stop_at_end_of_input = 1;
-    } else if (word == "searchmoves") {
-      // The moves run up to the first word that is not a legal move of the position.
-      for (std::string_view peek = rest, token = next_word(peek); !token.empty(); token = next_word(peek)) {
-        move_entry list[MAX_MOVES];
-        const int i = scan_input(token.substr(0, MOVE_TOKEN_LIMIT), uci_position, list);
-        if (i < 0) break;
-        if (s->root_move_filter_count < MAX_MOVES) s->root_move_filter[s->root_move_filter_count++] = list[i];
-        rest = peek;
-      }
+  if (limits.infinite) {
+    play_move = false;
+    s->hold_answer = 1;
+    s->stop_at_end_of_input = 1;
+  }
+  if (limits.depth > 0) s->last_depth = std::min(limits.depth, MAX_PLY);
+  if (limits.mate > 0) {
+    // A mate in N moves is found at 2N - 1 plies at the earliest; the search ends once it has one.
+    s->mate_moves = std::min(limits.mate, MAX_PLY / 2);
+    s->first_depth = s->mate_moves * 2 - 1;
+    play_move = false;
+    s->stop_at_end_of_input = 1;
+  }
+  if (limits.ponder) {
+    s->hold_answer = 1;
+    s->pondering = 1;
+    s->stop_at_end_of_input = 1;
+  }
+  // "searchmoves": the moves run up to the first word that is not a legal move of the position.
+  for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
+    if (word != "searchmoves") continue;
+    for (std::string_view peek = rest, token = next_word(peek); !token.empty(); token = next_word(peek)) {
+      move_entry list[MAX_MOVES];
+      const int i = scan_input(token.substr(0, MOVE_TOKEN_LIMIT), uci_position, list);
+      if (i < 0) break;
+      if (s->root_move_filter_count < MAX_MOVES) s->root_move_filter[s->root_move_filter_count++] = list[i];
+      rest = peek;
     }
   }
-  if (has_movetime) s->budget = movetime;
 
   // The book answers at once, except where the interface asked for a search: analysis, pondering, mate search
   // and a restricted root.
   move_entry book_move{}, book_reply{};
-  const bool searching_asked = s->hold_answer || s->first_depth > 1 || s->root_move_filter_count > 0;
+  const bool searching_asked = s->hold_answer || s->mate_moves > 0 || s->root_move_filter_count > 0;
   if (!searching_asked && book_answer(&uci_position, &book_move, &book_reply)) {
     play_book_move(book_move, book_reply);
     return;
   }
 
-  // 7. Clock words, budget and deadline.
-  allot_time(s, &uci_position, read_clock_words(line));
+  // 7. Budget and deadline.
+  allot_time(s, &uci_position, limits);
 
   // 8., 9. Iterative deepening; a stopped iteration falls back to the last completed one.
   const move_entry best = iterative_deepening(s, &uci_position, true, report_iteration);
@@ -264,12 +245,13 @@ void cmd_go(std::string_view rest) {
     printf("bestmove (none)\n");
   }
 
-  // 12. The log's end-of-search block. The depth counter of the loop ends one above the last depth started.
+  // 12. The log's end-of-search block. The depth counter of the loop ends one above the last depth started
+  // (the last one completed, unless a stop cut the next one short).
   if (!s->ponder_stop && log_protocol && log_out) {
     int depth_counter = s->first_depth;
     if (has_move)
-      depth_counter =
-          s->exit_search ? std::max(driver().last_completed_depth, s->first_depth - 1) + 2 : s->last_depth + 1;
+      depth_counter = s->exit_search ? std::max(driver().last_completed_depth, s->first_depth - 1) + 2
+                                     : driver().last_completed_depth + 1;
     log_end_of_search(s, depth_counter, best, has_reply ? reply : nullptr);
   }
 }
@@ -359,6 +341,9 @@ bool uci_command(const std::string& line) {
     cmd_moves();
   } else if (word == "position") {
     cmd_position(rest);
+  } else if (word == "stop" || word == "ponderhit") {
+    // No search is running (a running one reads these through its poll): there is nothing to stop or to hit,
+    // and the protocol has no reply for them.
   } else {
     // A move typed as a command is recognised but not played.
     const std::string_view used = word.substr(0, COMMAND_WORD_LIMIT);
