@@ -16,6 +16,7 @@
 #include "movegen/attack.h"
 #include "movegen/board_ok.h"
 #include "movegen/fen.h"
+#include "movegen/hash.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
 
@@ -29,13 +30,17 @@ constexpr int MARKED_KINGS[2] = {D1, D8};
 
 // The position proper: what two set-ups of the same position must agree on. The castling flags are compared
 // separately, the counters (half-move number, fifty-move clock) are not written by fenwrite.
+// The key with its castling part taken out: the castling rights are compared on their own (a Chess960 FEN
+// written back may drop a right, see check_round_trip).
+uint64_t key_without_castling(const board_data& p) { return p.hash_key ^ castle_hash[castling_rights(&p)]; }
+
 bool same_position(const board_data& a, const board_data& b) {
   return std::memcmp(a.board, b.board, sizeof a.board) == 0 && std::memcmp(a.slot, b.slot, sizeof a.slot) == 0 &&
          std::memcmp(a.field, b.field, sizeof a.field) == 0 &&
          std::memcmp(a.piece_count, b.piece_count, sizeof a.piece_count) == 0 &&
          std::memcmp(a.king_square, b.king_square, sizeof a.king_square) == 0 &&
          std::memcmp(a.pieces, b.pieces, sizeof a.pieces) == 0 && a.ep_field == b.ep_field && a.color == b.color &&
-         a.hash_key == b.hash_key;
+         key_without_castling(a) == key_without_castling(b);
 }
 
 // The set-up's own rules on an accepted position.
