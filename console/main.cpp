@@ -27,15 +27,18 @@
 #include "uci/output.h"
 #include "uci/timectl.h"
 
-// Arguments are not used, except "bench" with an optional table size in megabytes (default 16, 0 for none):
-// the fixed benchmark search, then the end.
+// Arguments are not used, except "bench", optionally followed by "classic" (the classic search) and a table size
+// in megabytes (default 16, 0 for none): the fixed benchmark search, then the end.
 int main(int argc, char** argv) {
-  const bool bench = (argc == 2 || argc == 3) && std::strcmp(argv[1], "bench") == 0;
+  const bool bench = argc >= 2 && argc <= 4 && std::strcmp(argv[1], "bench") == 0;
+  int next = 2;
+  const bool bench_classic = bench && argc > next && std::strcmp(argv[next], "classic") == 0;
+  if (bench_classic) ++next;
   int bench_hash_mb = DEFAULT_HASH_MB;
-  if (bench && argc == 3) {
-    const std::optional<int> mb = read_int(argv[2]);
-    if (!mb || *mb < 0 || *mb > MAX_HASH_MB) {
-      std::fprintf(stderr, "usage: mivo bench [hash megabytes 0..%d]\n", MAX_HASH_MB);
+  if (bench && argc > next) {
+    const std::optional<int> mb = read_int(argv[next]);
+    if (argc > next + 1 || !mb || *mb < 0 || *mb > MAX_HASH_MB) {
+      std::fprintf(stderr, "usage: mivo bench [classic] [hash megabytes 0..%d]\n", MAX_HASH_MB);
       return 1;
     }
     bench_hash_mb = *mb;
@@ -62,7 +65,7 @@ int main(int argc, char** argv) {
   // 3. Line table and Zobrist keys.
   init_hash();
   sethash(&position);
-  if (bench) return run_bench(bench_hash_mb);
+  if (bench) return run_bench(bench_hash_mb, bench_classic);
 
   // 4. Banner.
   std::printf("Mivo ");

@@ -232,6 +232,7 @@ void engine_answer(board_data* p) {
   s->deadline = s->start_time + s->budget;
   s->null_move_reduction = null_move_reduction;
   s->quiescence = quiescence_search;
+  s->classic = classic_mode;
   state(p);
   s->nodes = 0;
 
@@ -331,6 +332,7 @@ void cmd_analyze(board_data* p, const std::string&) {
   s->exit_search = 0;
   s->null_move_reduction = null_move_reduction;
   s->quiescence = quiescence_search;
+  s->classic = classic_mode;
 
   move_list list;
   const int n = makemovelist(p, list);

@@ -44,9 +44,13 @@ constexpr bench_position bench_positions[] = {
     {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", 6, 1},
 };
 
+// The selective search prunes most of the tree the classic one searches: it searches each position this many plies
+// deeper, so that its signature, too, rests on searches of some size.
+constexpr int SELECTIVE_EXTRA_DEPTH = 8;
+
 }  // namespace
 
-int run_bench(int hash_mb) {
+int run_bench(int hash_mb, bool classic) {
   // The signature must not depend on the configuration: a fresh search state with the standard settings,
   // silent and deaf to standard input (it has no callbacks), and the standard piece values.
   const int saved_960 = chess960_mode;
@@ -78,17 +82,19 @@ int run_bench(int hash_mb) {
     state(&b);
     reset_search(s.get());
     tt_clear(&table);
+    s->classic = classic ? 1 : 0;
     s->checknodes = POLL_INTERVAL;
     s->checknodes_qs = POLL_INTERVAL;
     s->update_output = PROGRESS_INTERVAL;
     s->start_time = now_ms();
     s->deadline = UINT64_MAX;  // no deadline
     s->first_depth = 1;
-    s->last_depth = bp.depth;
+    const int depth = classic ? bp.depth : bp.depth + SELECTIVE_EXTRA_DEPTH;
+    s->last_depth = depth;
 
     iterative_deepening(s.get(), &b, true, nullptr);
     total_nodes += s->nodes;
-    std::printf("Position %2d (depth %2d): %12" PRIu64 " nodes, score %d\n", number, bp.depth, s->nodes, s->score);
+    std::printf("Position %2d (depth %2d): %12" PRIu64 " nodes, score %d\n", number, depth, s->nodes, s->score);
   }
   const uint64_t elapsed = now_ms() - start;
 

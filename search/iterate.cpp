@@ -1,5 +1,6 @@
-// The iterative-deepening loop run by every front end: one full-window root() call per depth until the last
-// depth, the deadline or a stop; a stopped iteration is discarded.
+// The iterative-deepening loop run by every front end: one iteration per depth (a full-window root() call for the
+// classic search, an aspiration search for the selective one) until the last depth, the deadline or a stop; a
+// stopped iteration is discarded.
 #include "search/iterate.h"
 
 #include <algorithm>
@@ -19,6 +20,11 @@ move_entry first_in_search_order(const search_state* s, board_data* p, int depth
     shellsort(list, n);
   }
   return list[n - 1];
+}
+
+// The classic search's iteration: one full-window root() call.
+int classic_iteration(search_state* s, board_data* p, int depth, int) {
+  return root(s, p, -INF_SCORE, INF_SCORE, depth);
 }
 
 }  // namespace
@@ -46,6 +52,9 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
   bool any_completed = false;
   s->iterations_completed = 0;
   if (s->table != nullptr) tt_new_search(s->table);
+  // The search is chosen once, here: every iteration runs the same function.
+  int (*const iteration)(search_state*, board_data*, int, int) = s->classic ? classic_iteration : selective_iteration;
+  int previous = 0;
 
   for (int d = first_depth; d <= last_depth && s->exit_search == 0; ++d) {
     s->search_ply = 0;
@@ -53,9 +62,10 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
       for (ply_data& row : s->plies) row.null_cut = 0;
     s->search_depth = d;
     s->sel_depth = 0;
-    const int v = root(s, p, -INF_SCORE, INF_SCORE, d);
+    const int v = iteration(s, p, d, previous);
     s->score = v;
     if (s->exit_search == 0) {
+      previous = v;
       any_completed = true;
       ++s->iterations_completed;
       line_length = root_row.pv_length;

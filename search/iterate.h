@@ -16,7 +16,8 @@ struct search_caps {
 };
 inline search_caps harness_search_caps;
 
-// Runs root() for depth = s->first_depth .. s->last_depth while exit_search is clear (the caller has prepared
+// Runs one iteration (root() for the classic search, selective_iteration() otherwise, as s->classic says) for
+// depth = s->first_depth .. s->last_depth while exit_search is clear (the caller has prepared
 // the search: state(), reset_search() or its own resets, deadline). With clear_null_cut the null-move flags
 // are cleared before every iteration. After every completed iteration `completed` (when not null) is called;
 // with s->mate_moves set, an iteration that proves a mate in at most that many moves is the last.

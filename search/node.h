@@ -81,6 +81,18 @@ inline bool find_move(board_data* p, const move_entry& m, move_entry* out) {
   return true;
 }
 
+// A pseudo-legal capture just made, by a side that was not in check: true when it left the mover's own king
+// attacked. Only an en-passant capture or a move from a square on a line with the king can expose it; everything
+// else is not tested. A king move or an en-passant capture takes the full test; any other move can only have
+// opened the line from the king through its origin.
+inline bool exposes_own_king(const board_data* p, const move_entry& m) {
+  const bool white_moved = p->color == BLACK;
+  const int king = white_moved ? p->king_square[0] : p->king_square[1];
+  if (m.kind != KIND_EN_PASSANT && !on_line(king, m.from)) return false;
+  if (m.kind != KIND_EN_PASSANT && king != m.to) return slider_through(p, king, m.from) != 0;
+  return white_moved ? attack_w(p, king) != 0 : attack_b(p, king) != 0;
+}
+
 // Triangular principal variation: the move at ply `at` followed by the line its child left in row at + 1.
 inline void update_pv(search_state* s, int at, const move_entry& m) {
   ply_data& row = s->plies[at];

@@ -6,22 +6,6 @@
 #include "movegen/movegen.h"
 #include "search/node.h"
 
-namespace {
-
-// A pseudo-legal capture just made, by a side that was not in check: true when it left the mover's own king
-// attacked. Only an en-passant capture or a move from a square on a line with the king can expose it; everything
-// else is not tested. A king move or an en-passant capture takes the full test; any other move can only have
-// opened the line from the king through its origin.
-bool exposes_own_king(const board_data* p, const move_entry& m) {
-  const bool white_moved = p->color == BLACK;
-  const int king = white_moved ? p->king_square[0] : p->king_square[1];
-  if (m.kind != KIND_EN_PASSANT && !on_line(king, m.from)) return false;
-  if (m.kind != KIND_EN_PASSANT && king != m.to) return slider_through(p, king, m.from) != 0;
-  return white_moved ? attack_w(p, king) != 0 : attack_b(p, king) != 0;
-}
-
-}  // namespace
-
 int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check) {
   const int ply = s->search_ply;
   ply_data& here = s->plies[ply];

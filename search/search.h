@@ -8,6 +8,7 @@
 
 #include "core/board.h"
 #include "movegen/move.h"
+#include "search/history.h"
 #include "search/transposition.h"
 #include "search/tunables.h"
 
@@ -47,11 +48,21 @@ struct ply_data {
   move_entry pv[MAX_PLY];
   int pv_length;
   int null_cut;  // 1 after a null-move cut-off at this ply: two plies below, no null move is tried
+
+  // The selective search's own per-ply record (the classic search reads none of it).
+  int move_score[MAX_MOVES];  // ordering score of each entry of `moves`; the highest is searched first
+  int static_eval;            // the node's static evaluation, NO_STATIC_EVAL in check
+  move_entry played;          // the move being searched from this ply (from == 0: a null move)
+  int played_piece;           // the piece code that made it
+  move_entry killer[2];       // the two quiet moves that last caused a cut-off at this ply
 };
+
+// ply_data::static_eval of a node in check, which has none.
+constexpr int NO_STATIC_EVAL = -INF_SCORE;
 
 // Everything a running search reads and writes besides the position and the constant tables. A front end
 // keeps one for as long as it plays (the console's killers and null-move flags carry over from move to move);
-// the bench and the tests make a fresh one. About 450 kB: allocate it, do not put it on the stack.
+// the bench and the tests make a fresh one. About 640 kB: allocate it, do not put it on the stack.
 struct search_state {
   // Node counters and poll countdowns, read and written at every node: kept together at the front.
   int search_ply = 0;     // plies below the root; the root is 0
@@ -68,6 +79,12 @@ struct search_state {
   // Settings of the search (copied from the front end's options before a search).
   int null_move_reduction = 1;  // null-move depth reduction
   int quiescence = 1;           // 1: quiescence search at the horizon, else the static evaluation
+  // 1: the classic search (full-window root, alphabeta, qsearch), node for node as it always searched; 0: the
+  // selective search (principal variation search with aspiration windows, pruning and reductions). Read once,
+  // by iterative_deepening, which picks the iteration function.
+  int classic = 0;
+  // Half-width of the selective search's first aspiration window (tests narrow it to force fails).
+  int aspiration_delta = ASPIRATION_DELTA;
 
   // Limits and clocks.
   uint64_t start_time = 0;              // clock when the search started (ms)
@@ -93,6 +110,8 @@ struct search_state {
   // 64-bit: an analysis of hours counts past the 32-bit range.
   uint64_t null_move_calls = 0, null_move_cutoffs = 0, beta_one = 0, beta_not_one = 0;
   uint64_t hash_hit = 0;  // table probes that found their key (a long analysis makes billions)
+  // Root searches of the selective search whose score fell outside the aspiration window, below and above it.
+  uint64_t aspiration_fail_lows = 0, aspiration_fail_highs = 0;
 
   // Root bookkeeping, written by root(): the move in progress for the progress line, the first move of its
   // search order, and the best root move whose search finished before a stop (from == 0 when there is none).
@@ -134,13 +153,15 @@ struct search_state {
   int ponder_stop = 0;
 
   killer_table killers;
+  // The selective search's quiet history and counter moves.
+  history_tables history;
   // Plies 0..63 are searched; a quiescence node at ply 64 only writes its pv length.
   ply_data plies[MAX_PLY + 1];
 };
 
-// Makes the state ready for a new search: node counters, statistics, score, killers, null-move flags and the best
-// line cleared, the stop flag lowered. Settings, limits, countdowns, callbacks and the move filter stay: each front
-// end sets its own poll and progress cadence.
+// Makes the state ready for a new search: node counters, statistics, score, killers, histories, null-move flags
+// and the best line cleared, the stop flag lowered. Settings, limits, countdowns, callbacks and the move filter stay:
+// each front end sets its own poll and progress cadence.
 void reset_search(search_state* s);
 
 // One root iteration to `depth` (1..64) with the window (alpha, beta); leaves the best line in pv row 0.
@@ -153,6 +174,18 @@ int restrict_root_moves(const search_state* s, move_entry* list, int n);
 int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, int null_ok, int known_check);
 // Quiescence search over captures and queen promotions (all evasions when in check).
 int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check);
+// The selective search. One iteration to `depth` (1..64): an aspiration window around `previous` (the last
+// iteration's score) from ASPIRATION_MIN_DEPTH on, widened and searched again until the score falls inside it
+// or a stop cuts it short. Leaves the best line in pv row 0.
+int selective_iteration(search_state* s, board_data* p, int depth, int previous);
+// Its root: a principal variation search over the legal moves (or the searchmoves filter) with the window
+// (alpha, beta), fail-soft, with the same bookkeeping as root().
+int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth);
+// Its node below the root; `null_ok` permits a null move, `known_check` as for alphabeta.
+int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null_ok, int known_check);
+// Its quiescence search: captures that do not lose material and queen promotions (all evasions in check), with
+// the transposition table.
+int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check);
 // Half-moves without a capture or a pawn move that draw the game (fifty moves by each side).
 constexpr int FIFTY_MOVE_DRAW_PLIES = 100;
 // 1 when the fifty-move counter ran out (and the side to move is not checkmated) or the position occurred
@@ -176,3 +209,7 @@ void clear_killers(killer_table* k);
 
 // Static exchange estimate on square s (console "se").
 int see(const board_data* p, int s, int t);
+// True when the exchange the move `m` starts on its destination (each side taking back with its least valuable
+// piece, either side free to stop) gains at least `threshold` centipawns for the mover (SEE_VALUE piece values;
+// pins are not seen).
+bool see_ge(const board_data* p, const move_entry& m, int threshold);

@@ -1,6 +1,8 @@
 // A rough static exchange estimate on one square: both sides' pieces bearing on it, valued small, combined into
 // one number. Move ordering does not use it (it relies on the capture table); the console's "se" command does.
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "movegen/move.h"
 #include "search/search.h"
@@ -79,4 +81,76 @@ int see(const board_data* p, int s, int t) {
   if (v + at(w, 0) < 0) return 1;
   if (b.n < w.n) return -(partial_sum(v, w, b, b.n) - at(w, b.n - 1));
   return -(partial_sum(v, w, b, b.n) - at(b, b.n - 1));
+}
+
+namespace {
+
+// The square of the least valuable piece of colour `colour` (+1 / -1) attacking `to` on board `b`, 0 when there
+// is none. Sliders are found by the first piece on each ray, so a piece taken off the board uncovers the one
+// behind it.
+int least_valuable_attacker(const int* b, int to, int colour) {
+  const int pawn_from[2] = {to + 10 * colour + 1, to + 10 * colour - 1};
+  for (int sq : pawn_from)
+    if (b[sq] == PAWN * colour) return sq;
+  for (int d : mv_s)
+    if (b[to + d] == KNIGHT * colour) return to + d;
+  int diagonal_first[4], straight_first[4];
+  for (int i = 0; i < 4; ++i) {
+    int sq = to + mv_b[i];
+    while (b[sq] == EMPTY) sq += mv_b[i];
+    diagonal_first[i] = sq;
+    sq = to + mv_r[i];
+    while (b[sq] == EMPTY) sq += mv_r[i];
+    straight_first[i] = sq;
+  }
+  for (int sq : diagonal_first)
+    if (b[sq] == BISHOP * colour) return sq;
+  for (int sq : straight_first)
+    if (b[sq] == ROOK * colour) return sq;
+  for (int sq : diagonal_first)
+    if (b[sq] == QUEEN * colour) return sq;
+  for (int sq : straight_first)
+    if (b[sq] == QUEEN * colour) return sq;
+  for (int d : mv_k)
+    if (b[to + d] == KING * colour) return to + d;
+  return 0;
+}
+
+}  // namespace
+
+bool see_ge(const board_data* p, const move_entry& m, int threshold) {
+  // Castling moves nothing into an exchange.
+  if (is_castling(m.kind)) return threshold <= 0;
+  int b[BOARD_SIZE];
+  std::copy(p->board, p->board + BOARD_SIZE, b);
+  const int mover = b[m.from];
+  const int colour = mover > 0 ? WHITE : BLACK;
+  const int victim = m.kind == KIND_EN_PASSANT ? PAWN : std::abs(b[m.to]);
+  if (m.kind == KIND_EN_PASSANT) b[m.to + 10 * colour] = EMPTY;  // the captured pawn stands behind the target
+
+  // swap: what the side that moved last is ahead of the threshold if the exchange stops here, counted from the
+  // side to move; `ahead` says whether that side is the mover.
+  int swap = SEE_VALUE[victim] - threshold;
+  if (swap < 0) return false;
+  swap = SEE_VALUE[std::abs(mover)] - swap;
+  if (swap <= 0) return true;
+  b[m.from] = EMPTY;
+
+  int side = -colour;
+  bool mover_wins = true;
+  for (;;) {
+    const int from = least_valuable_attacker(b, m.to, side);
+    if (from == 0) break;
+    const int piece = std::abs(b[from]);
+    // A king may take only when the other side has nothing left to take back.
+    if (piece == KING) return least_valuable_attacker(b, m.to, -side) != 0 ? mover_wins : !mover_wins;
+    mover_wins = !mover_wins;
+    // The piece that captured now stands on the square and may be taken: if even losing it leaves this side
+    // ahead of the threshold, the exchange ends in its favour.
+    swap = SEE_VALUE[piece] - swap;
+    if (swap < (mover_wins ? 1 : 0)) break;
+    b[from] = EMPTY;
+    side = -side;
+  }
+  return mover_wins;
 }

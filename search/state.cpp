@@ -8,10 +8,15 @@ void reset_search(search_state* s) {
   s->exit_search = 0;
   s->null_move_calls = s->null_move_cutoffs = s->beta_one = s->beta_not_one = 0;
   s->hash_hit = 0;
+  s->aspiration_fail_lows = s->aspiration_fail_highs = 0;
   s->iterations_completed = 0;
   s->score = 0;
   clear_killers(&s->killers);
-  for (ply_data& d : s->plies) d.null_cut = 0;
+  clear_history(&s->history);
+  for (ply_data& d : s->plies) {
+    d.null_cut = 0;
+    d.killer[0] = d.killer[1] = move_entry{};
+  }
   s->plies[0].pv[0] = move_entry{};
   s->plies[0].pv_length = 0;
 }

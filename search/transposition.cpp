@@ -20,6 +20,12 @@ std::size_t bucket_index(const transposition_table* table, uint64_t key) {
 
 uint32_t key_check(uint64_t key) { return static_cast<uint32_t>(key); }
 
+// An evaluation outside the 16-bit field is kept as none.
+int16_t eval_to_table(int static_eval) {
+  return static_eval > TT_NO_EVAL && static_eval <= INT16_MAX ? static_cast<int16_t>(static_eval)
+                                                              : static_cast<int16_t>(TT_NO_EVAL);
+}
+
 // Generations wrap at 256; the age is the distance forward from the entry's generation to the current one.
 int age_of(const transposition_table* table, const tt_entry& e) {
   return static_cast<uint8_t>(table->generation - e.generation);
@@ -106,6 +112,7 @@ tt_hit tt_probe(const transposition_table* table, uint64_t key, int search_ply) 
     hit.depth = e.depth;
     hit.bound = static_cast<tt_bound>(e.bound);
     hit.move = move_entry{e.from, e.to, 0, 0, e.kind};
+    hit.static_eval = e.static_eval;
     // A mate too far from the root to be told in the score's range would come back as an ordinary score: only
     // the move is used then.
     if ((e.score > MATE_BOUND && hit.score <= MATE_BOUND) || (e.score < -MATE_BOUND && hit.score >= -MATE_BOUND)) {
@@ -118,7 +125,7 @@ tt_hit tt_probe(const transposition_table* table, uint64_t key, int search_ply) 
 }
 
 void tt_store(transposition_table* table, uint64_t key, int search_ply, int depth, tt_bound bound, int score,
-              const move_entry& best) {
+              const move_entry& best, int static_eval) {
   if (table == nullptr || table->bucket_count == 0) return;
   tt_bucket& b = table->buckets[bucket_index(table, key)];
   const uint32_t check = key_check(key);
@@ -157,6 +164,7 @@ void tt_store(transposition_table* table, uint64_t key, int search_ply, int dept
     kept.depth = static_cast<int8_t>(std::clamp(depth, -128, 127));
     kept.bound = bound;
     kept.generation = table->generation;
+    kept.static_eval = eval_to_table(static_eval);
     *target = kept;
     return;
   }
@@ -169,6 +177,7 @@ void tt_store(transposition_table* table, uint64_t key, int search_ply, int dept
   e.depth = static_cast<int8_t>(std::clamp(depth, -128, 127));
   e.bound = bound;
   e.generation = table->generation;
+  e.static_eval = eval_to_table(static_eval);
   *target = e;
 }
 

@@ -4,7 +4,8 @@
 // by its high bits (a multiply-shift over the bucket count, so any size works) and is verified by its low 32
 // bits, which the bucket index does not use. An entry keeps the score as the node saw it (mate scores counted
 // from the node, see score_to_table), the remaining depth, the bound kind, the generation of the search that
-// wrote it, and the best move (or the move that caused the cut-off).
+// wrote it, the best move (or the move that caused the cut-off) and, when the search that wrote it had one, the
+// node's static evaluation (TT_NO_EVAL otherwise), so that a node met again need not evaluate.
 //
 // Replacement: a key already in its bucket is overwritten in place, unless the current search stored it deeper
 // (or exact where the new result is a bound), which then stays; otherwise the entry worth least is replaced,
@@ -21,6 +22,10 @@
 
 enum tt_bound : uint8_t { BOUND_NONE = 0, BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_EXACT = 3 };
 
+// The static evaluation an entry keeps: a 16-bit number, this value when there is none (also for an evaluation
+// too large for the field).
+constexpr int TT_NO_EVAL = -32768;
+
 struct tt_entry {
   uint32_t check;   // low 32 bits of the key
   int32_t score;    // from the node's view; mate scores relative to the node
@@ -30,7 +35,7 @@ struct tt_entry {
   int8_t depth;     // remaining depth of the search that produced the entry
   uint8_t bound;    // tt_bound
   uint8_t generation;
-  uint8_t padding[2];
+  int16_t static_eval;  // TT_NO_EVAL when none was stored
 };
 static_assert(sizeof(tt_entry) == 16);
 
@@ -62,6 +67,7 @@ struct tt_hit {
   int depth = 0;
   tt_bound bound = BOUND_NONE;
   move_entry move{};  // from == 0: no move stored
+  int static_eval = TT_NO_EVAL;
 };
 
 // Allocates a table of `megabytes` (0: none) and clears it. On failure the table is left as it was and the
@@ -81,8 +87,10 @@ void tt_new_search(transposition_table* table);
 tt_hit tt_probe(const transposition_table* table, uint64_t key, int search_ply);
 // Stores a node's result (a null table or one of size 0 keeps nothing). `score` is relative to the root (as the search returns it) and is converted to the
 // node's view here. A move with from == 0 keeps the move an entry for the same key already holds.
+// `static_eval` is the node's static evaluation, kept with the result (TT_NO_EVAL: none); an entry that stays
+// because it is deeper keeps its own.
 void tt_store(transposition_table* table, uint64_t key, int search_ply, int depth, tt_bound bound, int score,
-              const move_entry& best);
+              const move_entry& best, int static_eval = TT_NO_EVAL);
 // Per mille of the sampled entries written by the current search (the UCI "hashfull" field).
 int tt_hashfull(const transposition_table* table);
 

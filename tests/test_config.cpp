@@ -24,6 +24,7 @@ struct settings {
   std::string logfile = "Mivo.log";
   int own_book = 0, book_depth = 0, hash = DEFAULT_HASH_MB;
   std::string book_file = DEFAULT_BOOK_FILE;
+  int classic = 0;
   bool operator==(const settings&) const = default;
 };
 
@@ -32,7 +33,7 @@ std::ostream& operator<<(std::ostream& os, const settings& s) {
             << ' ' << s.white_rook << ' ' << s.white_queen << ", black " << s.black_queen << ' ' << s.black_rook << ' '
             << s.black_bishop << ' ' << s.black_knight << ' ' << s.black_pawn << ", logging " << s.logging
             << ", logfile '" << s.logfile << "', book " << s.own_book << '/' << s.book_depth << ", hash " << s.hash
-            << ", book file '" << s.book_file << "'}";
+            << ", book file '" << s.book_file << "', classic " << s.classic << "}";
 }
 
 void reset_settings() {
@@ -44,6 +45,7 @@ void reset_settings() {
   book_depth = 0;
   hash_size = DEFAULT_HASH_MB;
   book_file = DEFAULT_BOOK_FILE;
+  classic_mode = 0;
 }
 
 settings current_settings() {
@@ -65,6 +67,7 @@ settings current_settings() {
   s.book_depth = book_depth;
   s.hash = hash_size;
   s.book_file = book_file;
+  s.classic = classic_mode;
   return s;
 }
 
@@ -131,6 +134,9 @@ const config_case cases[] = {
     {"own book by presence", "OwnBook = false\n", {.own_book = 1}},
     {"book file", "BookFile = /home/me/books/main.bin\r\nOwnBook = 1\n", {.own_book = 1, .book_file = "/home/me/books/main.bin"}},
     {"book depth and hash", "BookDepth = 12\nHash = 64\nPonder = false\n", {.book_depth = 12, .hash = 64}},
+    {"classic mode 1", "ClassicMode = 1\n", {.classic = 1}},
+    {"classic mode true", "ClassicMode = true\n", {.classic = 1}},
+    {"classic mode 0", "ClassicMode = 1\nClassicMode = 0\n", {}},
     {"comments, blank lines, CR LF",
      "# engine settings\n\nNullmove = 2\r\nHash = 16\r\n",
      {.null_move = 2, .hash = 16}},

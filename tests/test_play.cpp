@@ -113,8 +113,9 @@ TEST(Play, GameAnswerAndUndo) {
   ASSERT_EQ(lines.size(), 2u) << answer;
   EXPECT_EQ(depth_of(lines[0]), 1);
   EXPECT_EQ(depth_of(lines[1]), 2);
-  // Black to move: the main line starts with "...  " and is written as e7-e5, Ng8-f6 and so on.
-  static const std::regex black_line(R"(.*   \.\.\.  [NBRQK]?[a-h][1-8][-x][a-h][1-8].*)");
+  // Black to move: the main line starts with "...  " and is written as e7-e5, ng8-f6 and so on (black's pieces in
+  // lower case).
+  static const std::regex black_line(R"(.*   \.\.\.  [nbrqk]?[a-h][1-8][-x][a-h][1-8].*)");
   EXPECT_TRUE(std::regex_match(lines[1], black_line)) << lines[1];
   const std::string reply = engine_move(answer);
   ASSERT_EQ(reply.size(), 4u) << answer;
@@ -238,9 +239,10 @@ TEST(Play, AnalyzeUntilStop) {
   };
   for (const analysis_case& c : cases) {
     scratch_dir dir;
-    // Without the transposition table: with it, a mate in one is searched to the last depth at once and the
-    // analysis ends by itself before "stop" arrives.
-    dir.write("Mivo.cfg", "Hash = 0\n");
+    // Without the transposition table and with the classic search: with the table, or with the selective search's
+    // mate-distance pruning, a mate in one is searched to the last depth at once and the analysis ends by itself
+    // before "stop" arrives.
+    dir.write("Mivo.cfg", "Hash = 0\nClassicMode = 1\n");
     session s(dir.path());
     ASSERT_TRUE(s.started());
     s.send(std::string("setboard ") + c.fen + "\nanalyze\n");

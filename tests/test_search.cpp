@@ -125,6 +125,8 @@ struct mate_case {
   int line_length;  // the main line ends in mate after this many moves
 };
 
+// The classic search looks at every move to the full depth, so it proves each mate at the depth of its length
+// (tests/test_selective.cpp has the selective search's mates).
 TEST(Search, FindsMatesWithExactScores) {
   const mate_case cases[] = {
       {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3, 9999998, A1, A8, 1},  // back rank
@@ -135,7 +137,7 @@ TEST(Search, FindsMatesWithExactScores) {
   };
   for (const auto& c : cases) {
     board_data b = setup(c.fen);
-    const auto r = search_to_depth(&b, c.depth);
+    const auto r = search_to_depth(&b, c.depth, true);
     EXPECT_EQ(r.depth, c.depth) << c.fen;
     EXPECT_EQ(r.score, c.score) << c.fen;
     EXPECT_EQ(r.best.from, c.from) << c.fen;
@@ -182,7 +184,7 @@ TEST(Search, SingleLegalMoveIsSearchedAtEveryDepth) {
   std::vector<int> depths;
   static std::vector<int>* seen = nullptr;
   seen = &depths;
-  const auto s = prepare_search(&b);
+  const auto s = prepare_search(&b, true);  // the full-width search sees the mate at depth 2 already
   s->last_depth = 4;
   const move_entry best = iterative_deepening(
       s.get(), &b, true, [](search_state*, const board_data*, int depth, int) { seen->push_back(depth); });
@@ -193,7 +195,8 @@ TEST(Search, SingleLegalMoveIsSearchedAtEveryDepth) {
 }
 
 // A mate search ("go mate N") ends after the first iteration that proves a mate in N moves or fewer; a longer
-// mate does not end it.
+// mate does not end it. The iterations listed are the classic search's, which proves a mate at the depth of its
+// length.
 TEST(Search, MateSearchEndsOnceItsMateIsProven) {
   struct mate_limit_case {
     const char* fen;
@@ -214,7 +217,7 @@ TEST(Search, MateSearchEndsOnceItsMateIsProven) {
   static std::vector<int>* seen = nullptr;
   for (const auto& c : cases) {
     board_data b = setup(c.fen);
-    const auto s = prepare_search(&b);
+    const auto s = prepare_search(&b, true);
     s->mate_moves = c.mate_moves;
     s->first_depth = 2 * c.mate_moves - 1;
     s->last_depth = 8;
@@ -319,20 +322,24 @@ TEST(Search, StopInALaterIterationAnswersTheLastCompletedOne) {
 // ---- Determinism ----
 
 TEST(Search, SameSearchSameNodesAndMoves) {
-  for (const char* fen : {KIWIPETE, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"}) {
-    board_data b = setup(fen);
-    const auto first = search_to_depth(&b, 4);
-    const ply_data& line = first.state->plies[0];
-    board_data again = setup(fen);
-    const auto second = search_to_depth(&again, 4);
-    EXPECT_GT(first.nodes, 1000u);
-    EXPECT_EQ(first.nodes, second.nodes) << fen;
-    EXPECT_EQ(first.score, second.score) << fen;
-    const ply_data& root = second.state->plies[0];
-    ASSERT_EQ(root.pv_length, line.pv_length) << fen;
-    for (int i = 0; i < root.pv_length; ++i) {
-      EXPECT_EQ(root.pv[i].from, line.pv[i].from);
-      EXPECT_EQ(root.pv[i].to, line.pv[i].to);
+  // The classic search to depth 4, the selective one (far fewer nodes per depth) to depth 8.
+  for (const bool classic : {true, false}) {
+    const int depth = classic ? 4 : 8;
+    for (const char* fen : {KIWIPETE, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"}) {
+      board_data b = setup(fen);
+      const auto first = search_to_depth(&b, depth, classic);
+      const ply_data& line = first.state->plies[0];
+      board_data again = setup(fen);
+      const auto second = search_to_depth(&again, depth, classic);
+      EXPECT_GT(first.nodes, 1000u);
+      EXPECT_EQ(first.nodes, second.nodes) << fen;
+      EXPECT_EQ(first.score, second.score) << fen;
+      const ply_data& root = second.state->plies[0];
+      ASSERT_EQ(root.pv_length, line.pv_length) << fen;
+      for (int i = 0; i < root.pv_length; ++i) {
+        EXPECT_EQ(root.pv[i].from, line.pv[i].from);
+        EXPECT_EQ(root.pv[i].to, line.pv[i].to);
+      }
     }
   }
 }

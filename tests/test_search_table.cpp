@@ -21,9 +21,10 @@ class SearchTable : public ::testing::Test {
   static void SetUpTestSuite() { engine_startup(); }
 };
 
-// Iterative deepening to `depth` on a fresh state that searches with `table` (nullptr: none).
-search_result search_with(board_data* b, int depth, transposition_table* table) {
-  auto s = prepare_search(b);
+// Iterative deepening to `depth` on a fresh state that searches with `table` (nullptr: none); the classic search
+// when `classic`.
+search_result search_with(board_data* b, int depth, transposition_table* table, bool classic = false) {
+  auto s = prepare_search(b, classic);
   s->table = table;
   s->first_depth = 1;
   s->last_depth = depth;
@@ -45,14 +46,16 @@ void expect_legal_line(board_data* b, const search_state* s) {
   for (; made > 0; --made) undomove(b);
 }
 
+// The classic search is full-width: a table result from an earlier search of the same depth gives the same score.
+// (A selective search prunes by bounds, so a deeper result met earlier may change what it finds.)
 TEST_F(SearchTable, WarmTableGivesTheSameAnswerWithFewerNodes) {
   for (const char* fen : {START, KIWIPETE, MIDDLEGAME}) {
     SCOPED_TRACE(fen);
     transposition_table table;
     ASSERT_EQ(tt_resize(&table, 16), "");
     board_data b = setup(fen);
-    const search_result cold = search_with(&b, 6, &table);
-    const search_result warm = search_with(&b, 6, &table);
+    const search_result cold = search_with(&b, 6, &table, true);
+    const search_result warm = search_with(&b, 6, &table, true);
     EXPECT_EQ(warm.best.from, cold.best.from);
     EXPECT_EQ(warm.best.to, cold.best.to);
     EXPECT_EQ(warm.score, cold.score);
@@ -206,7 +209,7 @@ struct search_step {
 search_result run_step(const search_step& step, transposition_table* table) {
   board_data b = setup(step.fen);
   for (const std::string& m : step.moves) EXPECT_TRUE(mivo_fixture::play(&b, m)) << m;
-  auto s = prepare_search(&b);
+  auto s = prepare_search(&b, true);
   s->table = table;
   s->first_depth = 1;
   s->last_depth = step.depth;
@@ -226,7 +229,8 @@ search_result run_step(const search_step& step, transposition_table* table) {
 
 // A table kept from one search to the next must not change what the next search finds: positions that differ in
 // castling rights, a root searched with a move filter, and results stored far from the fifty-move rule and used
-// close to it (or the other way round) each gave the second search a score a fresh table does not give.
+// close to it (or the other way round) each gave the second search a score a fresh table does not give. The
+// classic search is full-width, so a kept table that holds only results valid here leaves its scores unchanged.
 TEST_F(SearchTable, KeptTableAgreesWithAFreshOne) {
   constexpr const char* QUEEN_UP = "rnb1kbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3";
   struct reuse_case {

@@ -44,10 +44,11 @@ inline bool is_legal(board_data* b, const move_entry& m) {
 }
 
 // A fresh search state for `b` (its material computed), silent and deaf to standard input (it has no
-// callbacks), with no deadline.
-inline std::unique_ptr<search_state> prepare_search(board_data* b) {
+// callbacks), with no deadline; the selective search, or the classic one when `classic`.
+inline std::unique_ptr<search_state> prepare_search(board_data* b, bool classic = false) {
   state(b);
   auto s = std::make_unique<search_state>();
+  s->classic = classic ? 1 : 0;
   s->deadline = UINT64_MAX;
   s->checknodes = POLL_INTERVAL;
   s->checknodes_qs = POLL_INTERVAL;
@@ -69,9 +70,9 @@ inline void remember_iteration(search_state*, const board_data*, int depth, int 
   last_score = score;
 }
 
-// Iterative deepening from depth 1 to `depth` on a fresh state.
-inline search_result search_to_depth(board_data* b, int depth) {
-  auto s = prepare_search(b);
+// Iterative deepening from depth 1 to `depth` on a fresh state (the classic search when `classic`).
+inline search_result search_to_depth(board_data* b, int depth, bool classic = false) {
+  auto s = prepare_search(b, classic);
   s->first_depth = 1;
   s->last_depth = depth;
   last_score = 0;

@@ -233,7 +233,7 @@ TEST(TranspositionTable, SizesClearingAndFullness) {
   EXPECT_EQ(tt_hashfull(&t), 0);
   for (std::size_t b = 0; b < HASHFULL_SAMPLE_BUCKETS; ++b)
     for (int i = 0; i < BUCKET_ENTRIES; ++i)
-      t.buckets[b].entry[i] = tt_entry{1, 0, 0, 0, 0, 1, BOUND_EXACT, t.generation, {0, 0}};
+      t.buckets[b].entry[i] = tt_entry{1, 0, 0, 0, 0, 1, BOUND_EXACT, t.generation, TT_NO_EVAL};
   EXPECT_EQ(tt_hashfull(&t), 1000);
   tt_new_search(&t);
   EXPECT_EQ(tt_hashfull(&t), 0);

@@ -276,6 +276,7 @@ TEST(UciSession, HandshakeLinesAndReadiness) {
                                              "option name Hash type spin default 16 min 0 max 65536",
                                              "option name Clear Hash type button",
                                              "option name Threads type spin default 1 min 1 max 1",
+                                             "option name Classic Mode type check default false",
                                              "uciok"};
   EXPECT_EQ(lines, expected);
   e.send("isready\n");
@@ -445,15 +446,20 @@ long long info_field(const std::string& line, const std::string& key) {
 TEST(UciSession, NodesDepthAndSearchmovesLimits) {
   engine e;
   ASSERT_TRUE(e.handshake());
-  for (const long long limit : {20000LL, 200000LL}) {
-    SCOPED_TRACE(limit);
-    legal_moves(e, "position fen " + KIWIPETE);
-    e.send("go nodes " + std::to_string(limit) + "\n");
-    const search_result r = read_search(e);
-    ASSERT_FALSE(r.iterations.empty());
-    // The last completed iteration stayed below the limit plus a poll interval, and the search did stop.
-    EXPECT_LE(info_field(r.iterations.back(), "nodes"), limit + 4096) << r.iterations.back();
-    EXPECT_LT(depth_of(r.iterations.back()), 12);
+  for (const bool classic : {true, false}) {
+    e.send(std::string("setoption name Classic Mode value ") + (classic ? "true" : "false") + "\nisready\n");
+    ASSERT_TRUE(e.expect_line("readyok"));
+    for (const long long limit : {20000LL, 200000LL}) {
+      SCOPED_TRACE(std::to_string(limit) + (classic ? " classic" : " selective"));
+      legal_moves(e, "position fen " + KIWIPETE);
+      e.send("go nodes " + std::to_string(limit) + "\n");
+      const search_result r = read_search(e);
+      ASSERT_FALSE(r.iterations.empty());
+      // The last completed iteration stayed below the limit plus a poll interval, and the search did stop: the
+      // classic search needs far more nodes for depth 12, the selective one for the last depth, 64.
+      EXPECT_LE(info_field(r.iterations.back(), "nodes"), limit + 4096) << r.iterations.back();
+      EXPECT_LT(depth_of(r.iterations.back()), classic ? 12 : 64);
+    }
   }
   // The same node limit gives the same search twice in a new game (which empties the transposition table).
   legal_moves(e, "ucinewgame\nposition startpos");
@@ -948,7 +954,7 @@ TEST(UciSession, FindsMatesInOneTwoThree) {
 
 // The progress lines of a search show its own score, written as the iteration lines write it: none before its
 // first iteration completes, however the search before it ended. A mate search starts at depth 2N - 1, so its
-// first iteration is long enough for progress lines.
+// first iteration (depth 15 here) is long enough for progress lines.
 TEST(UciSession, ProgressLinesShowOnlyTheirOwnSearchsScore) {
   engine e;
   ASSERT_TRUE(e.handshake());
@@ -957,7 +963,7 @@ TEST(UciSession, ProgressLinesShowOnlyTheirOwnSearchsScore) {
   ASSERT_FALSE(mate.iterations.empty());
   ASSERT_NE(mate.iterations.back().find(" score mate 2 "), std::string::npos) << mate.iterations.back();
 
-  e.send("position startpos\ngo mate 4\n");
+  e.send("position startpos\ngo mate 8\n");
   std::vector<std::string> lines;
   ASSERT_TRUE(e.read_until([](const std::string& l) { return is_iteration_line(l); }, &lines));
   lines.pop_back();
@@ -1040,8 +1046,12 @@ TEST(UciSession, AdvertisedDefaultIsTheValueInEffect) {
   struct default_case {
     std::string option;  // as advertised
     std::string other;   // a value other than the default
+    int depth;           // of the searches compared
   };
-  const std::vector<default_case> cases = {{"NullMove Reduction", "3"}, {"Quiescent Search", ""}};
+  // The null move of the selective search reduces by three plies or more, so its reduction shows in a deeper
+  // search than the other settings.
+  const std::vector<default_case> cases = {
+      {"NullMove Reduction", "3", 8}, {"Quiescent Search", "", 5}, {"Classic Mode", "", 5}};
   for (const default_case& c : cases) {
     SCOPED_TRACE(c.option);
     engine e;
@@ -1060,8 +1070,8 @@ TEST(UciSession, AdvertisedDefaultIsTheValueInEffect) {
     ASSERT_NE(other, advertised);
     // The node count of the last iteration of a fixed-depth search of Kiwipete.
     // The table is emptied first, so that each search starts alike.
-    const auto nodes = [&e] {
-      e.send("ucinewgame\nposition fen " + KIWIPETE + "\ngo depth 5\n");
+    const auto nodes = [&e, &c] {
+      e.send("ucinewgame\nposition fen " + KIWIPETE + "\ngo depth " + std::to_string(c.depth) + "\n");
       const search_result r = read_search(e);
       return r.iterations.empty() ? std::string() : words(r.iterations.back())[6];
     };

@@ -107,6 +107,7 @@ void apply_line(std::string_view line) {
   for (const piece_key& k : piece_keys)
     if (begins_with(line, k.key)) set_piece_value(k.code, line);
   if (begins_with(line, "Logging")) logging = read_switch(line);
+  if (begins_with(line, "ClassicMode")) classic_mode = read_switch(line);
   if (begins_with(line, "Logfile")) read_file_name(line, &log_file);
   if (begins_with(line, "OwnBook")) own_book = 1;
   if (begins_with(line, "BookDepth")) book_depth = static_cast<int>(read_number(line).value);

@@ -10,6 +10,9 @@
 inline int null_move_reduction = 1;  // null-move depth reduction, 0..MAX_NULL_MOVE_REDUCTION
 constexpr int MAX_NULL_MOVE_REDUCTION = 9;
 inline int quiescence_search = 1;  // 1: quiescence search at the horizon, else the static evaluation
+// 1: the classic search, node for node as it always searched ("Classic Mode", "ClassicMode = 1"); 0: the
+// selective search.
+inline int classic_mode = 0;
 inline int research_value = 50;    // the "Research Value" option: kept for interfaces that send it, read by nothing
 inline int own_book = 0;
 inline int book_depth = 0;  // game moves for which the book is asked; 0: no limit

@@ -52,6 +52,8 @@ constexpr uci_option options[] = {
     {"Clear Hash", nullptr, option_type::button, 0, 0, 0, nullptr, nullptr, clear_hash, nullptr},
     // Mivo searches with one thread; the option is there because interfaces and test frameworks set it.
     {"Threads", nullptr, option_type::spin, 1, 1, 1, &search_threads, nullptr, nullptr, nullptr},
+    // The search as it was before the selective search, kept for comparison.
+    {"Classic Mode", nullptr, option_type::check, 0, 0, 1, &classic_mode, nullptr, nullptr, nullptr},
 };
 
 const char* type_name(option_type t) {

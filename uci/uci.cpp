@@ -168,6 +168,7 @@ void cmd_go(std::string_view rest) {
   s->update_output = 16384;
   s->null_move_reduction = null_move_reduction;
   s->quiescence = quiescence_search;
+  s->classic = classic_mode;
   s->progress = uci_output;
   s->poll_input = check_input;
   sethash(&uci_position);

@@ -1,0 +1,48 @@
+// The selective search's move-ordering memory: quiet-move history by side, origin and destination, the counter
+// move of each previous move (by the piece that made it and its destination), and the update rules.
+//
+// History values live in -HISTORY_MAX..HISTORY_MAX. Every update adds bonus - h * |bonus| / HISTORY_MAX (the
+// "gravity" rule): a value far from 0 moves less in the bonus's direction and more against it, so values
+// saturate at the bound instead of overflowing, and old successes fade as new ones arrive.
+#pragma once
+
+#include <cstdint>
+
+#include "core/board.h"
+#include "movegen/move.h"
+#include "search/selective_tunables.h"
+
+// Index 0..63 of a mailbox playing square (a1 = 0, h1 = 7, a8 = 56); meaningless for other indices.
+constexpr int square64(int sq) { return (rank_of(sq) - 1) * 8 + file_of(sq) - 1; }
+static_assert(square64(A1) == 0 && square64(H1) == 7 && square64(A8) == 56 && square64(H8) == 63);
+
+// History index of a side: 0 white, 1 black.
+constexpr int side_index(int color) { return color == WHITE ? 0 : 1; }
+
+struct history_tables {
+  int quiet[2][64][64];        // [side][from][to]
+  move_entry counter[13][64];  // [piece code + 6 of the previous move's mover][its destination]
+};
+
+// The gravity rule on one value.
+constexpr int history_after(int h, int bonus) {
+  const int magnitude = bonus < 0 ? -bonus : bonus;
+  return h + bonus - h * magnitude / HISTORY_MAX;
+}
+
+// The bonus of a quiet cut-off move at remaining depth `depth`.
+constexpr int history_bonus(int depth) {
+  const int b = HISTORY_BONUS_SCALE * depth * depth;
+  return b < HISTORY_BONUS_MAX ? b : HISTORY_BONUS_MAX;
+}
+
+inline int quiet_history(const history_tables* h, int color, const move_entry& m) {
+  return h->quiet[side_index(color)][square64(m.from)][square64(m.to)];
+}
+
+// A quiet move `best` caused a cut-off at remaining depth `depth` for the side `color`: it gains the bonus, the
+// `tried` quiet moves searched before it (in vain) lose as much.
+void update_quiet_history(history_tables* h, int color, const move_entry& best, const move_entry* tried, int n,
+                          int depth);
+
+void clear_history(history_tables* h);

@@ -1,0 +1,530 @@
+// The selective search: principal variation search from the root down, aspiration windows, a move order of table
+// move, captures by MVV-LVA split by the exchange estimate, killers, counter move and quiet history, whole-node
+// pruning (reverse futility, null move), per-move pruning (late-move, futility, exchange estimate), late-move
+// reductions with re-search, internal iterative reduction, check extension, and a quiescence search with the
+// transposition table. Scores are fail-soft: a node may return a bound beyond its window.
+#include <algorithm>
+#include <cstdlib>
+
+#include "eval/evaluate.h"
+#include "movegen/attack.h"
+#include "movegen/makemove.h"
+#include "movegen/movegen.h"
+#include "search/history.h"
+#include "search/node.h"
+#include "search/selective_tunables.h"
+
+namespace {
+
+constexpr bool is_queen_promotion(int kind) {
+  return kind == KIND_WHITE_PROMOTE_QUEEN || kind == KIND_BLACK_PROMOTE_QUEEN;
+}
+
+// Captures (en passant included) and queen promotions change the material; every other move is quiet.
+constexpr bool is_noisy(const move_entry& m) { return m.captured != 0 || is_queen_promotion(m.kind); }
+
+constexpr bool same_move(const move_entry& a, const move_entry& b) {
+  return a.from == b.from && a.to == b.to && a.kind == b.kind;
+}
+
+// The piece a capture takes, as a positive code (a pawn for en passant; 0 for a move that takes nothing).
+int victim_of(const move_entry& m) { return m.kind == KIND_EN_PASSANT ? PAWN : std::abs(m.captured); }
+
+// Most valuable victim first, then least valuable attacker.
+int mvv_lva(const board_data* p, const move_entry& m) { return MVV_WEIGHT * victim_of(m) - std::abs(p->board[m.from]); }
+
+// The side to move has a knight, bishop, rook or queen: without one, zugzwang is too likely for a null move.
+bool has_non_pawn_material(const board_data* p) {
+  for (int code = KNIGHT; code <= QUEEN; ++code)
+    if (p->piece_count[p->color * code + 5] != 0) return true;
+  return false;
+}
+
+// The counter move stored for the move that led to ply `ply` (from == 0 when there is none).
+move_entry counter_move_of(const search_state* s, int ply) {
+  if (ply == 0) return move_entry{};
+  const ply_data& before = s->plies[ply - 1];
+  if (before.played.from == 0) return move_entry{};
+  return s->history.counter[before.played_piece + 6][square64(before.played.to)];
+}
+
+// Scores the first n entries of the ply's move list: the table's move, captures that keep material by MVV-LVA,
+// queen promotions, killers, the counter move, quiet moves by history, losing captures last.
+void score_moves(search_state* s, const board_data* p, int ply, const move_entry& table_move, int n) {
+  ply_data& here = s->plies[ply];
+  const move_entry counter = counter_move_of(s, ply);
+  for (int i = 0; i < n; ++i) {
+    const move_entry& m = here.moves[i];
+    int score;
+    if (same_move(m, table_move))
+      score = ORDER_TABLE_MOVE;
+    else if (m.captured != 0)
+      score = (see_ge(p, m, 0) ? ORDER_GOOD_CAPTURE : ORDER_BAD_CAPTURE) + mvv_lva(p, m);
+    else if (is_queen_promotion(m.kind))
+      score = ORDER_PROMOTION;
+    else if (same_move(m, here.killer[0]))
+      score = ORDER_KILLER_1;
+    else if (same_move(m, here.killer[1]))
+      score = ORDER_KILLER_2;
+    else if (same_move(m, counter))
+      score = ORDER_COUNTER_MOVE;
+    else
+      score = quiet_history(&s->history, p->color, m);
+    here.move_score[i] = score;
+  }
+}
+
+// Brings the best-scored of entries i..n-1 to index i (a selection step: most nodes end after a few moves, so
+// the list is never sorted whole) and returns it.
+move_entry pick_next(ply_data& here, int n, int i) {
+  int best = i;
+  for (int j = i + 1; j < n; ++j)
+    if (here.move_score[j] > here.move_score[best]) best = j;
+  if (best != i) {
+    std::swap(here.moves[i], here.moves[best]);
+    std::swap(here.move_score[i], here.move_score[best]);
+  }
+  return here.moves[i];
+}
+
+// A quiet move `m` refuted the position at ply `ply` with remaining depth `depth`: it becomes the first killer
+// and the counter move of the move before it, gains history, and the quiet moves tried before it lose some.
+void record_quiet_cutoff(search_state* s, const board_data* p, int ply, const move_entry& m, const move_entry* tried,
+                         int n_tried, int depth) {
+  ply_data& here = s->plies[ply];
+  if (!same_move(m, here.killer[0])) {
+    here.killer[1] = here.killer[0];
+    here.killer[0] = m;
+  }
+  if (ply > 0 && s->plies[ply - 1].played.from != 0) {
+    const ply_data& before = s->plies[ply - 1];
+    s->history.counter[before.played_piece + 6][square64(before.played.to)] = m;
+  }
+  update_quiet_history(&s->history, p->color, m, tried, n_tried, depth);
+}
+
+// How many quiet moves a node of remaining depth `depth` searches before late-move pruning drops the rest.
+constexpr int late_move_count(int depth, bool improving) { return (LMP_BASE + depth * depth) / (improving ? 1 : 2); }
+
+// The reduction of a late quiet move (its ordering score `score`, `searched` moves before it) at a node of
+// remaining depth `depth`; at most new_depth - 1, so that the reduced search keeps at least one ply.
+int late_move_reduction(const search_state* s, const board_data* p, const move_entry& m, int score, int depth,
+                        int new_depth, int searched, bool pv_node, bool improving, bool gives_check) {
+  int r = lmr_reduction(depth, searched + 1);
+  if (pv_node) --r;
+  if (!improving) ++r;
+  if (gives_check) --r;
+  if (score >= ORDER_COUNTER_MOVE) --r;  // a killer or the counter move
+  r -= quiet_history(&s->history, p->color, m) / LMR_HISTORY_DIVISOR;
+  return std::clamp(r, 0, std::max(new_depth - 1, 0));
+}
+
+// The quiet moves of a node that were searched without causing a cut-off; they lose history when a later quiet
+// move refutes the position. Quiet moves beyond this many keep their history.
+constexpr int QUIETS_KEPT = 64;
+
+}  // namespace
+
+int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check) {
+  const int ply = s->search_ply;
+  ply_data& here = s->plies[ply];
+  const bool pv_node = beta - alpha > 1;
+
+  // 1. Count the node; the line from here starts empty.
+  --s->checknodes_qs;
+  ++s->qnodes;
+  here.pv_length = ply;
+
+  // 2. Fifty-move rule and repetitions.
+  if (check_draw(p, ply)) return 0;
+
+  // 3. Poll the clock and the input every POLL_INTERVAL quiescence nodes.
+  if (s->checknodes_qs < 0) {
+    if (poll_stops(s, s->poll_margin_qs)) return 0;
+    s->checknodes_qs = POLL_INTERVAL;
+  }
+
+  // 4. Selective depth; beyond the deepest ply there is no move list.
+  s->sel_depth = std::max(s->sel_depth, ply);
+  if (ply > LAST_SEARCH_PLY) return evaluate(p);
+
+  // 5. Mate-distance bound: nothing found here can beat a mate alpha already holds.
+  if (MATE_VALUE - 1 - ply <= alpha) return alpha;
+
+  // 6. Transposition table: any stored result of this position ends a node outside the main line when its bound
+  // allows (every alpha-beta or quiescence result is at least as deep as this node).
+  const tt_hit hit = tt_probe(s->table, p->hash_key, ply);
+  if (hit.found) {
+    ++s->hash_hit;
+    if (!pv_node && fifty_rule_out_of_reach(p, hit.depth) &&
+        (hit.bound == BOUND_EXACT || (hit.bound == BOUND_LOWER && hit.score >= beta) ||
+         (hit.bound == BOUND_UPPER && hit.score <= alpha)))
+      return hit.score;
+  }
+
+  // 7. Stand pat on the static evaluation, out of check; in check every evasion is searched.
+  const bool checked = (known_check >= 0 ? known_check : in_check(p)) != 0;
+  verify_check_note(s, p, checked ? 1 : 0, "pvs_qsearch");
+  int eval = NO_STATIC_EVAL;
+  int best = -INF_SCORE;
+  if (!checked) {
+    eval = hit.found && hit.static_eval != TT_NO_EVAL ? hit.static_eval : evaluate(p);
+    best = eval;
+    if (best >= beta) return best;
+    alpha = std::max(alpha, best);
+  }
+
+  // 8. Evasions in check, else pseudo-legal captures and queen promotions, in order.
+  move_entry* list = here.moves;
+  const int n = checked ? makemovelist(p, list) : makepseudocaptures(p, list);
+  if (n == 0) return checked ? ply - MATE_VALUE : best;
+  score_moves(s, p, ply, hit.move, n);
+
+  move_entry best_move{};
+  for (int i = 0; i < n; ++i) {
+    const move_entry m = pick_next(here, n, i);
+    // 9. Out of check, captures that lose material are not searched, nor those whose victim cannot lift the
+    // static evaluation near alpha.
+    if (!checked) {
+      if (!is_promotion(m.kind) && eval + SEE_VALUE[victim_of(m)] + QS_DELTA_MARGIN <= alpha) continue;
+      if (!see_ge(p, m, 0)) continue;
+    }
+    domove(m, p);
+    if (!checked && exposes_own_king(p, m)) {
+      undomove(p);
+      continue;
+    }
+    ++s->nodes;
+    const int check = gives_check(p, m.from, m.to, m.kind);
+    ++s->search_ply;
+    const int v = -pvs_qsearch(s, p, -beta, -alpha, check);
+    --s->search_ply;
+    undomove(p);
+    if (s->exit_search != 0) return 0;
+
+    // 10. Best move, cut-off.
+    if (v > best) {
+      best = v;
+      if (v > alpha) {
+        best_move = m;
+        s->best_alpha = v;
+        update_pv(s, ply, m);
+        if (v >= beta) break;
+        alpha = v;
+      }
+    }
+  }
+
+  // 11. In check with every evasion searched, `best` is their best; out of check at least the static value.
+  // The table keeps the result at depth 0.
+  if (fifty_rule_out_of_reach(p, 0)) {
+    const tt_bound bound = best >= beta ? BOUND_LOWER : best_move.from != 0 ? BOUND_EXACT : BOUND_UPPER;
+    tt_store(s->table, p->hash_key, ply, 0, bound, best, best_move, checked ? TT_NO_EVAL : eval);
+  }
+  return best;
+}
+
+int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null_ok, int known_check) {
+  if (known_check >= 0) verify_check_note(s, p, known_check, "pvs");
+  const int ply = s->search_ply;
+  ply_data& here = s->plies[ply];
+  const bool pv_node = beta - alpha > 1;
+
+  // 1. Horizon: the quiescence search, told what is known of the check; so is the deepest ply that still owns its
+  // per-ply tables.
+  if (depth <= 0 || ply >= LAST_SEARCH_PLY) {
+    if (s->quiescence != 1) {
+      here.pv_length = ply;
+      return evaluate(p);
+    }
+    return pvs_qsearch(s, p, alpha, beta, known_check);
+  }
+
+  // 2. Count the node; the line from here starts empty.
+  --s->update_output;
+  s->qnodes = 0;
+  --s->checknodes;
+  here.pv_length = ply;
+
+  // 3. Poll the clock and the input. After a stop every node returns at once and the tree unwinds.
+  if (s->checknodes < 0) {
+    if (poll_stops(s, s->poll_margin)) return 0;
+    s->checknodes = POLL_INTERVAL;
+  }
+
+  // 4. Fifty-move rule and repetitions.
+  if (check_draw(p, ply)) return 0;
+
+  // 5. Mate-distance pruning: the window shrinks to the scores still possible at this ply.
+  alpha = std::max(alpha, ply - MATE_VALUE);
+  beta = std::min(beta, MATE_VALUE - ply - 1);
+  if (alpha >= beta) return alpha;
+  s->sel_depth = std::max(s->sel_depth, ply);
+
+  // 6. Transposition table: outside the main line, a result searched at least as deep ends the node when its
+  // bound allows and the fifty-move rule cannot have bitten within its depth; its move is searched first.
+  const tt_hit hit = tt_probe(s->table, p->hash_key, ply);
+  if (hit.found) {
+    ++s->hash_hit;
+    if (!pv_node && hit.depth >= depth && fifty_rule_out_of_reach(p, hit.depth) &&
+        (hit.bound == BOUND_EXACT || (hit.bound == BOUND_LOWER && hit.score >= beta) ||
+         (hit.bound == BOUND_UPPER && hit.score <= alpha)))
+      return hit.score;
+  }
+  const move_entry table_move = hit.move;
+
+  // 7. Periodic progress line.
+  if (s->update_output < 0 && s->exit_search == 0) {
+    if (s->progress != nullptr) s->progress(s);
+    s->update_output = PROGRESS_INTERVAL;
+  }
+
+  // 8. Static evaluation (none in check) and "improving": better than two plies ago, when the same side moved.
+  const bool checked = (known_check >= 0 ? known_check : in_check(p)) != 0;
+  int eval = NO_STATIC_EVAL;
+  if (!checked) eval = hit.found && hit.static_eval != TT_NO_EVAL ? hit.static_eval : evaluate(p);
+  here.static_eval = eval;
+  const bool improving = !checked && ply >= 2 && eval > s->plies[ply - 2].static_eval;
+
+  // 9. Whole-node pruning, outside the main line and out of check.
+  if (!pv_node && !checked && std::abs(beta) < MATE_BOUND) {
+    // 9a. Reverse futility: the static evaluation is so far above beta that a shallow search will not fall below.
+    if (depth <= RFP_MAX_DEPTH && eval - RFP_MARGIN * (depth - (improving ? 1 : 0)) >= beta) return eval;
+
+    // 9b. Null move: even passing keeps the score above beta. Not twice in a row, and not without a piece, where
+    // zugzwang makes passing the best "move".
+    if (null_ok && depth >= NULL_MOVE_MIN_DEPTH && eval >= beta && has_non_pawn_material(p)) {
+      // The "NullMove Reduction" setting shifts the reduction by its distance from its default of 1.
+      const int r = NULL_MOVE_BASE_REDUCTION + depth / NULL_MOVE_DEPTH_DIVISOR +
+                    std::min((eval - beta) / NULL_MOVE_EVAL_DIVISOR, NULL_MOVE_EVAL_MAX_REDUCTION) +
+                    s->null_move_reduction - 1;
+      ++s->null_move_calls;
+      here.played = move_entry{};
+      here.played_piece = 0;
+      make_null_move(p);
+      ++s->search_ply;
+      const int v = -pvs(s, p, -beta, 1 - beta, depth - r, 0, 0);
+      --s->search_ply;
+      unmake_null_move(p);
+      if (s->exit_search != 0) return 0;
+      if (v >= beta) {
+        ++s->null_move_cutoffs;
+        // A mate found after a pass is no mate of the position.
+        return v > MATE_BOUND ? beta : v;
+      }
+    }
+  }
+
+  // 10. Internal iterative reduction: without a table move the order is poor, so the node is searched shallower
+  // (only where there is a table: a search without one never has such a move).
+  if (depth >= IIR_MIN_DEPTH && table_move.from == 0 && s->table != nullptr && s->table->bucket_count > 0) --depth;
+
+  // 11. Legal moves; none is mate or stalemate.
+  move_entry* list = here.moves;
+  const int n = makemovelist(p, list);
+  if (n == 0) return checked ? ply - MATE_VALUE : 0;
+  score_moves(s, p, ply, table_move, n);
+
+  int best = -INF_SCORE;
+  move_entry best_move{};
+  int searched = 0, quiets_searched = 0;
+  move_entry quiets_tried[QUIETS_KEPT];
+  int n_tried = 0;
+  for (int i = 0; i < n; ++i) {
+    const move_entry m = pick_next(here, n, i);
+    const int score = here.move_score[i];
+    const bool quiet = !is_noisy(m);
+    // Per-move pruning starts once a move has saved the node from being mated.
+    const bool may_prune = best > -MATE_BOUND;
+
+    // 12. Exchange-estimate pruning: at shallow depth a move that loses too much material is not searched.
+    if (may_prune && depth <= SEE_PRUNE_MAX_DEPTH &&
+        !see_ge(p, m, quiet ? -SEE_QUIET_MARGIN * depth : -SEE_NOISY_MARGIN * depth * depth))
+      continue;
+
+    // 13. Make the move. A quiet move that gives no check is dropped at shallow depth once enough quiet moves were
+    // searched (late-move pruning) or when even a margin above the static evaluation stays below alpha, unless
+    // alpha is a mate a quiet move may still shorten (futility pruning); a check is searched one ply deeper.
+    here.played = m;
+    here.played_piece = p->board[m.from];
+    domove(m, p);
+    const int check = gives_check(p, m.from, m.to, m.kind);
+    if (may_prune && quiet && check == 0 &&
+        ((depth <= LMP_MAX_DEPTH && quiets_searched >= late_move_count(depth, improving)) ||
+         (!checked && depth <= QUIET_FUTILITY_MAX_DEPTH && alpha < MATE_BOUND &&
+          eval + QUIET_FUTILITY_BASE + QUIET_FUTILITY_MARGIN * depth <= alpha))) {
+      undomove(p);
+      continue;
+    }
+    ++s->nodes;
+    ++s->search_ply;
+    const int extension = check != 0 && ply < CHECK_EXTENSION_PLY_FACTOR * s->search_depth ? 1 : 0;
+    const int new_depth = depth - 1 + extension;
+
+    // 14. The first move with the full window; the others with a zero window, late quiet ones reduced, searched
+    // again unreduced when they beat alpha, and with the full window when they land inside it.
+    int v;
+    if (searched == 0) {
+      v = -pvs(s, p, -beta, -alpha, new_depth, 1, check);
+    } else {
+      int r = 0;
+      if (quiet && depth >= LMR_MIN_DEPTH && searched >= LMR_MIN_MOVES + (pv_node ? 1 : 0))
+        r = late_move_reduction(s, p, m, score, depth, new_depth, searched, pv_node, improving, check != 0);
+      v = -pvs(s, p, -alpha - 1, -alpha, new_depth - r, 1, check);
+      if (v > alpha && r > 0) v = -pvs(s, p, -alpha - 1, -alpha, new_depth, 1, check);
+      if (v > alpha && v < beta) v = -pvs(s, p, -beta, -alpha, new_depth, 1, check);
+    }
+    --s->search_ply;
+    undomove(p);
+    if (s->exit_search != 0) return 0;
+    ++searched;
+    if (quiet) ++quiets_searched;
+
+    // 15. Best move; a cut-off feeds the killers, the counter move and the history. The line is kept also for a
+    // cut-off, which at a main-line node is a mate the mate-distance bound let no score pass.
+    if (v > best) {
+      best = v;
+      if (v > alpha) {
+        best_move = m;
+        s->best_alpha = v;
+        update_pv(s, ply, m);
+        if (v >= beta) {
+          if (quiet) record_quiet_cutoff(s, p, ply, m, quiets_tried, n_tried, depth);
+          if (searched == 1)
+            ++s->beta_one;
+          else
+            ++s->beta_not_one;
+          break;
+        }
+        alpha = v;
+      }
+    }
+    if (quiet && n_tried < QUIETS_KEPT) quiets_tried[n_tried++] = m;
+  }
+
+  // 16. The table keeps the result: a lower bound after a cut-off, exact when a move raised alpha, else an upper
+  // bound.
+  if (fifty_rule_out_of_reach(p, depth)) {
+    const tt_bound bound = best >= beta ? BOUND_LOWER : best_move.from != 0 ? BOUND_EXACT : BOUND_UPPER;
+    tt_store(s->table, p->hash_key, ply, depth, bound, best, best_move, checked ? TT_NO_EVAL : eval);
+  }
+  return best;
+}
+
+int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
+  const int ply = s->search_ply;
+  ply_data& here = s->plies[ply];
+  here.pv_length = ply;
+  s->root_first_move = move_entry{};
+  s->root_best_complete = move_entry{};
+
+  // 1. Poll without counting the root as a node.
+  if (s->checknodes < 0) {
+    if (poll_stops(s, s->poll_margin)) return alpha;
+    s->checknodes = POLL_INTERVAL;
+  }
+  s->sel_depth = std::max(s->sel_depth, ply);
+  if (s->update_output < 0 && s->exit_search == 0) {
+    if (s->progress != nullptr) s->progress(s);
+    s->update_output = PROGRESS_INTERVAL;
+  }
+
+  // 2. The legal moves, or those of the searchmoves filter; none is mate or stalemate.
+  move_entry* list = here.moves;
+  const int legal = makemovelist(p, list);
+  if (legal == 0) return in_check(p) ? ply - MATE_VALUE : 0;
+  const int n = restrict_root_moves(s, list, legal);
+
+  // 3. Order: the table's move (the last iteration's best) first.
+  const tt_hit hit = tt_probe(s->table, p->hash_key, ply);
+  if (hit.found) ++s->hash_hit;
+  const bool checked = in_check(p) != 0;
+  here.static_eval = checked ? NO_STATIC_EVAL : evaluate(p);
+  score_moves(s, p, ply, hit.move, n);
+  s->root_first_move = pick_next(here, n, 0);
+
+  int best = -INF_SCORE;
+  move_entry best_move{};
+  move_entry quiets_tried[QUIETS_KEPT];
+  int n_tried = 0;
+  for (int i = 0; i < n; ++i) {
+    const move_entry m = pick_next(here, n, i);
+    const int score = here.move_score[i];
+    const bool quiet = !is_noisy(m);
+    s->currmove_number = i + 1;
+    s->legal_moves = n;
+    s->current_move = m;
+
+    // 4. The first move with the full window, the others as at any main-line node.
+    here.played = m;
+    here.played_piece = p->board[m.from];
+    domove(m, p);
+    const int check = gives_check(p, m.from, m.to, m.kind);
+    ++s->nodes;
+    ++s->search_ply;
+    const int new_depth = depth - 1 + (check != 0 ? 1 : 0);
+    int v;
+    if (i == 0) {
+      v = -pvs(s, p, -beta, -alpha, new_depth, 1, check);
+    } else {
+      int r = 0;
+      if (quiet && depth >= LMR_MIN_DEPTH && i >= LMR_MIN_MOVES + 1)
+        r = late_move_reduction(s, p, m, score, depth, new_depth, i, true, true, check != 0);
+      v = -pvs(s, p, -alpha - 1, -alpha, new_depth - r, 1, check);
+      if (v > alpha && r > 0) v = -pvs(s, p, -alpha - 1, -alpha, new_depth, 1, check);
+      if (v > alpha && v < beta) v = -pvs(s, p, -beta, -alpha, new_depth, 1, check);
+    }
+    --s->search_ply;
+    undomove(p);
+    // A move whose search a stop cut short has a meaningless score: the iteration ends without it.
+    if (s->exit_search != 0) break;
+
+    // 5. Best move; a fail-high ends the iteration, which the aspiration loop searches again with a wider window.
+    if (v > best) {
+      best = v;
+      if (v > alpha) {
+        best_move = m;
+        s->best_alpha = v;
+        update_pv(s, 0, m);
+        s->root_best_complete = m;
+        if (v >= beta) {
+          if (quiet) record_quiet_cutoff(s, p, ply, m, quiets_tried, n_tried, depth);
+          break;
+        }
+        alpha = v;
+      }
+    }
+    if (quiet && n_tried < QUIETS_KEPT) quiets_tried[n_tried++] = m;
+  }
+
+  // 6. A search restricted to some root moves is no result of the position: it is not stored.
+  if (s->exit_search == 0 && s->root_move_filter_count == 0 && fifty_rule_out_of_reach(p, depth)) {
+    const tt_bound bound = best >= beta ? BOUND_LOWER : best_move.from != 0 ? BOUND_EXACT : BOUND_UPPER;
+    tt_store(s->table, p->hash_key, ply, depth, bound, best, best_move, checked ? TT_NO_EVAL : here.static_eval);
+  }
+  return best;
+}
+
+int selective_iteration(search_state* s, board_data* p, int depth, int previous) {
+  // Shallow iterations, and those after a mate score, search the full window.
+  if (depth < ASPIRATION_MIN_DEPTH || std::abs(previous) > MATE_BOUND)
+    return pvs_root(s, p, -INF_SCORE, INF_SCORE, depth);
+  int delta = std::max(s->aspiration_delta, 1);
+  int alpha = std::max(previous - delta, -INF_SCORE);
+  int beta = std::min(previous + delta, INF_SCORE);
+  int low_fails = 0, high_fails = 0;
+  for (;;) {
+    const int v = pvs_root(s, p, alpha, beta, depth);
+    if (s->exit_search != 0 || (v > alpha && v < beta)) return v;
+    delta += delta / 2 + 1;
+    if (v <= alpha) {
+      ++s->aspiration_fail_lows;
+      ++low_fails;
+      alpha = low_fails >= ASPIRATION_MAX_FAILS ? -INF_SCORE : std::max(v - delta, -INF_SCORE);
+    } else {
+      ++s->aspiration_fail_highs;
+      ++high_fails;
+      beta = high_fails >= ASPIRATION_MAX_FAILS ? INF_SCORE : std::min(v + delta, INF_SCORE);
+    }
+  }
+}

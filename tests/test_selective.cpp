@@ -1,0 +1,306 @@
+// The selective search: mates found with their exact distance (with and without a table), a zugzwang the null move
+// must not spoil, aspiration fails at the root and stops during them, the history's gravity rule, the exchange
+// estimate against a threshold, and the table rules at the root.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "search/history.h"
+#include "test_search_util.h"
+
+using mivo_test::is_legal;
+using mivo_test::prepare_search;
+using mivo_test::setup;
+
+namespace {
+
+constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+constexpr const char* MIDDLEGAME = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+
+int last_score = 0, last_depth = 0;
+std::vector<move_entry> completed_line;
+void remember_iteration(search_state* s, const board_data*, int depth, int score) {
+  last_depth = depth;
+  last_score = score;
+  completed_line.assign(s->plies[0].pv, s->plies[0].pv + s->plies[0].pv_length);
+}
+
+// Iterative deepening to `depth` with the selective search on a prepared state.
+move_entry deepen(search_state* s, board_data* b, int depth) {
+  s->first_depth = 1;
+  s->last_depth = depth;
+  last_score = last_depth = 0;
+  completed_line.clear();
+  return iterative_deepening(s, b, true, remember_iteration);
+}
+
+// Plays the main line of pv row 0 (each move legal where it stands), calls `at_end` on the position it reaches,
+// and takes it back.
+template <typename AtEnd>
+void play_main_line(board_data* b, const search_state* s, AtEnd at_end) {
+  const ply_data& root = s->plies[0];
+  int made = 0;
+  for (int i = 0; i < root.pv_length; ++i) {
+    ASSERT_TRUE(is_legal(b, root.pv[i])) << "move " << i << " of the main line";
+    domove(root.pv[i], b);
+    ++made;
+  }
+  at_end(b);
+  for (; made > 0; --made) undomove(b);
+}
+
+// ---- Mates ----
+
+// Mates from the classic search's tests and a mate in 5 (the shortest, as Stockfish's "go mate" finds it), with
+// the first move where it is the only one that mates this fast.
+TEST(Selective, FindsMatesWithTheirExactDistance) {
+  struct mate_case {
+    const char* fen;
+    int moves;     // mate in this many moves
+    int from, to;  // the only first move that mates this fast (0: several do)
+  };
+  const mate_case cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, A1, A8},
+      {"k7/8/8/1K6/8/8/8/7R w - - 0 1", 2, B5, B6},  // Kb6 Kb8 Rh8#
+      {"r6k/6pp/8/8/8/8/1Q6/1R4K1 w - - 0 1", 2, 0, 0},
+      {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", 3, 0, 0},
+      // Black mates: ...Bc5+ Kxc5 Qb6+ Kd5 Qd6#.
+      {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 3, F8, C5},
+      {"k7/8/8/8/8/3K4/8/6Q1 w - - 0 1", 5, 0, 0},
+  };
+  for (const bool with_table : {false, true}) {
+    for (const mate_case& c : cases) {
+      SCOPED_TRACE(std::string(c.fen) + (with_table ? " with a table" : " without a table"));
+      transposition_table table;
+      ASSERT_EQ(tt_resize(&table, with_table ? 16 : 0), "");
+      board_data b = setup(c.fen);
+      const auto s = prepare_search(&b);
+      s->table = &table;
+      const move_entry best = deepen(s.get(), &b, 2 * c.moves - 1 + 3);
+      EXPECT_EQ(last_score, MATE_VALUE - (2 * c.moves - 1));
+      if (c.from != 0) {
+        EXPECT_EQ(best.from, c.from);
+        EXPECT_EQ(best.to, c.to);
+      }
+      // The main line is the mate itself: the mating side's moves and the replies, ending in checkmate.
+      EXPECT_EQ(s->plies[0].pv_length, 2 * c.moves - 1);
+      play_main_line(&b, s.get(), [](board_data* end) {
+        EXPECT_EQ(count_legal_moves(end), 0);
+        EXPECT_EQ(in_check(end), 1);
+      });
+    }
+  }
+}
+
+// ---- Zugzwang ----
+
+// King-and-pawn endings where the side to move would win if it could pass (Stockfish: only Kc5 wins the first, the
+// side to move loses the trébuchet either way). A null move there would count the pass as a move: the search must
+// find the win it has, and the loss it cannot avoid.
+TEST(Selective, NullMoveDoesNotSpoilZugzwang) {
+  struct zugzwang_case {
+    const char* fen;
+    int from, to;  // the only winning move (0: none)
+    bool wins;     // the side to move wins, else it loses
+  };
+  const zugzwang_case cases[] = {
+      {"8/8/8/3p4/2KPk3/8/8/8 w - - 0 1", C4, C5, true},  // Kc5 leaves black to move in the trébuchet
+      {"8/8/8/2Kp4/3Pk3/8/8/8 w - - 0 1", 0, 0, false},
+      {"8/8/8/2Kp4/3Pk3/8/8/8 b - - 0 1", 0, 0, false},
+  };
+  // A pawn that queens is worth more than this; a pawn won or lost less.
+  constexpr int QUEENED = 500;
+  for (const zugzwang_case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    transposition_table table;
+    ASSERT_EQ(tt_resize(&table, 16), "");
+    board_data b = setup(c.fen);
+    const auto s = prepare_search(&b);
+    s->table = &table;
+    const move_entry best = deepen(s.get(), &b, 20);
+    if (c.from != 0) {
+      EXPECT_EQ(best.from, c.from);
+      EXPECT_EQ(best.to, c.to);
+    }
+    if (c.wins) {
+      EXPECT_GT(last_score, QUEENED);
+    } else {
+      EXPECT_LT(last_score, -QUEENED);
+    }
+  }
+}
+
+// ---- Aspiration windows ----
+
+// With a window of one centipawn nearly every iteration from depth 5 on fails, low or high, and is searched again:
+// the answer is still a legal move heading a legal main line, the line the last iteration reported.
+TEST(Selective, AspirationFailsStillGiveALegalMoveAndLine) {
+  uint64_t lows = 0, highs = 0;
+  for (const char* fen :
+       {KIWIPETE, MIDDLEGAME, "k7/8/8/8/8/3K4/8/6Q1 w - - 0 1", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"}) {
+    SCOPED_TRACE(fen);
+    transposition_table table;
+    ASSERT_EQ(tt_resize(&table, 16), "");
+    board_data b = setup(fen);
+    const auto s = prepare_search(&b);
+    s->table = &table;
+    s->aspiration_delta = 1;
+    const move_entry best = deepen(s.get(), &b, 10);
+    EXPECT_EQ(last_depth, 10);
+    EXPECT_TRUE(is_legal(&b, best));
+    ASSERT_GE(s->plies[0].pv_length, 1);
+    EXPECT_EQ(s->plies[0].pv[0].from, best.from);
+    EXPECT_EQ(s->plies[0].pv[0].to, best.to);
+    EXPECT_EQ(s->score, last_score);
+    play_main_line(&b, s.get(), [](board_data*) {});
+    lows += s->aspiration_fail_lows;
+    highs += s->aspiration_fail_highs;
+  }
+  EXPECT_GT(lows, 0u);
+  EXPECT_GT(highs, 0u);
+}
+
+// A stop inside an iteration, during the searches again after a fail or before, answers the last completed
+// iteration's move and restores its line whole.
+TEST(Selective, StopDuringAnAspirationSearchAnswersTheLastCompletedIteration) {
+  for (const uint64_t limit : {3000u, 6000u, 12000u, 25000u, 50000u}) {
+    SCOPED_TRACE(limit);
+    transposition_table table;
+    ASSERT_EQ(tt_resize(&table, 16), "");
+    board_data b = setup(KIWIPETE);
+    const auto s = prepare_search(&b);
+    s->table = &table;
+    s->aspiration_delta = 1;
+    s->node_limit = limit;
+    const move_entry best = deepen(s.get(), &b, MAX_PLY);
+    ASSERT_EQ(s->exit_search, 1);
+    ASSERT_FALSE(completed_line.empty());
+    EXPECT_GT(s->aspiration_fail_lows + s->aspiration_fail_highs, 0u);
+    EXPECT_EQ(best.from, completed_line[0].from);
+    EXPECT_EQ(best.to, completed_line[0].to);
+    const ply_data& root = s->plies[0];
+    ASSERT_EQ(root.pv_length, static_cast<int>(completed_line.size()));
+    for (int i = 0; i < root.pv_length; ++i) {
+      EXPECT_EQ(root.pv[i].from, completed_line[i].from);
+      EXPECT_EQ(root.pv[i].to, completed_line[i].to);
+    }
+    play_main_line(&b, s.get(), [](board_data*) {});
+  }
+}
+
+// ---- The table at the root ----
+
+// A root searched with a move filter is no result of the position: the selective root stores nothing for it,
+// while a root searched whole stores its best move.
+TEST(Selective, FilteredRootIsNotStored) {
+  for (const bool filtered : {true, false}) {
+    transposition_table table;
+    ASSERT_EQ(tt_resize(&table, 16), "");
+    board_data b = setup(MIDDLEGAME);
+    const auto s = prepare_search(&b);
+    s->table = &table;
+    if (filtered) {
+      move_entry list[MAX_MOVES];
+      makemovelist(&b, list);
+      s->root_move_filter[s->root_move_filter_count++] = list[0];
+    }
+    const move_entry best = deepen(s.get(), &b, 6);
+    const tt_hit hit = tt_probe(&table, b.hash_key, 0);
+    EXPECT_EQ(hit.found, !filtered);
+    if (!filtered) {
+      EXPECT_EQ(hit.move.from, best.from);
+      EXPECT_EQ(hit.move.to, best.to);
+    }
+  }
+}
+
+// ---- History ----
+
+// h += bonus - h * |bonus| / HISTORY_MAX: a bonus from 0 is taken whole, the bound is a fixed point that no bonus
+// passes, a malus at the bound counts twice, and repeated bonuses climb to the bound and stop there.
+TEST(History, GravityFormulaSaturatesAtTheBound) {
+  EXPECT_EQ(history_after(0, 500), 500);
+  EXPECT_EQ(history_after(0, -500), -500);
+  for (const int bonus : {1, 16, HISTORY_BONUS_MAX, HISTORY_MAX}) {
+    EXPECT_EQ(history_after(HISTORY_MAX, bonus), HISTORY_MAX) << bonus;
+    EXPECT_EQ(history_after(-HISTORY_MAX, -bonus), -HISTORY_MAX) << bonus;
+  }
+  EXPECT_EQ(history_after(HISTORY_MAX, -1000), HISTORY_MAX - 2000);
+  EXPECT_EQ(history_after(-HISTORY_MAX, 1000), -HISTORY_MAX + 2000);
+  for (const int bonus : {HISTORY_BONUS_MAX, -HISTORY_BONUS_MAX, 7, -7}) {
+    int h = 0;
+    for (int i = 0; i < 20000; ++i) {
+      const int next = history_after(h, bonus);
+      ASSERT_LE(std::abs(next), HISTORY_MAX) << bonus << " step " << i;
+      ASSERT_GE(bonus > 0 ? next - h : h - next, 0) << bonus << " step " << i;
+      h = next;
+    }
+    EXPECT_EQ(h, bonus > 0 ? HISTORY_MAX : -HISTORY_MAX) << bonus;
+  }
+}
+
+// A quiet cut-off gains min(16 d^2, 1200) for its side; the quiet moves tried before it lose as much; nothing else
+// changes.
+TEST(History, CutOffRewardsTheMoveAndPunishesTheMovesTriedBefore) {
+  struct update_case {
+    int depth, bonus;
+  };
+  for (const update_case& c :
+       {update_case{1, 16}, update_case{5, 400}, update_case{8, 1024}, update_case{9, 1200}, update_case{40, 1200}}) {
+    SCOPED_TRACE(c.depth);
+    history_tables h;
+    clear_history(&h);
+    const move_entry best{G1, F3, 0, 0, KIND_NORMAL};
+    const move_entry tried[] = {{A2, A3, 0, 0, KIND_NORMAL}, {B1, C3, 0, 0, KIND_NORMAL}};
+    update_quiet_history(&h, WHITE, best, tried, 2, c.depth);
+    EXPECT_EQ(quiet_history(&h, WHITE, best), c.bonus);
+    EXPECT_EQ(quiet_history(&h, WHITE, tried[0]), -c.bonus);
+    EXPECT_EQ(quiet_history(&h, WHITE, tried[1]), -c.bonus);
+    EXPECT_EQ(quiet_history(&h, BLACK, best), 0);
+    int changed = 0;
+    for (const auto& side : h.quiet)
+      for (const auto& from : side)
+        for (const int v : from) changed += v != 0 ? 1 : 0;
+    EXPECT_EQ(changed, 3);
+  }
+}
+
+// ---- Exchange estimate against a threshold ----
+
+// Exchanges worked out by hand with the values pawn 100, knight 320, bishop 330, rook 500, queen 950: each case is
+// right at its threshold (one centipawn more fails), so both sides of the comparison are tested.
+TEST(See, ThresholdFormAgreesWithTheExchangeWorkedOutByHand) {
+  struct see_case {
+    const char* what;
+    const char* fen;
+    int from, to;
+    int gain;  // what the exchange gains for the mover
+  };
+  const see_case cases[] = {
+      {"pawn takes an undefended pawn", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", E4, D5, 100},
+      {"knight takes a pawn a pawn defends", "4k3/8/2p5/3p4/8/4N3/8/4K3 w - - 0 1", E3, D5, 100 - 320},
+      {"pawn takes a defended knight", "4k3/8/2p5/3n4/4P3/8/8/4K3 w - - 0 1", E4, D5, 320 - 100},
+      {"rook takes a pawn a rook defends", "3rk3/8/8/3p4/8/8/3R4/4K3 w - - 0 1", D2, D5, 100 - 500},
+      {"the rook behind joins in", "3rk3/8/8/3p4/8/8/3R4/3RK3 w - - 0 1", D2, D5, 100},
+      {"queen takes a pawn a pawn defends", "4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", D1, D5, 100 - 950},
+      {"en passant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", E5, D6, 100},
+      {"a quiet move to a square a pawn attacks", "4k3/8/2p5/8/8/8/8/3RK3 w - - 0 1", D1, D5, -500},
+      {"the king takes back what nothing defends", "4k3/8/8/3p4/2P5/3K4/8/8 b - - 0 1", D5, C4, 0},
+      {"the king may not take back on a defended square", "2r1k3/8/8/3p4/2P5/3K4/8/8 b - - 0 1", D5, C4, 100},
+  };
+  for (const see_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    board_data b = setup(c.fen);
+    move_entry list[MAX_MOVES];
+    const int n = makemovelist(&b, list);
+    const move_entry* m = nullptr;
+    for (int i = 0; i < n; ++i)
+      if (list[i].from == c.from && list[i].to == c.to) m = &list[i];
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(see_ge(&b, *m, c.gain));
+    EXPECT_FALSE(see_ge(&b, *m, c.gain + 1));
+  }
+}
+
+}  // namespace
