@@ -506,8 +506,9 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
 }
 
 int selective_iteration(search_state* s, board_data* p, int depth, int previous) {
-  // Shallow iterations, and those after a mate score, search the full window.
-  if (depth < ASPIRATION_MIN_DEPTH || std::abs(previous) > MATE_BOUND)
+  // Shallow iterations, the first of a search (a mate search starts deep) and those after a mate score search the
+  // full window.
+  if (depth < ASPIRATION_MIN_DEPTH || s->iterations_completed == 0 || std::abs(previous) > MATE_BOUND)
     return pvs_root(s, p, -INF_SCORE, INF_SCORE, depth);
   int delta = std::max(s->aspiration_delta, 1);
   int alpha = std::max(previous - delta, -INF_SCORE);

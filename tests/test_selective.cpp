@@ -161,6 +161,21 @@ TEST(Selective, AspirationFailsStillGiveALegalMoveAndLine) {
   EXPECT_GT(highs, 0u);
 }
 
+// A search that starts deep ("go mate N" starts at depth 2N - 1) has no score to centre a window on: its first
+// iteration searches the full window and fails neither way, whatever the score it finds.
+TEST(Selective, FirstIterationOfADeepStartHasNoAspirationWindow) {
+  for (const char* fen : {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", MIDDLEGAME}) {
+    SCOPED_TRACE(fen);
+    board_data b = setup(fen);
+    const auto s = prepare_search(&b);
+    s->first_depth = 7;
+    s->last_depth = 7;
+    iterative_deepening(s.get(), &b, true, nullptr);
+    EXPECT_EQ(s->iterations_completed, 1);
+    EXPECT_EQ(s->aspiration_fail_lows + s->aspiration_fail_highs, 0u);
+  }
+}
+
 // A stop inside an iteration, during the searches again after a fail or before, answers the last completed
 // iteration's move and restores its line whole.
 TEST(Selective, StopDuringAnAspirationSearchAnswersTheLastCompletedIteration) {
