@@ -63,6 +63,25 @@ inline bool fifty_rule_out_of_reach(const board_data* p, int depth) {
   return p->fifty + depth < FIFTY_MOVE_DRAW_PLIES;
 }
 
+// What every root does before it lists its moves: a fresh main line and root bookkeeping, a poll that does not
+// count the root as a node, the selective depth and the periodic progress line. Returns true when the poll asks
+// to stop.
+inline bool open_root(search_state* s, int ply) {
+  s->plies[ply].pv_length = ply;
+  s->root_first_move = move_entry{};
+  s->root_best_complete = move_entry{};
+  if (s->checknodes < 0) {
+    if (poll_stops(s, s->poll_margin)) return true;
+    s->checknodes = POLL_INTERVAL;
+  }
+  s->sel_depth = std::max(s->sel_depth, ply);
+  if (s->update_output < 0 && s->exit_search == 0) {
+    if (s->progress != nullptr) s->progress(s);
+    s->update_output = PROGRESS_INTERVAL;
+  }
+  return false;
+}
+
 // Index in `list` of the move with the squares and kind of `m` (a move from the table), -1 when none matches:
 // a key collision can bring a move that is not legal here, and such a move must never be searched.
 inline int index_of_move(const move_entry* list, int n, const move_entry& m) {

@@ -119,6 +119,15 @@ int late_move_reduction(const search_state* s, const board_data* p, const move_e
   return std::clamp(r, 0, std::max(new_depth - 1, 0));
 }
 
+// A move after the first, already made: a zero window at the depth reduced by `r`, again unreduced when it beats
+// alpha, and with the full window when it lands inside (alpha, beta).
+int search_later_move(search_state* s, board_data* p, int alpha, int beta, int new_depth, int r, int check) {
+  int v = -pvs(s, p, -alpha - 1, -alpha, new_depth - r, 1, check);
+  if (v > alpha && r > 0) v = -pvs(s, p, -alpha - 1, -alpha, new_depth, 1, check);
+  if (v > alpha && v < beta) v = -pvs(s, p, -beta, -alpha, new_depth, 1, check);
+  return v;
+}
+
 // The quiet moves of a node that were searched without causing a cut-off; they lose history when a later quiet
 // move refutes the position. Quiet moves beyond this many keep their history.
 constexpr int QUIETS_KEPT = 64;
@@ -370,9 +379,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
       int r = 0;
       if (quiet && depth >= LMR_MIN_DEPTH && searched >= LMR_MIN_MOVES + (pv_node ? 1 : 0))
         r = late_move_reduction(s, p, m, score, depth, new_depth, searched, pv_node, improving, check != 0);
-      v = -pvs(s, p, -alpha - 1, -alpha, new_depth - r, 1, check);
-      if (v > alpha && r > 0) v = -pvs(s, p, -alpha - 1, -alpha, new_depth, 1, check);
-      if (v > alpha && v < beta) v = -pvs(s, p, -beta, -alpha, new_depth, 1, check);
+      v = search_later_move(s, p, alpha, beta, new_depth, r, check);
     }
     --s->search_ply;
     undomove(p);
@@ -414,20 +421,9 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
 int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
   const int ply = s->search_ply;
   ply_data& here = s->plies[ply];
-  here.pv_length = ply;
-  s->root_first_move = move_entry{};
-  s->root_best_complete = move_entry{};
 
-  // 1. Poll without counting the root as a node.
-  if (s->checknodes < 0) {
-    if (poll_stops(s, s->poll_margin)) return alpha;
-    s->checknodes = POLL_INTERVAL;
-  }
-  s->sel_depth = std::max(s->sel_depth, ply);
-  if (s->update_output < 0 && s->exit_search == 0) {
-    if (s->progress != nullptr) s->progress(s);
-    s->update_output = PROGRESS_INTERVAL;
-  }
+  // 1. Poll without counting the root as a node; the progress line.
+  if (open_root(s, ply)) return alpha;
 
   // 2. The legal moves, or those of the searchmoves filter; none is mate or stalemate.
   move_entry* list = here.moves;
@@ -470,9 +466,7 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
       int r = 0;
       if (quiet && depth >= LMR_MIN_DEPTH && i >= LMR_MIN_MOVES + 1)
         r = late_move_reduction(s, p, m, score, depth, new_depth, i, true, true, check != 0);
-      v = -pvs(s, p, -alpha - 1, -alpha, new_depth - r, 1, check);
-      if (v > alpha && r > 0) v = -pvs(s, p, -alpha - 1, -alpha, new_depth, 1, check);
-      if (v > alpha && v < beta) v = -pvs(s, p, -beta, -alpha, new_depth, 1, check);
+      v = search_later_move(s, p, alpha, beta, new_depth, r, check);
     }
     --s->search_ply;
     undomove(p);

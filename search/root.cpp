@@ -21,21 +21,7 @@ int restrict_root_moves(const search_state* s, move_entry* list, int n) {
 
 int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
   const int ply = s->search_ply;
-  s->plies[ply].pv_length = ply;
-  s->root_first_move = move_entry{};
-  s->root_best_complete = move_entry{};
-
-  // Poll without counting the root as a node.
-  if (s->checknodes < 0) {
-    if (poll_stops(s, s->poll_margin)) return alpha;
-    s->checknodes = POLL_INTERVAL;
-  }
-
-  s->sel_depth = std::max(s->sel_depth, ply);
-  if (s->update_output < 0 && s->exit_search == 0) {
-    if (s->progress != nullptr) s->progress(s);
-    s->update_output = PROGRESS_INTERVAL;
-  }
+  if (open_root(s, ply)) return alpha;
 
   move_entry list[MAX_MOVES];
   const int legal = makemovelist(p, list);
