@@ -36,14 +36,7 @@ search_result search_with(board_data* b, int depth, transposition_table* table, 
 
 // Every move of the main line is legal where it is played.
 void expect_legal_line(board_data* b, const search_state* s) {
-  const ply_data& root = s->plies[0];
-  int made = 0;
-  for (int i = 0; i < root.pv_length; ++i) {
-    ASSERT_TRUE(is_legal(b, root.pv[i])) << "move " << i << " of the main line";
-    domove(root.pv[i], b);
-    ++made;
-  }
-  for (; made > 0; --made) undomove(b);
+  play_main_line(b, s, [](board_data*) {});
 }
 
 // The classic search is full-width: a table result from an earlier search of the same depth gives the same score.

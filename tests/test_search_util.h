@@ -43,6 +43,21 @@ inline bool is_legal(board_data* b, const move_entry& m) {
                      [&](const move_entry& e) { return e.from == m.from && e.to == m.to && e.kind == m.kind; });
 }
 
+// Plays the main line of pv row 0 (each move legal where it stands), calls `at_end` on the position it reaches,
+// and takes it back.
+template <typename AtEnd>
+void play_main_line(board_data* b, const search_state* s, AtEnd at_end) {
+  const ply_data& root = s->plies[0];
+  int made = 0;
+  for (int i = 0; i < root.pv_length; ++i) {
+    ASSERT_TRUE(is_legal(b, root.pv[i])) << "move " << i << " of the main line";
+    domove(root.pv[i], b);
+    ++made;
+  }
+  at_end(b);
+  for (; made > 0; --made) undomove(b);
+}
+
 // A fresh search state for `b` (its material computed), silent and deaf to standard input (it has no
 // callbacks), with no deadline; the selective search, or the classic one when `classic`.
 inline std::unique_ptr<search_state> prepare_search(board_data* b, bool classic = false) {

@@ -10,6 +10,7 @@
 #include "test_search_util.h"
 
 using mivo_test::is_legal;
+using mivo_test::play_main_line;
 using mivo_test::prepare_search;
 using mivo_test::setup;
 
@@ -33,21 +34,6 @@ move_entry deepen(search_state* s, board_data* b, int depth) {
   last_score = last_depth = 0;
   completed_line.clear();
   return iterative_deepening(s, b, true, remember_iteration);
-}
-
-// Plays the main line of pv row 0 (each move legal where it stands), calls `at_end` on the position it reaches,
-// and takes it back.
-template <typename AtEnd>
-void play_main_line(board_data* b, const search_state* s, AtEnd at_end) {
-  const ply_data& root = s->plies[0];
-  int made = 0;
-  for (int i = 0; i < root.pv_length; ++i) {
-    ASSERT_TRUE(is_legal(b, root.pv[i])) << "move " << i << " of the main line";
-    domove(root.pv[i], b);
-    ++made;
-  }
-  at_end(b);
-  for (; made > 0; --made) undomove(b);
 }
 
 // ---- Mates ----
