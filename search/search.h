@@ -94,6 +94,12 @@ struct search_state {
   int poll_margin_qs = POLL_MARGIN_QS;  // ms kept in hand at a quiescence poll
   uint64_t budget = 15000;              // budget of this move in ms
   uint64_t ponderhit_budget = 0;        // 70 per cent of the budget, granted again at "ponderhit"
+  // The selective search's soft limit: once an iteration completes after soft_start + soft_window (ms, scaled
+  // by how stable the best move and its score are), no further iteration starts. soft_window 0 means none (fixed
+  // move times, depth, node and mate searches, pondering before "ponderhit", the classic search).
+  uint64_t soft_start = 0;
+  uint64_t soft_window = 0;
+  uint64_t ponderhit_soft = 0;          // the soft window granted at "ponderhit"
   int first_depth = 1;                  // iterative deepening runs first_depth .. last_depth
   int last_depth = MAX_PLY;
   // "go mate N": iterative deepening ends after an iteration that proves a mate in at most this many moves for
