@@ -61,6 +61,11 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
 
   s->root_first_move = move_entry{};
   s->root_best_complete = move_entry{};
+  // The console status line shows the root's best move and its score: those of an earlier search are cleared, so
+  // that it shows none until this search's root has its own.
+  root_row.pv[0] = move_entry{};
+  root_row.pv_length = 0;
+  s->root_score = NO_ROOT_SCORE;
   // The line of the last completed iteration, restored whole when a later one is cut short.
   move_entry line[MAX_PLY];
   int line_length = 0;
