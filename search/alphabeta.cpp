@@ -179,7 +179,6 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
       return beta;
     }
     if (v > alpha) {
-      s->best_alpha = v;
       update_pv(s, ply, m);
       alpha = v;
     }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
+#include "core/clock.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
+#include "search/selective_tunables.h"
 
 namespace {
 
@@ -20,6 +22,19 @@ move_entry first_in_search_order(const search_state* s, board_data* p, int depth
     shellsort(list, n);
   }
   return list[n - 1];
+}
+
+// True when a search with a soft window should start no further iteration: the time since the soft window opened
+// has passed the window scaled by the best move's stability (`stable`: completed iterations in a row that kept the
+// best move) and by how far the score fell (`falling` centipawns below the iteration before). A single legal move
+// ends the search at a shallow depth.
+bool soft_limit_reached(const search_state* s, int depth, int stable, int falling) {
+  if (s->soft_window == 0) return false;
+  if (s->legal_moves == 1 && depth >= SINGLE_REPLY_DEPTH) return true;
+  const int stability = std::max(STABILITY_SCALE_MAX - STABILITY_SCALE_STEP * stable, STABILITY_SCALE_MIN);
+  const int fall = 100 + FALLING_SCALE_PER_CP * std::clamp(falling, 0, FALLING_SCALE_CAP_CP);
+  const uint64_t window = s->soft_window * static_cast<uint64_t>(stability) * static_cast<uint64_t>(fall) / 10000;
+  return now_ms() >= s->soft_start + window;
 }
 
 // The classic search's iteration: one full-window root() call.
@@ -46,6 +61,11 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
 
   s->root_first_move = move_entry{};
   s->root_best_complete = move_entry{};
+  // The console status line shows the root's best move and its score: those of an earlier search are cleared, so
+  // that it shows none until this search's root has its own.
+  root_row.pv[0] = move_entry{};
+  root_row.pv_length = 0;
+  s->root_score = NO_ROOT_SCORE;
   // The line of the last completed iteration, restored whole when a later one is cut short.
   move_entry line[MAX_PLY];
   int line_length = 0;
@@ -55,6 +75,9 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
   // The search is chosen once, here: every iteration runs the same function.
   int (*const iteration)(search_state*, board_data*, int, int) = s->classic ? classic_iteration : selective_iteration;
   int previous = 0;
+  // The time control's view of the last iterations: how many in a row kept the best move.
+  int stable = 0;
+  move_entry last_best{};
 
   for (int d = first_depth; d <= last_depth && s->exit_search == 0; ++d) {
     s->search_ply = 0;
@@ -65,6 +88,8 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
     const int v = iteration(s, p, d, previous);
     s->score = v;
     if (s->exit_search == 0) {
+      // How far the score fell from the iteration before (the first has nothing to fall from).
+      const int falling = any_completed ? previous - v : 0;
       previous = v;
       any_completed = true;
       ++s->iterations_completed;
@@ -74,6 +99,12 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
       // The search has what it was asked for: a proven mate within the asked number of moves (the mating
       // side's moves fall on plies 1, 3, ..., 2N - 1).
       if (s->mate_moves > 0 && v >= MATE_VALUE - (2 * s->mate_moves - 1)) break;
+      const move_entry best = root_row.pv[0];
+      const bool kept = s->iterations_completed > 1 && best.from == last_best.from && best.to == last_best.to &&
+                        best.kind == last_best.kind;
+      stable = kept ? stable + 1 : 0;
+      last_best = best;
+      if (soft_limit_reached(s, d, stable, falling)) break;
     }
   }
 

@@ -216,7 +216,6 @@ int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_c
       best = v;
       if (v > alpha) {
         best_move = m;
-        s->best_alpha = v;
         update_pv(s, ply, m);
         if (v >= beta) break;
         alpha = v;
@@ -393,7 +392,6 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
       best = v;
       if (v > alpha) {
         best_move = m;
-        s->best_alpha = v;
         update_pv(s, ply, m);
         if (v >= beta) {
           if (quiet) record_quiet_cutoff(s, p, ply, m, quiets_tried, n_tried, depth);
@@ -478,13 +476,14 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
       best = v;
       if (v > alpha) {
         best_move = m;
-        s->best_alpha = v;
         update_pv(s, 0, m);
         s->root_best_complete = m;
         if (v >= beta) {
           if (quiet) record_quiet_cutoff(s, p, ply, m, quiets_tried, n_tried, depth);
           break;
         }
+        // Inside the window the score is exact; a fail-high is only a bound until the re-search settles it.
+        s->root_score = v;
         alpha = v;
       }
     }

@@ -94,7 +94,6 @@ int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check
     }
     if (v > alpha) {
       alpha = v;
-      s->best_alpha = v;
       update_pv(s, ply, m);
     }
   }

@@ -60,11 +60,14 @@ int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
 
     // With the full window this happens only while a stop unwinds the tree; the loop goes on.
     if (v >= beta) record_cutoff(s, m, v, depth, i == n - 1);
+    // The full window holds every score: a move searched to the end that raises alpha has its exact score.
     if (v > alpha) {
-      s->best_alpha = v;
       update_pv(s, 0, m);
       alpha = v;
-      if (complete) s->root_best_complete = m;
+      if (complete) {
+        s->root_best_complete = m;
+        s->root_score = v;
+      }
     }
   }
   // A search restricted to some root moves is no result of the position: it is not stored.

@@ -16,6 +16,9 @@ constexpr int MATE_VALUE = 9999999;
 constexpr int MATE_BOUND = 9999935;
 constexpr int INF_SCORE = 9999999;
 
+// search_state::root_score while the root of the running search has no score yet (no root move scores this low).
+constexpr int NO_ROOT_SCORE = -INF_SCORE;
+
 struct search_state;
 
 // How a search talks to its front end. Every pointer may be null: a search without them is silent and deaf.
@@ -74,7 +77,6 @@ struct search_state {
   int exit_search = 0;    // stop flag: set by a poll, read by every node
   int search_depth = 0;   // depth of the iteration in progress
   int sel_depth = 0;      // deepest ply reached by the iteration in progress, quiescence included
-  int best_alpha = 0;     // the last score that raised alpha anywhere in the search
 
   // Settings of the search (copied from the front end's options before a search).
   int null_move_reduction = 1;  // null-move depth reduction
@@ -94,6 +96,12 @@ struct search_state {
   int poll_margin_qs = POLL_MARGIN_QS;  // ms kept in hand at a quiescence poll
   uint64_t budget = 15000;              // budget of this move in ms
   uint64_t ponderhit_budget = 0;        // 70 per cent of the budget, granted again at "ponderhit"
+  // The selective search's soft limit: once an iteration completes after soft_start + soft_window (ms, scaled
+  // by how stable the best move and its score are), no further iteration starts. soft_window 0 means none (fixed
+  // move times, depth, node and mate searches, pondering before "ponderhit", the classic search).
+  uint64_t soft_start = 0;
+  uint64_t soft_window = 0;
+  uint64_t ponderhit_soft = 0;          // the soft window granted at "ponderhit"
   int first_depth = 1;                  // iterative deepening runs first_depth .. last_depth
   int last_depth = MAX_PLY;
   // "go mate N": iterative deepening ends after an iteration that proves a mate in at most this many moves for
@@ -102,9 +110,14 @@ struct search_state {
 
   // Results.
   int iterations_completed = 0;  // iterations of the running search that completed (the clock waits for one)
-  // Score of the last root iteration (a stopped one included); the progress lines show it once an iteration
+  // Score of the last root iteration (a stopped one included); the UCI progress line shows it once an iteration
   // has completed.
   int score = 0;
+  // The root's own score of its best move so far: written by the root, and by no node below it, each time a move
+  // searched to the end raises alpha there with a score inside the window. It is the current iteration's best
+  // once the root has one, else the last completed iteration's; an aspiration fail-high or fail-low bound never
+  // lands here. NO_ROOT_SCORE until the root of this search has one. The console status line shows it.
+  int root_score = NO_ROOT_SCORE;
 
   // Statistics.
   // 64-bit: an analysis of hours counts past the 32-bit range.
@@ -159,7 +172,7 @@ struct search_state {
   ply_data plies[MAX_PLY + 1];
 };
 
-// Makes the state ready for a new search: node counters, statistics, score, killers, histories, null-move flags
+// Makes the state ready for a new search: node counters, statistics, scores, killers, histories, null-move flags
 // and the best line cleared, the stop flag lowered. Settings, limits, countdowns, callbacks and the move filter stay:
 // each front end sets its own poll and progress cadence.
 void reset_search(search_state* s);

@@ -11,6 +11,7 @@ void reset_search(search_state* s) {
   s->aspiration_fail_lows = s->aspiration_fail_highs = 0;
   s->iterations_completed = 0;
   s->score = 0;
+  s->root_score = NO_ROOT_SCORE;
   clear_killers(&s->killers);
   clear_history(&s->history);
   for (ply_data& d : s->plies) {

@@ -35,7 +35,7 @@ class ProgressOutput : public testing::Test {
     s->sel_depth = 9;
     s->search_depth = 7;
     s->score = 18;
-    s->best_alpha = 35;
+    s->root_score = 35;
     s->plies[0].pv[0] = mv(E2, E4);
     s->plies[0].pv[1] = mv(E7, E5);
     s->plies[0].pv_length = 2;
@@ -129,11 +129,16 @@ TEST_F(ProgressOutput, ConsoleStatusLine) {
             "> 6   0.00    0.35   e2e4          \b\b\b\b\b\b\b\b\b\b [4/29]\r");
   // The move counter only from depth 4 on; a white promotion in upper case, a black one in lower case.
   s->search_depth = 3;
-  s->best_alpha = -120;
+  s->root_score = -120;
   s->plies[0].pv[0] = mv(E7, E8, KIND_WHITE_PROMOTE_QUEEN);
   EXPECT_EQ(captured([&] { console_output(s.get()); }), "> 3   0.00   -1.20   e7e8Q\r");
   s->plies[0].pv[0] = mv(E2, E1, KIND_BLACK_PROMOTE_KNIGHT);
   EXPECT_EQ(captured([&] { console_output(s.get()); }), "> 3   0.00   -1.20   e2e1n\r");
+  // Before the root has a score (and a move) the score field stays blank, whatever the last iteration scored.
+  s->root_score = NO_ROOT_SCORE;
+  s->plies[0].pv[0] = move_entry{};
+  s->score = 18;
+  EXPECT_EQ(captured([&] { console_output(s.get()); }), "> 3   0.00           \r");
 }
 
 TEST(ShowTime, SecondsThenMinutes) {

@@ -41,9 +41,10 @@ std::vector<std::string> answers(const std::string& output) {
 
 // Sends the lines one at a time, as a person types them: each after the prompt that ends the answer to the one
 // before. A group of lines given as one entry ("e2e4\nstop") is sent at once, typed ahead. Returns the answers;
-// the last line should end the program.
-std::vector<std::string> run_lines(const std::vector<std::string>& lines) {
+// the last line should end the program. A non-empty `config` is written to Mivo.cfg before the start.
+std::vector<std::string> run_lines(const std::vector<std::string>& lines, const std::string& config = "") {
   scratch_dir dir;
+  if (!config.empty()) dir.write("Mivo.cfg", config);
   session s(dir.path());
   int prompts = 1;
   EXPECT_TRUE(s.wait_for_count(prompt, prompts));
@@ -201,6 +202,54 @@ TEST(Play, MateInOneInTheAnswer) {
     EXPECT_NE(l.find("    +M1   Rd1-d8# "), std::string::npos) << l;
   }
   EXPECT_EQ(engine_move(a[3]), "d1d8");
+}
+
+// The status line written while the engine thinks (">", depth, time, score, three blanks, best move, ended by a
+// carriage return) shows the root's score. With a single legal move the root has a score only when an iteration
+// ends, so a status line of depth d must show the score of iteration line d - 1, and none at all at depth 1. The
+// nodes below the root score the position from either side: White stands about a queen down (near -4), Black's
+// replies score near +4, so a score taken from any of them shows up. Both searches, the classic one to a lower
+// depth, as it needs far more nodes per iteration.
+TEST(Play, StatusLineShowsTheRootScore) {
+  struct status_case {
+    int classic;
+    int depth_limit;  // "sd": the last iteration is one less
+  };
+  const status_case cases[] = {{1, 11}, {0, 24}};
+  // The score field of a status or iteration line: after ">%2d" or "%3d" and the 7-character time field.
+  constexpr std::size_t SCORE_AT = 10, SCORE_WIDTH = 8;
+  for (const status_case& c : cases) {
+    // Black's knight checks from f2; White's only move is Kg1, then the knight takes the queen.
+    const auto a = run_lines({"setboard r1b1k2r/ppp2ppp/2n5/3q4/3P2n1/2N2N2/PP4PP/R1BQ3K b kq - 0 1",
+                              "sd " + std::to_string(c.depth_limit), "g4f2", "quit"},
+                             "ClassicMode = " + std::to_string(c.classic) + "\n");
+    ASSERT_EQ(a.size(), 5u) << c.classic;
+    const std::string& answer = a[3];
+    const auto lines = iteration_lines(answer);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.depth_limit - 1)) << answer;
+    EXPECT_EQ(engine_move(answer), "h1g1");
+    int checked = 0;
+    for (std::size_t end = answer.find('\r'); end != std::string::npos; end = answer.find('\r', end + 1)) {
+      const std::size_t start = answer.find_last_of("\r\n", end - 1) + 1;
+      const std::string status = answer.substr(start, end - start);
+      ASSERT_TRUE(status.size() > SCORE_AT + SCORE_WIDTH && status[0] == '>') << status;
+      const int depth = std::stoi(status.substr(1, 2));
+      ASSERT_GE(depth, 1) << status;
+      ASSERT_LE(depth, c.depth_limit - 1) << status;
+      const std::string shown = status.substr(SCORE_AT, SCORE_WIDTH);
+      if (depth == 1) {
+        EXPECT_EQ(shown, std::string(SCORE_WIDTH, ' ')) << status;
+        continue;
+      }
+      EXPECT_EQ(shown, lines[depth - 2].substr(SCORE_AT, SCORE_WIDTH))
+          << "classic " << c.classic << ": " << status << "\n"
+          << lines[depth - 2];
+      EXPECT_EQ(status.substr(SCORE_AT + SCORE_WIDTH, 7), "   h1g1") << status;
+      ++checked;
+    }
+    // Enough nodes for several status lines past the first iteration.
+    EXPECT_GE(checked, 3) << answer;
+  }
 }
 
 // "analyze" searches until "stop" and plays nothing; its own score display.

@@ -194,6 +194,62 @@ TEST(Search, SingleLegalMoveIsSearchedAtEveryDepth) {
   EXPECT_EQ(s->score, 2 - 9999999);  // Kb8 is forced and Rh8 mates: black is mated at ply 2
 }
 
+// The root's score, which the console's status line shows, is the root's own. Every completed iteration leaves
+// its score there, however the nodes below the root scored: with the full window (classic) and with a window of
+// one centipawn that makes the selective search fail high and low and search again. A state that searched before
+// (as the console's does) starts the next search with neither a score nor a best move of the root, until its
+// root has its own.
+TEST(Search, RootScoreIsTheRootsOwn) {
+  struct root_case {
+    const char* fen;
+    bool classic;
+    int depth;
+  };
+  // Kiwipete, and Black a queen up with the knight's check to come: the replies below the root score near -4.
+  const char* const ahead = "r1b1k2r/ppp2ppp/2n5/3q4/3P2n1/2N2N2/PP4PP/R1BQ3K b kq - 0 1";
+  const root_case cases[] = {{KIWIPETE, true, 4}, {KIWIPETE, false, 8}, {ahead, true, 5}, {ahead, false, 9}};
+  static std::vector<std::pair<int, int>>* seen = nullptr;  // (root score, iteration score) per iteration
+  static int first_poll_score = 0;
+  static move_entry first_poll_move{};
+  static int polls = 0;
+  for (const root_case& c : cases) {
+    SCOPED_TRACE(std::string(c.fen) + (c.classic ? " classic" : " selective"));
+    board_data b = setup(c.fen);
+    const auto s = prepare_search(&b, c.classic);
+    s->aspiration_delta = 1;
+    s->last_depth = c.depth;
+    std::vector<std::pair<int, int>> scores;
+    seen = &scores;
+    iterative_deepening(s.get(), &b, true, [](search_state* t, const board_data*, int, int score) {
+      seen->push_back({t->root_score, score});
+    });
+    ASSERT_EQ(scores.size(), static_cast<std::size_t>(c.depth));
+    for (std::size_t i = 0; i < scores.size(); ++i) EXPECT_EQ(scores[i].first, scores[i].second) << "depth " << i + 1;
+    if (!c.classic) {
+      EXPECT_GT(s->aspiration_fail_lows + s->aspiration_fail_highs, 0u);
+    }
+
+    // The same state searches again and polls at its first root, before any move is searched.
+    ASSERT_NE(s->root_score, NO_ROOT_SCORE);
+    ASSERT_NE(s->plies[0].pv[0].from, 0);
+    polls = 0;
+    s->checknodes = -1;
+    s->poll_input = [](search_state* t) {
+      if (polls++ == 0) {
+        first_poll_score = t->root_score;
+        first_poll_move = t->plies[0].pv[0];
+      }
+      return 0;
+    };
+    s->last_depth = 1;
+    iterative_deepening(s.get(), &b, true, nullptr);
+    ASSERT_GE(polls, 1);
+    EXPECT_EQ(first_poll_score, NO_ROOT_SCORE);
+    EXPECT_EQ(first_poll_move.from, 0);
+    EXPECT_EQ(s->root_score, s->score);
+  }
+}
+
 // A mate search ("go mate N") ends after the first iteration that proves a mate in N moves or fewer; a longer
 // mate does not end it. The iterations listed are the classic search's, which proves a mate at the depth of its
 // length.

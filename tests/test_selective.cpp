@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "search/history.h"
+#include "search/selective_tunables.h"
 #include "test_search_util.h"
 
 using mivo_test::is_legal;
@@ -187,6 +189,42 @@ TEST(Selective, StopDuringAnAspirationSearchAnswersTheLastCompletedIteration) {
       EXPECT_EQ(root.pv[i].to, completed_line[i].to);
     }
     play_main_line(&b, s.get(), [](board_data*) {});
+  }
+}
+
+// ---- The soft limit ----
+
+// The soft window is looked at between iterations only: once it has passed, the search ends after the iteration
+// in progress, without a stop (the hard limit is far away), and answers that iteration's move. Without a soft
+// window the search runs to its last depth.
+TEST(SoftLimit, EndsTheSearchBetweenIterations) {
+  for (const uint64_t window : {1u, 0u}) {
+    SCOPED_TRACE(window);
+    board_data b = setup(MIDDLEGAME);
+    const auto s = prepare_search(&b);
+    s->soft_window = window;
+    s->soft_start = now_ms() > 1000 ? now_ms() - 1000 : 0;  // a window of 1 ms has long passed
+    const move_entry best = deepen(s.get(), &b, 6);
+    EXPECT_EQ(s->exit_search, 0);
+    EXPECT_EQ(s->iterations_completed, window != 0 ? 1 : 6);
+    ASSERT_FALSE(completed_line.empty());
+    EXPECT_EQ(best.from, completed_line[0].from);
+    EXPECT_EQ(best.to, completed_line[0].to);
+  }
+}
+
+// A single legal move is answered after a shallow search however much time the soft window leaves; without a
+// soft window (analysis, a fixed depth) it is searched as deep as asked.
+TEST(SoftLimit, SingleLegalMoveEndsAtAShallowDepth) {
+  for (const uint64_t window : {100000000u, 0u}) {
+    SCOPED_TRACE(window);
+    board_data b = setup("k7/8/8/8/8/8/1q6/K7 w - - 0 1");  // only Kxb2
+    const auto s = prepare_search(&b);
+    s->soft_window = window;
+    s->soft_start = now_ms();
+    const move_entry best = deepen(s.get(), &b, 8);
+    EXPECT_EQ(s->iterations_completed, window != 0 ? SINGLE_REPLY_DEPTH : 8);
+    EXPECT_EQ(mivo_fixture::text_of(best), "a1b2");
   }
 }
 

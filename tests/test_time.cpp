@@ -157,11 +157,80 @@ TEST(AllotTime, GoLineBudgetAndDeadline) {
   board_data p{};
   for (const auto& c : cases) {
     const auto s = std::make_unique<search_state>();
+    s->classic = 1;
     p.color = c.color;
     allot_time(s.get(), &p, read_go_limits(c.line));
     EXPECT_EQ(s->budget, c.budget) << c.line;
     EXPECT_EQ(s->ponderhit_budget, c.budget * 7 / 10) << c.line;
     EXPECT_EQ(s->deadline, s->start_time + c.budget) << c.line;
+    EXPECT_EQ(s->soft_window, 0u) << c.line;  // the classic search has one limit
+  }
+}
+
+// The selective search's soft limit: time / 25 + 3/4 of the increment (or the moves to go plus two with
+// "movestogo"); the hard limit four soft limits but at most 40 % of the clock; both inside the clock's cap.
+TEST(SelectiveClockLimits, SoftAndHardLimits) {
+  struct limits_case {
+    int time, inc, moves_to_go, soft, hard;
+  };
+  const std::vector<limits_case> cases = {
+      {300000, 0, 0, 12000, 48000},   // five minutes: 12 s expected, 48 s at most
+      {5000, 50, 0, 237, 948},        // 5 s + 0.05 s at the start
+      {60000, 2000, 0, 3900, 15600},  // the increment counts three quarters
+      {60000, 0, 40, 1500, 6000},     // forty moves to go: the clock over 40 (the count is capped at 38)
+      {60000, 0, 1, 20000, 24000},    // the last move before the control: 40 % of the clock at most
+      {1000, 0, 0, 40, 160},
+      {300, 1000, 0, 120, 120},       // the increment alone would overstep a short clock: 40 % of it
+      {60, 0, 0, 5, 8},               // the least budget while the cap allows it
+      {40, 0, 0, 0, 0},               // inside the reserve: answer at once
+      {0, 1000, 0, 0, 0},             // an empty clock: the increment comes only after the move
+      {-300, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const clock_limits l = selective_clock_limits(c.time, c.inc, c.moves_to_go);
+    EXPECT_EQ(l.soft, c.soft) << c.time << " + " << c.inc << " / " << c.moves_to_go;
+    EXPECT_EQ(l.hard, c.hard) << c.time << " + " << c.inc << " / " << c.moves_to_go;
+  }
+  for (int time = 1; time <= 2000000; time = time * 3 + 7)
+    for (const int inc : {0, 10, 100, 1000, 30000})
+      for (const int mtg : {0, 1, 5, 40}) {
+        const clock_limits l = selective_clock_limits(time, inc, mtg);
+        const int cap = std::max(time - std::max(TIME_RESERVE_MS, time / 20), 0);
+        EXPECT_LE(l.soft, l.hard) << time << " + " << inc << " / " << mtg;
+        EXPECT_LE(l.hard, cap) << time << " + " << inc << " / " << mtg;
+        EXPECT_GE(l.soft, std::min(MIN_BUDGET_MS, cap)) << time << " + " << inc << " / " << mtg;
+      }
+  EXPECT_LE(selective_clock_limits(INT_MAX, INT_MAX).hard, INT_MAX);
+}
+
+// The selective search on a clock: the hard limit is the budget and the deadline, the soft limit the soft window;
+// a ponder search gets its soft window only at "ponderhit"; a fixed move time, "infinite" and the other limits have
+// no soft window.
+TEST(AllotTime, SelectiveSearchGetsSoftAndHardLimits) {
+  struct allot_case {
+    std::string line;
+    uint64_t budget, soft_window, ponderhit_soft;
+  };
+  const std::vector<allot_case> cases = {
+      {"wtime 5000 btime 5000 winc 50 binc 50", 948, 237, 165},
+      {"ponder wtime 5000 btime 5000 winc 50 binc 50", 948, 0, 165},
+      {"wtime 60000 movestogo 1", 24000, 20000, 14000},
+      {"movetime 300 wtime 60000", 300, 0, 0},
+      {"infinite wtime 60000", UNLIMITED_BUDGET_MS, 0, 0},
+      {"depth 6", UNLIMITED_BUDGET_MS, 0, 0},
+      {"", DEFAULT_BUDGET_MS, 0, 0},
+  };
+  board_data p{};
+  p.color = WHITE;
+  for (const auto& c : cases) {
+    const auto s = std::make_unique<search_state>();
+    allot_time(s.get(), &p, read_go_limits(c.line));
+    EXPECT_EQ(s->budget, c.budget) << c.line;
+    EXPECT_EQ(s->deadline, s->start_time + c.budget) << c.line;
+    EXPECT_EQ(s->soft_window, c.soft_window) << c.line;
+    EXPECT_EQ(s->soft_start, s->start_time) << c.line;
+    EXPECT_EQ(s->ponderhit_soft, c.ponderhit_soft) << c.line;
+    EXPECT_EQ(s->ponderhit_budget, c.budget * 7 / 10) << c.line;
   }
 }
 
@@ -357,6 +426,7 @@ TEST_F(Poll, QuitEndsTheSearchAndAsksToEnd) {
 
 TEST_F(Poll, PonderhitGrantsSeventyPerCentFromNow) {
   search->ponderhit_budget = 7000;
+  search->ponderhit_soft = 1750;
   search->hold_answer = search->pondering = search->stop_at_end_of_input = 1;
   search->checknodes = -5;
   send("ponderhit\n");
@@ -366,6 +436,10 @@ TEST_F(Poll, PonderhitGrantsSeventyPerCentFromNow) {
   const uint64_t after = now_ms();
   EXPECT_GE(search->deadline, before + 7000);
   EXPECT_LE(search->deadline, after + 7000);
+  // The soft window opens now.
+  EXPECT_GE(search->soft_start, before);
+  EXPECT_LE(search->soft_start, after);
+  EXPECT_EQ(search->soft_window, 1750u);
   EXPECT_EQ(search->checknodes, 256);
   EXPECT_EQ(search->hold_answer, 0);
   EXPECT_EQ(search->pondering, 0);

@@ -136,7 +136,11 @@ void console_output(const search_state* s) {
   line_buffer out;
   out.add(">%2d", s->search_depth);
   format_time(out, elapsed_ms(s) / 1000.0);
-  out.add("%8.2f", s->best_alpha / 100.0);
+  // The root's score only: until the root of this search has one, the field stays blank.
+  if (s->root_score == NO_ROOT_SCORE)
+    out.add("%8s", "");
+  else
+    out.add("%8.2f", s->root_score / 100.0);
   out.add("   ");
   out.add_move(s->plies[0].pv[0], true);
   // Blanks then backspaces wipe what a longer earlier move text left behind on the terminal line.

@@ -17,7 +17,8 @@ struct score_field {
 score_field score_of(int v);
 
 // The periodic progress lines (the search's progress callbacks of the UCI driver and of the console). The UCI
-// line carries the score of the last completed iteration, none before the first.
+// line carries the score of the last completed iteration, none before the first; the console line the root's
+// own score (search_state::root_score) beside its best move, blank before the root of this search has one.
 void uci_output(const search_state* s);
 void console_output(const search_state* s);
 // The line of a completed iteration: depth, selective depth, nodes, speed, score, time and main line.

@@ -52,6 +52,8 @@ int take_search_line(search_state* s, const std::string& line) {
   if (word == "ponderhit") {
     if (log_protocol && log_out) log_received_in_search(line);
     s->deadline = now_ms() + s->ponderhit_budget;
+    s->soft_start = now_ms();
+    s->soft_window = s->ponderhit_soft;
     if (log_out) log_ponderhit(s->deadline, s->ponderhit_budget);
     s->checknodes = 256;
     s->hold_answer = 0;
@@ -162,6 +164,15 @@ int scan_input(std::string_view text, board_data position, move_entry* list) {
   return -1;
 }
 
+namespace {
+
+// The most a move may take: the clock less max(TIME_RESERVE_MS, 5 %), never below 0.
+int64_t clock_cap(int64_t time) { return std::max<int64_t>(time - std::max<int64_t>(TIME_RESERVE_MS, time / 20), 0); }
+
+int to_int(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, std::numeric_limits<int>::max())); }
+
+}  // namespace
+
 int clock_budget(int time, int inc, int moves_left) {
   const int64_t t = time;
   int64_t budget = inc != 0 ? inc + t / 40 : t / 30;
@@ -169,9 +180,21 @@ int clock_budget(int time, int inc, int moves_left) {
   if (moves_left > 0) budget = inc + t / (std::min(moves_left, MAX_MOVES_TO_GO) + MOVES_TO_GO_SPARE);
   // The move must arrive inside the remaining time, with room for the poll interval and the overhead; the
   // floor applies only below that cap, so that an almost empty clock is not overstepped.
-  const int64_t cap = std::max<int64_t>(t - std::max<int64_t>(TIME_RESERVE_MS, t / 20), 0);
+  const int64_t cap = clock_cap(t);
   const int64_t capped = std::min(std::max<int64_t>(budget, MIN_BUDGET_MS), cap);
   return static_cast<int>(std::min<int64_t>(capped, std::numeric_limits<int>::max()));
+}
+
+clock_limits selective_clock_limits(int time, int inc, int moves_left) {
+  const int64_t t = time;
+  const int horizon = moves_left > 0 ? std::min(moves_left, MAX_MOVES_TO_GO) + MOVES_TO_GO_SPARE : SUDDEN_DEATH_HORIZON;
+  const int64_t soft = t / horizon + static_cast<int64_t>(std::max(inc, 0)) * INCREMENT_SHARE_PERCENT / 100;
+  const int64_t cap = clock_cap(t);
+  const int64_t hard = std::min(soft * HARD_LIMIT_SCALE, std::max<int64_t>(t, 0) * HARD_LIMIT_SHARE / 100);
+  clock_limits limits;
+  limits.hard = to_int(std::min(std::max<int64_t>(hard, MIN_BUDGET_MS), cap));
+  limits.soft = to_int(std::min<int64_t>(std::max<int64_t>(soft, MIN_BUDGET_MS), limits.hard));
+  return limits;
 }
 
 go_limits read_go_limits(std::string_view line) {
@@ -225,7 +248,19 @@ uint64_t go_budget(const go_limits& g, int color) {
 
 void allot_time(search_state* s, const board_data* p, const go_limits& g) {
   s->budget = go_budget(g, p->color);
+  s->soft_window = 0;
+  s->ponderhit_soft = 0;
+  const std::optional<int>& time = p->color == WHITE ? g.white_time : g.black_time;
+  if (!s->classic && !g.infinite && !g.move_time && time) {
+    const clock_limits limits =
+        selective_clock_limits(*time, p->color == WHITE ? g.white_inc : g.black_inc, g.moves_to_go);
+    s->budget = static_cast<uint64_t>(limits.hard);
+    s->ponderhit_soft = static_cast<uint64_t>(limits.soft) * 7 / 10;
+    // A ponder search has no soft window until "ponderhit": it thinks on the opponent's time.
+    if (!g.ponder) s->soft_window = static_cast<uint64_t>(limits.soft);
+  }
   s->ponderhit_budget = s->budget * 7 / 10;
   s->start_time = now_ms();
+  s->soft_start = s->start_time;
   s->deadline = s->start_time + s->budget;
 }

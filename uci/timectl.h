@@ -52,6 +52,20 @@ int scan_input(std::string_view text, board_data position, move_entry* list);
 // increment, time / 30 without; with moves_left > 0, inc + time / (moves_left + MOVES_TO_GO_SPARE). Capped so
 // that the move arrives inside the remaining time (0 when the clock holds no more than the reserve).
 int clock_budget(int time, int inc, int moves_left = 0);
+// The selective search's clock limits (ms) for a side with `time` ms on its clock, `inc` ms increment and
+// `moves_left` moves to the next control (0: none). The soft limit is the time one move is expected to take:
+// time / horizon + 3/4 of the increment, the horizon being SUDDEN_DEATH_HORIZON moves without "movestogo" and the
+// moves to go plus MOVES_TO_GO_SPARE with it; the search starts no iteration after it (scaled by how stable the
+// best move is). The hard limit, HARD_LIMIT_SCALE soft limits but at most HARD_LIMIT_SHARE per cent of the clock,
+// stops the search. Both stay within the cap of clock_budget, so the move arrives inside the remaining time.
+struct clock_limits {
+  int soft = 0, hard = 0;
+};
+constexpr int SUDDEN_DEATH_HORIZON = 25;
+constexpr int INCREMENT_SHARE_PERCENT = 75;
+constexpr int HARD_LIMIT_SCALE = 4;
+constexpr int HARD_LIMIT_SHARE = 40;
+clock_limits selective_clock_limits(int time, int inc, int moves_left = 0);
 // Reads the limit words of a "go" line (the words after "go"); other words, "searchmoves" and its moves
 // among them, are passed over.
 go_limits read_go_limits(std::string_view line);
@@ -60,7 +74,9 @@ go_limits read_go_limits(std::string_view line);
 // search has a limit of another kind (depth, nodes, mate), and DEFAULT_BUDGET_MS when it has no limit at all.
 uint64_t go_budget(const go_limits& g, int color);
 // Sets the budget of `s` from `g` (go_budget for the side to move of `p`), the ponderhit budget, the start time
-// and the deadline.
+// and the deadline. The selective search on a clock gets selective_clock_limits instead: the hard limit as its
+// budget and deadline, the soft limit as its soft window (granted at "ponderhit" when pondering, 70 per cent of
+// each then); the classic search keeps the single budget.
 void allot_time(search_state* s, const board_data* p, const go_limits& g);
 // Blocks until a held answer may be given ("stop", "ponderhit", "quit" or the end of input).
 void wait_for_release(search_state* s);
