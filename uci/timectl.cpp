@@ -51,8 +51,9 @@ int take_search_line(search_state* s, const std::string& line) {
   }
   if (word == "ponderhit") {
     if (log_protocol && log_out) log_received_in_search(line);
-    s->deadline = now_ms() + s->ponderhit_budget;
-    s->soft_start = now_ms();
+    const uint64_t now = now_ms();
+    s->deadline = now + s->ponderhit_budget;
+    s->soft_start = now;
     s->soft_window = s->ponderhit_soft;
     if (log_out) log_ponderhit(s->deadline, s->ponderhit_budget);
     s->checknodes = 256;
@@ -181,8 +182,7 @@ int clock_budget(int time, int inc, int moves_left) {
   // The move must arrive inside the remaining time, with room for the poll interval and the overhead; the
   // floor applies only below that cap, so that an almost empty clock is not overstepped.
   const int64_t cap = clock_cap(t);
-  const int64_t capped = std::min(std::max<int64_t>(budget, MIN_BUDGET_MS), cap);
-  return static_cast<int>(std::min<int64_t>(capped, std::numeric_limits<int>::max()));
+  return to_int(std::min(std::max<int64_t>(budget, MIN_BUDGET_MS), cap));
 }
 
 clock_limits selective_clock_limits(int time, int inc, int moves_left) {
@@ -255,11 +255,11 @@ void allot_time(search_state* s, const board_data* p, const go_limits& g) {
     const clock_limits limits =
         selective_clock_limits(*time, p->color == WHITE ? g.white_inc : g.black_inc, g.moves_to_go);
     s->budget = static_cast<uint64_t>(limits.hard);
-    s->ponderhit_soft = static_cast<uint64_t>(limits.soft) * 7 / 10;
+    s->ponderhit_soft = static_cast<uint64_t>(limits.soft) * PONDERHIT_SHARE_PERCENT / 100;
     // A ponder search has no soft window until "ponderhit": it thinks on the opponent's time.
     if (!g.ponder) s->soft_window = static_cast<uint64_t>(limits.soft);
   }
-  s->ponderhit_budget = s->budget * 7 / 10;
+  s->ponderhit_budget = s->budget * PONDERHIT_SHARE_PERCENT / 100;
   s->start_time = now_ms();
   s->soft_start = s->start_time;
   s->deadline = s->start_time + s->budget;

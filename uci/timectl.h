@@ -35,6 +35,8 @@ constexpr int TIME_RESERVE_MS = 50;
 // as this cap, which is the no-"movestogo" share.
 constexpr int MOVES_TO_GO_SPARE = 2;
 constexpr int MAX_MOVES_TO_GO = 38;
+// At "ponderhit" a ponder search is granted this share of its budget (and of its soft window) again, from then on.
+constexpr uint64_t PONDERHIT_SHARE_PERCENT = 70;
 // The budget of a "go" line that names no limit at all, and the budget that stands for none.
 constexpr uint64_t DEFAULT_BUDGET_MS = 6000;
 constexpr uint64_t UNLIMITED_BUDGET_MS = 99999999;
