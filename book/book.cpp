@@ -91,10 +91,6 @@ int book_to_square(const board_data* p, const move_entry& m) {
   }
 }
 
-bool same_move(const move_entry& a, const move_entry& b) {
-  return a.from == b.from && a.to == b.to && a.kind == b.kind;
-}
-
 uint64_t read_big_endian(const unsigned char* bytes, int count) {
   uint64_t v = 0;
   for (int i = 0; i < count; ++i) v = (v << 8) | bytes[i];

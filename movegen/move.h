@@ -40,6 +40,12 @@ struct move_entry {
 };
 static_assert(sizeof(move_entry) == 10);
 
+// Two entries are the same move when origin, destination and kind agree (the kind tells a promotion's piece and
+// castling apart); `captured` follows from the position and `rating` is ordering bookkeeping.
+constexpr bool same_move(const move_entry& a, const move_entry& b) {
+  return a.from == b.from && a.to == b.to && a.kind == b.kind;
+}
+
 // Capacity of every move list. The most moves any accepted position can have is bounded by a side of one king
 // and fifteen queens (15 * 27 + 8 = 413), so 512 records can never overflow, whatever position was set up.
 constexpr int MAX_MOVES = 512;

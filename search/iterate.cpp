@@ -100,8 +100,7 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
       // side's moves fall on plies 1, 3, ..., 2N - 1).
       if (s->mate_moves > 0 && v >= MATE_VALUE - (2 * s->mate_moves - 1)) break;
       const move_entry best = root_row.pv[0];
-      const bool kept = s->iterations_completed > 1 && best.from == last_best.from && best.to == last_best.to &&
-                        best.kind == last_best.kind;
+      const bool kept = s->iterations_completed > 1 && same_move(best, last_best);
       stable = kept ? stable + 1 : 0;
       last_best = best;
       if (soft_limit_reached(s, d, stable, falling)) break;

@@ -59,6 +59,3 @@ constexpr int KILLER1_DEPTH2_BONUS = 340;
 constexpr int KILLER2_DEPTH2_BONUS = 345;
 constexpr int MATE_KILLER1_DEPTH2_BONUS = 650;
 constexpr int MATE_KILLER2_DEPTH2_BONUS = 550;
-
-// Two moves are the same move for the killer tables when origin and destination agree.
-constexpr bool same_move(const move_entry& a, const move_entry& b) { return a.from == b.from && a.to == b.to; }

@@ -23,10 +23,6 @@ constexpr bool is_queen_promotion(int kind) {
 // Captures (en passant included) and queen promotions change the material; every other move is quiet.
 constexpr bool is_noisy(const move_entry& m) { return m.captured != 0 || is_queen_promotion(m.kind); }
 
-constexpr bool same_move(const move_entry& a, const move_entry& b) {
-  return a.from == b.from && a.to == b.to && a.kind == b.kind;
-}
-
 // The piece a capture takes, as a positive code (a pawn for en passant; 0 for a move that takes nothing).
 int victim_of(const move_entry& m) { return m.kind == KIND_EN_PASSANT ? PAWN : std::abs(m.captured); }
 

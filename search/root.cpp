@@ -9,7 +9,7 @@ int restrict_root_moves(const search_state* s, move_entry* list, int n) {
   const auto listed = [s](const move_entry& m) {
     for (int j = 0; j < s->root_move_filter_count; ++j) {
       const move_entry& f = s->root_move_filter[j];
-      if (f.from == m.from && f.to == m.to && f.kind == m.kind) return true;
+      if (same_move(f, m)) return true;
     }
     return false;
   };
