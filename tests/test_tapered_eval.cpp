@@ -83,10 +83,21 @@ const std::vector<std::string>& samples() {
   return fens;
 }
 
+// One pawn table for the whole test program, warm from every position evaluated before.
+pawn_table* shared_table() {
+  static const std::unique_ptr<pawn_table> table = std::make_unique<pawn_table>();
+  return table.get();
+}
+
 int tapered(const std::string& fen) {
   const board_data b = setup(fen);
-  const auto table = std::make_unique<pawn_table>();
-  return evaluate_tapered(&b, table.get());
+  return evaluate_tapered(&b, shared_table());
+}
+
+// The evaluation from the side to move's view with the pawn structure computed afresh (the trace uses no table).
+int fresh(const board_data& b) {
+  eval_trace t;
+  return evaluate_traced(&b, &t) * b.color;
 }
 
 eval_trace trace_of(const std::string& fen) {
@@ -124,9 +135,27 @@ TEST(TaperedEval, WarmPawnTableGivesTheFreshResult) {
   for (int pass = 0; pass < 2; ++pass)
     for (const std::string& fen : samples()) {
       const board_data b = setup(fen);
-      const auto fresh = std::make_unique<pawn_table>();
-      ASSERT_EQ(evaluate_tapered(&b, warm.get()), evaluate_tapered(&b, fresh.get())) << fen << " pass " << pass;
+      ASSERT_EQ(evaluate_tapered(&b, warm.get()), fresh(b)) << fen << " pass " << pass;
     }
+}
+
+TEST(TaperedEval, PawnEntryOfTheTableEqualsTheComputedOne) {
+  const auto table = std::make_unique<pawn_table>();
+  for (const std::string& fen : samples()) {
+    const board_data b = setup(fen);
+    evaluate_tapered(&b, table.get());
+    const pawn_entry& cached = table->entries[pawn_slot(b.pieces[0][PAWN], b.pieces[1][PAWN])];
+    const pawn_entry computed = compute_pawn_entry(&b);
+    ASSERT_TRUE(cached.used) << fen;
+    for (int side = 0; side < 2; ++side) {
+      EXPECT_EQ(cached.pawns[side], computed.pawns[side]) << fen;
+      EXPECT_EQ(cached.passed[side], computed.passed[side]) << fen;
+      EXPECT_EQ(cached.attacks[side], computed.attacks[side]) << fen;
+      EXPECT_EQ(cached.attack_span[side], computed.attack_span[side]) << fen;
+    }
+    EXPECT_EQ(cached.mg, computed.mg) << fen;
+    EXPECT_EQ(cached.eg, computed.eg) << fen;
+  }
 }
 
 TEST(TaperedEval, PawnTableEntryOfOtherPawnsIsNotUsed) {
@@ -137,8 +166,7 @@ TEST(TaperedEval, PawnTableEntryOfOtherPawnsIsNotUsed) {
   for (const char* fen : {"4k3/p7/8/3P4/8/8/8/4K3 w - - 0 1", "r3k3/1p3ppp/8/2P5/8/8/PP3PPP/4K2R b - - 0 1",
                           "4k3/pppp4/8/8/8/8/4PPPP/4K3 w - - 0 1"}) {
     const board_data b = setup(fen);
-    const auto fresh = std::make_unique<pawn_table>();
-    EXPECT_EQ(evaluate_tapered(&b, table.get()), evaluate_tapered(&b, fresh.get())) << fen;
+    EXPECT_EQ(evaluate_tapered(&b, table.get()), fresh(b)) << fen;
   }
 }
 
@@ -147,8 +175,7 @@ TEST(TaperedEval, TraceFollowsTheLinearFormAndTheEngine) {
     const board_data b = setup(fen);
     eval_trace t;
     const int white_view = evaluate_traced(&b, &t);
-    const auto table = std::make_unique<pawn_table>();
-    EXPECT_EQ(white_view, evaluate_tapered(&b, table.get()) * b.color) << fen;
+    EXPECT_EQ(white_view, evaluate_tapered(&b, shared_table()) * b.color) << fen;
     EXPECT_NEAR(linear_value(t), white_view, 2.0) << fen;
     EXPECT_GE(t.phase, 0);
     EXPECT_LE(t.phase, PHASE_MAX);
