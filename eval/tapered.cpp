@@ -1,6 +1,6 @@
-// The tapered evaluation. One body of code, eval_white<Trace>, serves both the engine (Trace = false: the pawn
-// table, no bookkeeping) and the tuner's trace (Trace = true: every term also counts its weight's coefficient),
-// so that the two cannot drift apart.
+// The tapered evaluation. One body of code, eval_white<Mode>, serves both the engine (the pawn table, no
+// bookkeeping) and the tuner's trace (Mode::trace: every term also counts its weight's coefficient), so that the
+// two cannot drift apart.
 //
 // Sides are indexed 0 (white) and 1 (black) as in board_data::pieces; "relative rank" is the rank seen from a
 // side's own end of the board, 0 for its first rank.
@@ -17,8 +17,21 @@ namespace {
 
 constexpr int WHITE_SIDE = 0, BLACK_SIDE = 1;
 
-// Counting the bits of a set without the processor's instruction (the baseline target has none).
-int count(square_set x) { return popcount64<false>(x); }
+// How an evaluation runs: with the trace's bookkeeping or not, and counting bits with the processor's
+// instruction or without it (the baseline target has none; see evaluate_tapered).
+template <bool Trace, bool Hw>
+struct eval_mode {
+  static constexpr bool trace = Trace;
+  static constexpr bool hw = Hw;
+};
+using engine_mode = eval_mode<false, false>;
+using engine_popcnt_mode = eval_mode<false, true>;
+using trace_mode = eval_mode<true, false>;
+
+template <class Mode>
+int count(square_set x) {
+  return popcount64<Mode::hw>(x);
+}
 int lowest(square_set x) { return std::countr_zero(x); }
 
 // The square seen from a side: unchanged for white, mirrored top to bottom for black.
@@ -68,8 +81,7 @@ inline constexpr std::array<std::array<square_set, 64>, 2> front_file = [] {
 inline constexpr std::array<std::array<square_set, 64>, 2> passed_mask = [] {
   std::array<std::array<square_set, 64>, 2> t{};
   for (int side = 0; side < 2; ++side)
-    for (int s = 0; s < 64; ++s)
-      t[side][s] = (file_mask[s & 7] | adjacent_files[s & 7]) & ranks_ahead[side][s >> 3];
+    for (int s = 0; s < 64; ++s) t[side][s] = (file_mask[s & 7] | adjacent_files[s & 7]) & ranks_ahead[side][s >> 3];
   return t;
 }();
 // Chebyshev distance of two squares: the king moves from one to the other.
@@ -103,8 +115,8 @@ constexpr square_set fill_forward(int side, square_set x) {
   }
   return x;
 }
-static_assert(pawn_attacks(WHITE_SIDE, square_set{1} << 8) == square_set{1} << 17);       // a2 attacks b3
-static_assert(pawn_attacks(BLACK_SIDE, square_set{1} << 55) == square_set{1} << 46);      // h7 attacks g6
+static_assert(pawn_attacks(WHITE_SIDE, square_set{1} << 8) == square_set{1} << 17);   // a2 attacks b3
+static_assert(pawn_attacks(BLACK_SIDE, square_set{1} << 55) == square_set{1} << 46);  // h7 attacks g6
 
 constexpr int PHASE_OF_MINOR = 1, PHASE_OF_ROOK = 2, PHASE_OF_QUEEN = 4;
 // King safety counts zone attacks only from this many attacking pieces on.
@@ -142,7 +154,7 @@ static_assert(centre_distance[0] == 6 && centre_distance[27] == 0 && centre_dist
 
 // The running sums of one evaluation, white's view. add() scores a feature n times for one side; with Trace it
 // also counts the weight's coefficient.
-template <bool Trace>
+template <class Mode>
 struct score_sum {
   int mg = 0, eg = 0;
   eval_trace* trace = nullptr;
@@ -151,14 +163,14 @@ struct score_sum {
     const int signed_n = side == WHITE_SIDE ? n : -n;
     mg += signed_n * TUNED_WEIGHTS[id].mg;
     eg += signed_n * TUNED_WEIGHTS[id].eg;
-    if constexpr (Trace) trace->coeff[id] = static_cast<int16_t>(trace->coeff[id] + signed_n);
+    if constexpr (Mode::trace) trace->coeff[id] = static_cast<int16_t>(trace->coeff[id] + signed_n);
   }
 };
 
 // The pawn structure of both sides (everything here depends on the pawns alone): fills `e` and its score.
-template <bool Trace>
+template <class Mode>
 void fill_pawn_entry(const board_data* p, pawn_entry* e, eval_trace* trace) {
-  score_sum<Trace> sum;
+  score_sum<Mode> sum;
   sum.trace = trace;
   for (int us = WHITE_SIDE; us <= BLACK_SIDE; ++us) {
     const square_set own = p->pieces[us][PAWN];
@@ -181,8 +193,8 @@ void fill_pawn_entry(const board_data* p, pawn_entry* e, eval_trace* trace) {
       // Backward: no own pawn beside or behind on the next files can ever defend it, and an enemy pawn holds the
       // square in front.
       const square_set stop = us == WHITE_SIDE ? here << 8 : here >> 8;
-      const bool backward = !isolated && (adjacent_files[f] & own & ~ranks_ahead[us][s >> 3]) == 0 &&
-                            (stop & e->attacks[them]) != 0;
+      const bool backward =
+          !isolated && (adjacent_files[f] & own & ~ranks_ahead[us][s >> 3]) == 0 && (stop & e->attacks[them]) != 0;
       const bool passed = !behind_own && (passed_mask[us][s] & enemy) == 0;
       if (isolated) sum.add(PAWN_ISOLATED, us, 1);
       if (behind_own) sum.add(PAWN_DOUBLED, us, 1);
@@ -202,8 +214,8 @@ void fill_pawn_entry(const board_data* p, pawn_entry* e, eval_trace* trace) {
 }
 
 // Material and piece-square rows of one side.
-template <bool Trace>
-void material_and_squares(const board_data* p, int side, score_sum<Trace>* sum) {
+template <class Mode>
+void material_and_squares(const board_data* p, int side, score_sum<Mode>* sum) {
   for (int kind = PAWN; kind <= QUEEN; ++kind) {
     const int value = PAWN_VALUE + kind - PAWN;
     const int row = PSQT_PAWN + (kind - PAWN) * PSQT_SQUARES;
@@ -225,8 +237,8 @@ struct attack_map {
 };
 
 // Mobility, outposts, files and ranks of one kind of piece; records its attacks.
-template <bool Trace, int Kind>
-void piece_kind_terms(const board_data* p, int us, const pawn_entry& pe, attack_map* am, score_sum<Trace>* sum) {
+template <class Mode, int Kind>
+void piece_kind_terms(const board_data* p, int us, const pawn_entry& pe, attack_map* am, score_sum<Mode>* sum) {
   const int them = 1 - us;
   const square_set occupied = p->pieces[0][0] | p->pieces[1][0];
   const square_set area = ~p->pieces[us][0] & ~pe.attacks[them];
@@ -247,8 +259,8 @@ void piece_kind_terms(const board_data* p, int us, const pawn_entry& pe, attack_
     else
       a = bishop_attacks(s, occupied) | rook_attacks(s, occupied);
     am->by[us][Kind] |= a;
-    sum->add(mobility + count(a & area), us, 1);
-    const int hits = count(a & am->zone[them]);
+    sum->add(mobility + count<Mode>(a & area), us, 1);
+    const int hits = count<Mode>(a & am->zone[them]);
     if (hits != 0) {
       ++am->zone_attackers[us];
       am->zone_hits[us][Kind] += hits;
@@ -270,16 +282,16 @@ void piece_kind_terms(const board_data* p, int us, const pawn_entry& pe, attack_
     if constexpr (Kind == ROOK || Kind == QUEEN) {
       // On the seventh while enemy pawns stand there or the enemy king is cut off on its first rank.
       const square_set seventh = RANK_1 << (8 * (us == WHITE_SIDE ? SEVENTH_RANK : 7 - SEVENTH_RANK));
-      if (rr == SEVENTH_RANK && ((seventh & p->pieces[them][PAWN]) != 0 ||
-                                 relative_rank(us, lowest(p->pieces[them][KING])) == EIGHTH_RANK))
+      if (rr == SEVENTH_RANK &&
+          ((seventh & p->pieces[them][PAWN]) != 0 || relative_rank(us, lowest(p->pieces[them][KING])) == EIGHTH_RANK))
         sum->add(Kind == ROOK ? ROOK_SEVENTH : QUEEN_SEVENTH, us, 1);
     }
   }
 }
 
 // Pawn shelter and storm on the three files around the king of side `us`, and open files there.
-template <bool Trace>
-void king_shelter(const board_data* p, int us, score_sum<Trace>* sum) {
+template <class Mode>
+void king_shelter(const board_data* p, int us, score_sum<Mode>* sum) {
   const int them = 1 - us;
   const int k = lowest(p->pieces[us][KING]);
   const int centre = std::clamp(k & 7, 1, 6);
@@ -296,8 +308,8 @@ void king_shelter(const board_data* p, int us, score_sum<Trace>* sum) {
 }
 
 // Attacks on the enemy king (side `us` attacking): zone attacks from the second attacker on, and safe checks.
-template <bool Trace>
-void king_attack(const board_data* p, int us, const attack_map& am, score_sum<Trace>* sum) {
+template <class Mode>
+void king_attack(const board_data* p, int us, const attack_map& am, score_sum<Mode>* sum) {
   const int them = 1 - us;
   if (am.zone_attackers[us] >= KING_ATTACKERS_NEEDED) {
     sum->add(KING_ZONE_ATTACK_KNIGHT, us, am.zone_hits[us][KNIGHT]);
@@ -309,30 +321,30 @@ void king_attack(const board_data* p, int us, const attack_map& am, score_sum<Tr
   const square_set occupied = p->pieces[0][0] | p->pieces[1][0];
   const square_set safe = ~p->pieces[us][0] & ~am.by[them][0];
   const square_set diagonal = bishop_attacks(k, occupied), straight = rook_attacks(k, occupied);
-  sum->add(SAFE_CHECK_KNIGHT, us, count(knight_attacks[k] & am.by[us][KNIGHT] & safe));
-  sum->add(SAFE_CHECK_BISHOP, us, count(diagonal & am.by[us][BISHOP] & safe));
-  sum->add(SAFE_CHECK_ROOK, us, count(straight & am.by[us][ROOK] & safe));
-  sum->add(SAFE_CHECK_QUEEN, us, count((diagonal | straight) & am.by[us][QUEEN] & safe));
+  sum->add(SAFE_CHECK_KNIGHT, us, count<Mode>(knight_attacks[k] & am.by[us][KNIGHT] & safe));
+  sum->add(SAFE_CHECK_BISHOP, us, count<Mode>(diagonal & am.by[us][BISHOP] & safe));
+  sum->add(SAFE_CHECK_ROOK, us, count<Mode>(straight & am.by[us][ROOK] & safe));
+  sum->add(SAFE_CHECK_QUEEN, us, count<Mode>((diagonal | straight) & am.by[us][QUEEN] & safe));
 }
 
 // Threats of side `us` against the enemy's pieces.
-template <bool Trace>
-void threats(const board_data* p, int us, const attack_map& am, score_sum<Trace>* sum) {
+template <class Mode>
+void threats(const board_data* p, int us, const attack_map& am, score_sum<Mode>* sum) {
   const int them = 1 - us;
   const square_set minors = p->pieces[them][KNIGHT] | p->pieces[them][BISHOP];
   const square_set pieces = minors | p->pieces[them][ROOK] | p->pieces[them][QUEEN];
   const square_set by_minor = am.by[us][KNIGHT] | am.by[us][BISHOP];
-  sum->add(THREAT_PAWN_ON_PIECE, us, count(am.by[us][PAWN] & pieces));
-  sum->add(THREAT_MINOR_ON_MINOR, us, count(by_minor & minors));
-  sum->add(THREAT_MINOR_ON_ROOK, us, count(by_minor & p->pieces[them][ROOK]));
-  sum->add(THREAT_ON_QUEEN, us, count((am.by[us][PAWN] | by_minor | am.by[us][ROOK]) & p->pieces[them][QUEEN]));
-  sum->add(HANGING_PIECE, us, count(am.by[us][0] & ~am.by[them][0] & pieces));
+  sum->add(THREAT_PAWN_ON_PIECE, us, count<Mode>(am.by[us][PAWN] & pieces));
+  sum->add(THREAT_MINOR_ON_MINOR, us, count<Mode>(by_minor & minors));
+  sum->add(THREAT_MINOR_ON_ROOK, us, count<Mode>(by_minor & p->pieces[them][ROOK]));
+  sum->add(THREAT_ON_QUEEN, us, count<Mode>((am.by[us][PAWN] | by_minor | am.by[us][ROOK]) & p->pieces[them][QUEEN]));
+  sum->add(HANGING_PIECE, us, count<Mode>(am.by[us][0] & ~am.by[them][0] & pieces));
 }
 
 // Passed-pawn terms that depend on more than the pawns: a free path, the kings' distances, and a pawn the enemy
 // king cannot catch when the enemy has no piece to stop it.
-template <bool Trace>
-void passed_pawns(const board_data* p, int us, const pawn_entry& pe, score_sum<Trace>* sum) {
+template <class Mode>
+void passed_pawns(const board_data* p, int us, const pawn_entry& pe, score_sum<Mode>* sum) {
   const int them = 1 - us;
   const square_set occupied = p->pieces[0][0] | p->pieces[1][0];
   const int own_king = lowest(p->pieces[us][KING]), enemy_king = lowest(p->pieces[them][KING]);
@@ -356,39 +368,45 @@ void passed_pawns(const board_data* p, int us, const pawn_entry& pe, score_sum<T
   }
 }
 
+template <class Mode>
 int game_phase(const board_data* p) {
-  const int minors = count(p->pieces[0][KNIGHT] | p->pieces[0][BISHOP] | p->pieces[1][KNIGHT] | p->pieces[1][BISHOP]);
-  const int rooks = count(p->pieces[0][ROOK] | p->pieces[1][ROOK]);
-  const int queens = count(p->pieces[0][QUEEN] | p->pieces[1][QUEEN]);
+  const int minors =
+      count<Mode>(p->pieces[0][KNIGHT] | p->pieces[0][BISHOP] | p->pieces[1][KNIGHT] | p->pieces[1][BISHOP]);
+  const int rooks = count<Mode>(p->pieces[0][ROOK] | p->pieces[1][ROOK]);
+  const int queens = count<Mode>(p->pieces[0][QUEEN] | p->pieces[1][QUEEN]);
   return std::min(PHASE_MAX, PHASE_OF_MINOR * minors + PHASE_OF_ROOK * rooks + PHASE_OF_QUEEN * queens);
 }
 
 // Neither side can mate: no pawns, no rook or queen, and at most one minor piece each, or two knights against a
 // bare king.
+template <class Mode>
 bool insufficient_material(const board_data* p) {
   for (int side = 0; side < 2; ++side)
     if ((p->pieces[side][PAWN] | p->pieces[side][ROOK] | p->pieces[side][QUEEN]) != 0) return false;
-  const int knights[2] = {count(p->pieces[0][KNIGHT]), count(p->pieces[1][KNIGHT])};
-  const int minors[2] = {knights[0] + count(p->pieces[0][BISHOP]), knights[1] + count(p->pieces[1][BISHOP])};
+  const int knights[2] = {count<Mode>(p->pieces[0][KNIGHT]), count<Mode>(p->pieces[1][KNIGHT])};
+  const int minors[2] = {knights[0] + count<Mode>(p->pieces[0][BISHOP]),
+                         knights[1] + count<Mode>(p->pieces[1][BISHOP])};
   if (minors[0] <= 1 && minors[1] <= 1) return true;
   for (int side = 0; side < 2; ++side)
     if (minors[side] == 2 && knights[side] == 2 && minors[1 - side] == 0) return true;
   return false;
 }
 
+template <class Mode>
 int piece_units(const board_data* p, int side) {
-  return MINOR_UNITS * count(p->pieces[side][KNIGHT] | p->pieces[side][BISHOP]) +
-         ROOK_UNITS * count(p->pieces[side][ROOK]) + QUEEN_UNITS * count(p->pieces[side][QUEEN]);
+  return MINOR_UNITS * count<Mode>(p->pieces[side][KNIGHT] | p->pieces[side][BISHOP]) +
+         ROOK_UNITS * count<Mode>(p->pieces[side][ROOK]) + QUEEN_UNITS * count<Mode>(p->pieces[side][QUEEN]);
 }
 
 // The mop-up bonus in white's view: non-zero only when one side has a bare king and the other can force mate.
+template <class Mode>
 int mop_up(const board_data* p) {
   for (int side = 0; side < 2; ++side) {
     const int other = 1 - side;
     if (p->pieces[other][0] != p->pieces[other][KING]) continue;
-    const int minors = count(p->pieces[side][KNIGHT] | p->pieces[side][BISHOP]);
-    const bool mating = (p->pieces[side][ROOK] | p->pieces[side][QUEEN]) != 0 ||
-                        (minors >= 2 && p->pieces[side][BISHOP] != 0);
+    const int minors = count<Mode>(p->pieces[side][KNIGHT] | p->pieces[side][BISHOP]);
+    const bool mating =
+        (p->pieces[side][ROOK] | p->pieces[side][QUEEN]) != 0 || (minors >= 2 && p->pieces[side][BISHOP] != 0);
     if (!mating) continue;
     const int winner = lowest(p->pieces[side][KING]), loser = lowest(p->pieces[other][KING]);
     const int bonus = MOP_UP_EDGE * centre_distance[loser] + MOP_UP_CLOSE * (FARTHEST_KINGS - distance[winner][loser]);
@@ -398,12 +416,13 @@ int mop_up(const board_data* p) {
 }
 
 // The endgame scale: opposite-coloured bishops alone with pawns, and pawnless endings with a small edge.
+template <class Mode>
 int endgame_scale(const board_data* p) {
-  const int pawns[2] = {count(p->pieces[0][PAWN]), count(p->pieces[1][PAWN])};
-  const int pieces[2] = {piece_units(p, 0), piece_units(p, 1)};
+  const int pawns[2] = {count<Mode>(p->pieces[0][PAWN]), count<Mode>(p->pieces[1][PAWN])};
+  const int pieces[2] = {piece_units<Mode>(p, 0), piece_units<Mode>(p, 1)};
   const square_set bishops[2] = {p->pieces[0][BISHOP], p->pieces[1][BISHOP]};
-  const bool bishops_only = pieces[0] == MINOR_UNITS && pieces[1] == MINOR_UNITS && count(bishops[0]) == 1 &&
-                            count(bishops[1]) == 1;
+  const bool bishops_only = pieces[0] == MINOR_UNITS && pieces[1] == MINOR_UNITS && count<Mode>(bishops[0]) == 1 &&
+                            count<Mode>(bishops[1]) == 1;
   if (bishops_only && ((bishops[0] & DARK_SQUARES) != 0) != ((bishops[1] & DARK_SQUARES) != 0))
     return std::min(SCALE_NORMAL,
                     OPPOSITE_BISHOPS_SCALE + OPPOSITE_BISHOPS_SCALE_PER_PAWN * std::abs(pawns[0] - pawns[1]));
@@ -423,22 +442,23 @@ int blend(int mg, int eg, int phase, int scale) {
 }
 
 // The pawn entry of the position: from the table when it holds these pawns, else computed and stored.
+template <class Mode>
 const pawn_entry& probe_pawns(const board_data* p, pawn_table* table) {
   const square_set w = p->pieces[0][PAWN], b = p->pieces[1][PAWN];
   pawn_entry& e = table->entries[pawn_slot(w, b)];
-  if (!e.used || e.pawns[0] != w || e.pawns[1] != b) fill_pawn_entry<false>(p, &e, nullptr);
+  if (!e.used || e.pawns[0] != w || e.pawns[1] != b) fill_pawn_entry<engine_mode>(p, &e, nullptr);
   return e;
 }
 
-template <bool Trace>
+template <class Mode>
 int eval_white(const board_data* p, const pawn_entry& pe, eval_trace* trace) {
-  const int phase = game_phase(p);
-  if constexpr (Trace) trace->phase = phase;
-  if (insufficient_material(p)) {
-    if constexpr (Trace) trace->scale = 0;
+  const int phase = game_phase<Mode>(p);
+  if constexpr (Mode::trace) trace->phase = phase;
+  if (insufficient_material<Mode>(p)) {
+    if constexpr (Mode::trace) trace->scale = 0;
     return 0;
   }
-  score_sum<Trace> sum;
+  score_sum<Mode> sum;
   sum.trace = trace;
   sum.mg = pe.mg;
   sum.eg = pe.eg;
@@ -452,11 +472,11 @@ int eval_white(const board_data* p, const pawn_entry& pe, eval_trace* trace) {
   }
   for (int us = WHITE_SIDE; us <= BLACK_SIDE; ++us) {
     material_and_squares(p, us, &sum);
-    piece_kind_terms<Trace, KNIGHT>(p, us, pe, &am, &sum);
-    piece_kind_terms<Trace, BISHOP>(p, us, pe, &am, &sum);
-    piece_kind_terms<Trace, ROOK>(p, us, pe, &am, &sum);
-    piece_kind_terms<Trace, QUEEN>(p, us, pe, &am, &sum);
-    if (count(p->pieces[us][BISHOP]) >= 2) sum.add(BISHOP_PAIR, us, 1);
+    piece_kind_terms<Mode, KNIGHT>(p, us, pe, &am, &sum);
+    piece_kind_terms<Mode, BISHOP>(p, us, pe, &am, &sum);
+    piece_kind_terms<Mode, ROOK>(p, us, pe, &am, &sum);
+    piece_kind_terms<Mode, QUEEN>(p, us, pe, &am, &sum);
+    if (count<Mode>(p->pieces[us][BISHOP]) >= 2) sum.add(BISHOP_PAIR, us, 1);
     for (int kind = PAWN; kind <= KING; ++kind) am.by[us][0] |= am.by[us][kind];
   }
   for (int us = WHITE_SIDE; us <= BLACK_SIDE; ++us) {
@@ -466,12 +486,12 @@ int eval_white(const board_data* p, const pawn_entry& pe, eval_trace* trace) {
     passed_pawns(p, us, pe, &sum);
   }
   sum.add(TEMPO, p->color == WHITE ? WHITE_SIDE : BLACK_SIDE, 1);
-  const int fixed_eg = mop_up(p);
+  const int fixed_eg = mop_up<Mode>(p);
   sum.eg += fixed_eg;
-  if constexpr (Trace) trace->fixed_eg = fixed_eg;
+  if constexpr (Mode::trace) trace->fixed_eg = fixed_eg;
 
-  const int scale = endgame_scale(p);
-  if constexpr (Trace) trace->scale = scale;
+  const int scale = endgame_scale<Mode>(p);
+  if constexpr (Mode::trace) trace->scale = scale;
   return std::clamp(blend(sum.mg, sum.eg, phase, scale), -TAPERED_EVAL_LIMIT, TAPERED_EVAL_LIMIT);
 }
 
@@ -485,19 +505,37 @@ int pawn_slot(uint64_t white_pawns, uint64_t black_pawns) {
 
 pawn_entry compute_pawn_entry(const board_data* p) {
   pawn_entry e;
-  fill_pawn_entry<false>(p, &e, nullptr);
+  fill_pawn_entry<engine_mode>(p, &e, nullptr);
   return e;
 }
 
+namespace {
+template <class Mode>
+int evaluate_in_mode(const board_data* p, pawn_table* pawns) {
+  return eval_white<Mode>(p, probe_pawns<Mode>(p, pawns), nullptr) * p->color;
+}
+
+// The processor's bit-counting instruction: the whole evaluation is inlined into a copy compiled for processors
+// that have it, chosen at run time.
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("popcnt"), gnu::flatten]] int evaluate_with_popcnt(const board_data* p, pawn_table* pawns) {
+  return evaluate_in_mode<engine_popcnt_mode>(p, pawns);
+}
+#endif
+}  // namespace
+
 int evaluate_tapered(const board_data* p, pawn_table* pawns) {
-  return eval_white<false>(p, probe_pawns(p, pawns), nullptr) * p->color;
+#if defined(__x86_64__) || defined(__i386__)
+  if (processor_counts_bits()) return evaluate_with_popcnt(p, pawns);
+#endif
+  return evaluate_in_mode<engine_mode>(p, pawns);
 }
 
 int evaluate_traced(const board_data* p, eval_trace* t) {
   *t = eval_trace{};
   pawn_entry pe;
-  fill_pawn_entry<true>(p, &pe, t);
-  const int v = eval_white<true>(p, pe, t);
+  fill_pawn_entry<trace_mode>(p, &pe, t);
+  const int v = eval_white<trace_mode>(p, pe, t);
   if (t->scale == 0) {
     // A settled draw: the pawn terms counted above do not take part.
     t->coeff.fill(0);

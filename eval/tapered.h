@@ -13,12 +13,12 @@ constexpr int TAPERED_EVAL_LIMIT = 20000;
 // What the pawns alone decide, for both sides: the pawn-structure score and the square sets the rest of the
 // evaluation reads. Keyed by the two pawn sets themselves, so a hit is exact.
 struct pawn_entry {
-  uint64_t pawns[2] = {};         // the key: white's and black's pawns
-  bool used = false;              // false until the entry has been filled
-  int mg = 0, eg = 0;             // pawn-structure score, white's view
-  uint64_t passed[2] = {};        // passed pawns of each side
-  uint64_t attacks[2] = {};       // squares each side's pawns attack
-  uint64_t attack_span[2] = {};   // squares each side's pawns attack now or could after advancing
+  uint64_t pawns[2] = {};        // the key: white's and black's pawns
+  bool used = false;             // false until the entry has been filled
+  int mg = 0, eg = 0;            // pawn-structure score, white's view
+  uint64_t passed[2] = {};       // passed pawns of each side
+  uint64_t attacks[2] = {};      // squares each side's pawns attack
+  uint64_t attack_span[2] = {};  // squares each side's pawns attack now or could after advancing
 };
 
 constexpr int PAWN_TABLE_BITS = 14;

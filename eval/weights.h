@@ -54,8 +54,8 @@ enum weight_id : int {
   PAWN_ISOLATED = PASSED_ENEMY_KING_DISTANCE + RANKS,
   PAWN_DOUBLED,
   PAWN_BACKWARD,
-  PAWN_SUPPORTED,                          // by rank: defended by an own pawn
-  PAWN_PHALANX = PAWN_SUPPORTED + RANKS,   // by rank: an own pawn beside it on the same rank
+  PAWN_SUPPORTED,                         // by rank: defended by an own pawn
+  PAWN_PHALANX = PAWN_SUPPORTED + RANKS,  // by rank: an own pawn beside it on the same rank
   // Pieces.
   BISHOP_PAIR = PAWN_PHALANX + RANKS,
   KNIGHT_OUTPOST,
@@ -74,10 +74,10 @@ enum weight_id : int {
   SAFE_CHECK_BISHOP,
   SAFE_CHECK_ROOK,
   SAFE_CHECK_QUEEN,
-  KING_SHELTER,                        // by rank of the nearest own pawn in front of the king; index 0 = none
-  KING_STORM = KING_SHELTER + RANKS,   // by rank of the nearest enemy pawn in front of it; index 0 = none
+  KING_SHELTER,                       // by rank of the nearest own pawn in front of the king; index 0 = none
+  KING_STORM = KING_SHELTER + RANKS,  // by rank of the nearest enemy pawn in front of it; index 0 = none
   KING_OPEN_FILE = KING_STORM + RANKS,
-  KING_HALF_OPEN_FILE,                 // no own pawn on the file, an enemy one
+  KING_HALF_OPEN_FILE,  // no own pawn on the file, an enemy one
   // Threats.
   THREAT_PAWN_ON_PIECE,
   THREAT_MINOR_ON_MINOR,

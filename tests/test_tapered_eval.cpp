@@ -39,7 +39,7 @@ std::string mirror_fen(const std::string& fen) {
     if (i > 0) out += '/';
     for (char c : ranks[i])
       out += std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
-                                                          : static_cast<char>(std::toupper(c));
+                                                         : static_cast<char>(std::toupper(c));
   }
   std::string upper, lower;
   for (char c : castling) {
@@ -195,9 +195,9 @@ TEST(TaperedEval, PhaseCountsMinorAndMajorPieces) {
 }
 
 TEST(TaperedEval, InsufficientMaterialIsADrawWithAnEmptyTrace) {
-  for (const char* fen : {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/3NK3 w - - 0 1",
-                          "4k3/8/8/8/8/8/8/3BK3 b - - 0 1", "4k3/8/8/8/8/8/8/2NNK3 w - - 0 1",
-                          "3nk3/8/8/8/8/8/8/3BK3 w - - 0 1", "2nnk3/8/8/8/8/8/8/4K3 b - - 0 1"}) {
+  for (const char* fen :
+       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/3NK3 w - - 0 1", "4k3/8/8/8/8/8/8/3BK3 b - - 0 1",
+        "4k3/8/8/8/8/8/8/2NNK3 w - - 0 1", "3nk3/8/8/8/8/8/8/3BK3 w - - 0 1", "2nnk3/8/8/8/8/8/8/4K3 b - - 0 1"}) {
     EXPECT_EQ(tapered(fen), 0) << fen;
     const eval_trace t = trace_of(fen);
     EXPECT_EQ(t.scale, 0) << fen;
