@@ -228,7 +228,7 @@ void material_and_squares(const board_data* p, int side, score_sum<Mode>* sum) {
   sum->add(PSQT_KING + half_board(relative_square(side, lowest(p->pieces[side][KING]))), side, 1);
 }
 
-// Squares each side attacks, by piece kind, and what the king-safety count needs; filled by piece_terms.
+// Squares each side attacks, by piece kind, and what the king-safety count needs; filled by piece_kind_terms.
 struct attack_map {
   square_set by[2][KING + 1] = {};  // [side][kind], index 0 every kind
   square_set zone[2] = {};          // the king's square and its neighbours

@@ -268,6 +268,14 @@ TEST(TaperedEval, FeaturesAreCounted) {
       {"4k3/8/8/3P4/3K4/8/8/8 w - - 0 1", PASSED_OWN_KING_DISTANCE + 4, 2},
       {"4k3/8/8/3P4/3K4/8/8/8 w - - 0 1", PASSED_ENEMY_KING_DISTANCE + 4, 2},
       {"4k3/3n4/8/3P4/3K4/8/8/8 w - - 0 1", PASSED_FREE_PATH + 4, 0},
+      // Rule of the square: a5 needs three moves, the king on e8 four to a8, one fewer with the move; a knight
+      // could stop the pawn.
+      {"4k3/8/8/P7/8/8/8/6K1 w - - 0 1", PASSED_UNSTOPPABLE, 1},
+      {"4k3/8/8/P7/8/8/8/6K1 b - - 0 1", PASSED_UNSTOPPABLE, 0},
+      {"4k3/8/8/P7/8/8/8/6Kn w - - 0 1", PASSED_UNSTOPPABLE, 0},
+      {"4k3/8/8/8/8/8/P7/6K1 w - - 0 1", PASSED_UNSTOPPABLE, 0},  // a2: five moves, the king five squares
+      {"8/8/8/8/8/p1K5/8/4k3 b - - 0 1", PASSED_UNSTOPPABLE, 0},
+      {"6K1/8/8/8/p7/8/8/4k3 b - - 0 1", PASSED_UNSTOPPABLE, -1},
       // Pieces: a bishop pair, a rook on an open file, a rook on a half-open file, a knight outpost on e5.
       {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", BISHOP_PAIR, 1},
       {"4k3/pp6/8/8/8/8/PP6/3RK3 w - - 0 1", ROOK_OPEN_FILE, 1},
@@ -309,6 +317,19 @@ TEST(TaperedEval, KingZoneAttacksCountFromTheSecondAttacker) {
   EXPECT_GT(two.coeff[KING_ZONE_ATTACK_KNIGHT], 0);
 }
 
+TEST(TaperedEval, BareKingIsDrivenToTheEdge) {
+  // Queen against a bare king: more for the king in the corner than in the centre, and with the kings close.
+  const int corner = trace_of("k7/8/8/8/8/8/8/3QK3 w - - 0 1").fixed_eg;
+  const int centre = trace_of("8/8/8/4k3/8/8/8/3QK3 w - - 0 1").fixed_eg;
+  const int corner_kings_close = trace_of("k7/8/1K6/8/8/8/8/3Q4 w - - 0 1").fixed_eg;
+  EXPECT_GT(corner, centre);
+  EXPECT_GT(corner_kings_close, corner);
+  EXPECT_EQ(trace_of("K7/8/8/8/8/8/8/3qk3 w - - 0 1").fixed_eg, -corner);
+  // Not without mating material, nor while the weaker side has a pawn.
+  EXPECT_EQ(trace_of("k7/8/8/8/8/8/8/3NK3 w - - 0 1").fixed_eg, 0);
+  EXPECT_EQ(trace_of("k7/p7/8/8/8/8/8/3QK3 w - - 0 1").fixed_eg, 0);
+}
+
 TEST(TaperedEval, WeightNamesAreDistinctAndFollowTheIds) {
   std::set<std::string> seen;
   for (const char* name : weight_names) {
@@ -323,6 +344,7 @@ TEST(TaperedEval, WeightNamesAreDistinctAndFollowTheIds) {
   EXPECT_STREQ(weight_names[KING_SHELTER], "king_shelter_none");
   EXPECT_STREQ(weight_names[HANGING_PIECE], "hanging_piece");
   EXPECT_STREQ(weight_names[TEMPO], "tempo");
+  EXPECT_STREQ(weight_names[PASSED_UNSTOPPABLE], "passed_unstoppable");
 }
 
 }  // namespace
