@@ -155,6 +155,14 @@ template <bool Hw>
   }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// True when the processor has the population-count instruction (checked once).
+inline bool processor_counts_bits() {
+  static const bool has = __builtin_cpu_supports("popcnt");
+  return has;
+}
+#endif
+
 // Slider attacks by line lookups: the occupancy of the slider's rank, file or diagonal, inner six squares only,
 // is gathered into six bits (a shift for the rank, a multiplication for file and diagonals) that index a table
 // of attacks of a slider on that line.

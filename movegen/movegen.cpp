@@ -551,10 +551,6 @@ namespace {
 __attribute__((target("popcnt"))) int count_with_popcnt(board_data* p) {
   return p->color == WHITE ? count_moves<WHITE, true>(p) : count_moves<BLACK, true>(p);
 }
-bool processor_counts_bits() {
-  static const bool has = __builtin_cpu_supports("popcnt");
-  return has;
-}
 }  // namespace
 #endif
 
