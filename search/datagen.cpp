@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "core/clock.h"
+#include "core/text.h"
 #include "eval/position.h"
 #include "movegen/attack.h"
 #include "movegen/fen.h"
@@ -197,16 +198,6 @@ std::string read_openings(const std::string& path, std::vector<std::string>* out
   return {};
 }
 
-// The value of a "name N" pair, within [low, high].
-bool read_count(const char* text, uint64_t low, uint64_t high, uint64_t* out) {
-  if (text == nullptr || *text < '0' || *text > '9') return false;
-  char* end = nullptr;
-  const unsigned long long v = std::strtoull(text, &end, 10);
-  if (*end != '\0' || v < low || v > high) return false;
-  *out = v;
-  return true;
-}
-
 const char* end_name(game_end end) {
   switch (end) {
     case game_end::checkmate: return "checkmate";
@@ -229,22 +220,21 @@ std::string parse_datagen_arguments(int count, const char* const* words, datagen
   for (int i = 1; i < count; i += 2) {
     const std::string_view name = words[i];
     const char* value = i + 1 < count ? words[i + 1] : nullptr;
-    uint64_t v = 0;
-    if (name == "games" && read_count(value, 1, DATAGEN_MAX_GAMES, &v)) {
-      o.games = static_cast<int>(v);
-    } else if (name == "nodes" && read_count(value, DATAGEN_MIN_NODES, DATAGEN_MAX_NODES, &v)) {
-      o.nodes = v;
-    } else if (name == "seed" && read_count(value, 0, UINT64_MAX, &v)) {
-      o.seed = v;
-    } else if (name == "random-plies" && read_count(value, 0, DATAGEN_MAX_RANDOM_PLIES, &v)) {
-      o.random_plies = static_cast<int>(v);
-    } else if (name == "openings" && value != nullptr && value[0] != '\0') {
-      o.openings = value;
-    } else {
-      std::string shown(name);
-      if (value != nullptr) shown.append(1, ' ').append(value);
-      return "cannot read \"" + shown + "\"";
+    const std::string_view text = value != nullptr ? value : "";
+    bool read = false;
+    if (name == "games")
+      read = read_count_into(text, 1, DATAGEN_MAX_GAMES, &o.games);
+    else if (name == "nodes")
+      read = read_count_into(text, DATAGEN_MIN_NODES, DATAGEN_MAX_NODES, &o.nodes);
+    else if (name == "seed")
+      read = read_count_into(text, 0, UINT64_MAX, &o.seed);
+    else if (name == "random-plies")
+      read = read_count_into(text, 0, DATAGEN_MAX_RANDOM_PLIES, &o.random_plies);
+    else if (name == "openings" && !text.empty()) {
+      o.openings = text;
+      read = true;
     }
+    if (!read) return unreadable_option(name, value);
   }
   *out = o;
   return {};
