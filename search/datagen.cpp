@@ -145,7 +145,8 @@ bool ended_by_rules(board_data* p, datagen_game* game) {
 }
 
 // Sets up the game's first position on `p`: an opening line (or the start position) and random legal plies,
-// redrawn while the result is over or the engine sees one side far ahead. Returns the number of random plies.
+// redrawn while the game is already over there or the engine sees one side far ahead. Returns the number of
+// random plies.
 int set_up_opening(datagen_context* c, board_data* p, uint64_t* random) {
   const int most = c->options.random_plies;
   const int fewest = most / 2;
@@ -159,7 +160,7 @@ int set_up_opening(datagen_context* c, board_data* p, uint64_t* random) {
     fen_setup(p, line);  // every line was checked when the file was read
     plies = fewest + random_below(random, most - fewest + 1);
     bool playable = true;
-    for (int i = 0; i < plies && playable; ++i) {
+    for (int i = 0; i < plies; ++i) {
       move_entry list[MAX_MOVES];
       const int n = makemovelist(p, list);
       if (n == 0) {

@@ -60,7 +60,7 @@ struct load_counts {
   int64_t lines = 0;
   int64_t used = 0;
   int64_t malformed = 0;  // no "<FEN> | <result>", a FEN the checked reader refuses, or a result not 0, 0.5, 1
-  int64_t mate = 0;       // the quiescence search found a mate (or the position has no legal move)
+  int64_t mate = 0;       // no legal move, or the quiescence search found a mate or ended its line in check
   int64_t noisy = 0;      // without --qsearch: in check, or a capture that wins material
   int64_t settled = 0;    // settled without the weights (an all-zero trace with scale 0)
 };
