@@ -364,4 +364,5 @@ inline constexpr std::array<weight_pair, WEIGHT_COUNT> TUNED_WEIGHTS = {{
     {50, 30},  // threat_on_queen
     {20, 15},  // hanging_piece
     {15, 5},  // tempo
+    {0, 600},  // passed_unstoppable
 }};

@@ -363,4 +363,5 @@ const std::array<const char*, WEIGHT_COUNT> weight_names = {{
     "threat_on_queen",
     "hanging_piece",
     "tempo",
+    "passed_unstoppable",
 }};

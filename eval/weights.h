@@ -86,9 +86,11 @@ enum weight_id : int {
   HANGING_PIECE,    // a piece attacked and not defended
   // The side to move's bonus.
   TEMPO,
+  // A passed pawn that the enemy king cannot catch (rule of the square) while the enemy has only king and pawns.
+  PASSED_UNSTOPPABLE,
   WEIGHT_COUNT
 };
-static_assert(WEIGHT_COUNT == 361);
+static_assert(WEIGHT_COUNT == 362);
 
 // A name for each id, for the tuner's output ("pawn_value", "knight_psqt_e4", "mobility_bishop_7", ...).
 extern const std::array<const char*, WEIGHT_COUNT> weight_names;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "eval/evaluate.h"
+#include "eval/tapered.h"
 #include "movegen/attack.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
@@ -151,7 +151,7 @@ int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_c
 
   // 4. Selective depth; beyond the deepest ply there is no move list.
   s->sel_depth = std::max(s->sel_depth, ply);
-  if (ply > LAST_SEARCH_PLY) return evaluate(p);
+  if (ply > LAST_SEARCH_PLY) return evaluate_tapered(p, &s->pawns);
 
   // 5. Mate-distance bound: nothing found here can beat a mate alpha already holds.
   if (MATE_VALUE - 1 - ply <= alpha) return alpha;
@@ -173,7 +173,7 @@ int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_c
   int eval = NO_STATIC_EVAL;
   int best = -INF_SCORE;
   if (!checked) {
-    eval = hit.found && hit.static_eval != TT_NO_EVAL ? hit.static_eval : evaluate(p);
+    eval = hit.found && hit.static_eval != TT_NO_EVAL ? hit.static_eval : evaluate_tapered(p, &s->pawns);
     best = eval;
     if (best >= beta) return best;
     alpha = std::max(alpha, best);
@@ -239,7 +239,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   if (depth <= 0 || ply >= LAST_SEARCH_PLY) {
     if (s->quiescence != 1) {
       here.pv_length = ply;
-      return evaluate(p);
+      return evaluate_tapered(p, &s->pawns);
     }
     return pvs_qsearch(s, p, alpha, beta, known_check);
   }
@@ -286,7 +286,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   // 8. Static evaluation (none in check) and "improving": better than two plies ago, when the same side moved.
   const bool checked = (known_check >= 0 ? known_check : in_check(p)) != 0;
   int eval = NO_STATIC_EVAL;
-  if (!checked) eval = hit.found && hit.static_eval != TT_NO_EVAL ? hit.static_eval : evaluate(p);
+  if (!checked) eval = hit.found && hit.static_eval != TT_NO_EVAL ? hit.static_eval : evaluate_tapered(p, &s->pawns);
   here.static_eval = eval;
   const bool improving = !checked && ply >= 2 && eval > s->plies[ply - 2].static_eval;
 
@@ -429,7 +429,7 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
   const tt_hit hit = tt_probe(s->table, p->hash_key, ply);
   if (hit.found) ++s->hash_hit;
   const bool checked = in_check(p) != 0;
-  here.static_eval = checked ? NO_STATIC_EVAL : evaluate(p);
+  here.static_eval = checked ? NO_STATIC_EVAL : evaluate_tapered(p, &s->pawns);
   score_moves(s, p, ply, hit.move, n);
   s->root_first_move = pick_next(here, n, 0);
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/board.h"
+#include "eval/tapered.h"
 #include "movegen/move.h"
 #include "search/history.h"
 #include "search/transposition.h"
@@ -65,7 +66,7 @@ constexpr int NO_STATIC_EVAL = -INF_SCORE;
 
 // Everything a running search reads and writes besides the position and the constant tables. A front end
 // keeps one for as long as it plays (the console's killers and null-move flags carry over from move to move);
-// the bench and the tests make a fresh one. About 640 kB: allocate it, do not put it on the stack.
+// the bench and the tests make a fresh one. About 1.7 MB: allocate it, do not put it on the stack.
 struct search_state {
   // Node counters and poll countdowns, read and written at every node: kept together at the front.
   int search_ply = 0;     // plies below the root; the root is 0
@@ -170,6 +171,8 @@ struct search_state {
   history_tables history;
   // Plies 0..63 are searched; a quiescence node at ply 64 only writes its pv length.
   ply_data plies[MAX_PLY + 1];
+  // The selective search's pawn-structure cache (exact: kept from search to search).
+  pawn_table pawns;
 };
 
 // Makes the state ready for a new search: node counters, statistics, scores, killers, histories, null-move flags

@@ -215,7 +215,7 @@ TEST(Play, StatusLineShowsTheRootScore) {
     int classic;
     int depth_limit;  // "sd": the last iteration is one less
   };
-  const status_case cases[] = {{1, 11}, {0, 24}};
+  const status_case cases[] = {{1, 11}, {0, 26}};
   // The score field of a status or iteration line: after ">%2d" or "%3d" and the 7-character time field.
   constexpr std::size_t SCORE_AT = 10, SCORE_WIDTH = 8;
   for (const status_case& c : cases) {

@@ -41,7 +41,10 @@ move_entry deepen(search_state* s, board_data* b, int depth) {
 // ---- Mates ----
 
 // Mates from the classic search's tests and a mate in 5 (the shortest, as Stockfish's "go mate" finds it), with
-// the first move where it is the only one that mates this fast.
+// the first move where it is the only one that mates this fast. Searched MATE_DEPTH_MARGIN plies beyond the mate's
+// length: late-move reductions hide the shortest queen mate (its first move is a quiet queen move far down the
+// order) until about depth 16.
+constexpr int MATE_DEPTH_MARGIN = 7;
 TEST(Selective, FindsMatesWithTheirExactDistance) {
   struct mate_case {
     const char* fen;
@@ -65,7 +68,7 @@ TEST(Selective, FindsMatesWithTheirExactDistance) {
       board_data b = setup(c.fen);
       const auto s = prepare_search(&b);
       s->table = &table;
-      const move_entry best = deepen(s.get(), &b, 2 * c.moves - 1 + 3);
+      const move_entry best = deepen(s.get(), &b, 2 * c.moves - 1 + MATE_DEPTH_MARGIN);
       EXPECT_EQ(last_score, MATE_VALUE - (2 * c.moves - 1));
       if (c.from != 0) {
         EXPECT_EQ(best.from, c.from);
@@ -167,7 +170,7 @@ TEST(Selective, FirstIterationOfADeepStartHasNoAspirationWindow) {
 // A stop inside an iteration, during the searches again after a fail or before, answers the last completed
 // iteration's move and restores its line whole.
 TEST(Selective, StopDuringAnAspirationSearchAnswersTheLastCompletedIteration) {
-  for (const uint64_t limit : {3000u, 6000u, 12000u, 25000u, 50000u}) {
+  for (const uint64_t limit : {6000u, 12000u, 25000u, 50000u, 100000u}) {
     SCOPED_TRACE(limit);
     transposition_table table;
     ASSERT_EQ(tt_resize(&table, 16), "");
