@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "movegen/makemove.h"
 #include "search/benchmark.h"
+#include "search/datagen.h"
 #include "search/transposition.h"
 #include "search/search.h"
 #include "uci/config.h"
@@ -28,8 +29,21 @@
 #include "uci/timectl.h"
 
 // Arguments are not used, except "bench", optionally followed by "classic" (the classic search) and a table size
-// in megabytes (default 16, 0 for none): the fixed benchmark search, then the end.
+// in megabytes (default 16, 0 for none): the fixed benchmark search, then the end; and "datagen" with its words
+// (search/datagen.h): self-play games written as training positions, then the end.
 int main(int argc, char** argv) {
+  const bool datagen = argc >= 2 && std::strcmp(argv[1], "datagen") == 0;
+  datagen_options datagen_settings;
+  if (datagen) {
+    const std::string refused = parse_datagen_arguments(argc - 2, argv + 2, &datagen_settings);
+    if (!refused.empty()) {
+      std::fprintf(stderr,
+                   "datagen: %s\nusage: mivo datagen <output-file> [games N] [nodes N] [seed N] [openings FILE] "
+                   "[random-plies N]\n",
+                   refused.c_str());
+      return 1;
+    }
+  }
   const bool bench = argc >= 2 && argc <= 4 && std::strcmp(argv[1], "bench") == 0;
   int next = 2;
   const bool bench_classic = bench && argc > next && std::strcmp(argv[next], "classic") == 0;
@@ -66,6 +80,7 @@ int main(int argc, char** argv) {
   init_hash();
   sethash(&position);
   if (bench) return run_bench(bench_hash_mb, bench_classic);
+  if (datagen) return run_datagen(datagen_settings);
 
   // 4. Banner.
   std::printf("Mivo ");

@@ -32,3 +32,22 @@ std::optional<int> read_int(std::string_view text) {
   if (negative) v = -v;
   return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
+
+std::optional<uint64_t> read_count(std::string_view text, uint64_t low, uint64_t high) {
+  if (text.empty()) return std::nullopt;
+  uint64_t v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (v > (UINT64_MAX - digit) / 10) return std::nullopt;
+    v = v * 10 + digit;
+  }
+  if (v < low || v > high) return std::nullopt;
+  return v;
+}
+
+std::string unreadable_option(std::string_view name, const char* value) {
+  std::string shown(name);
+  if (value != nullptr) shown.append(1, ' ').append(value);
+  return "cannot read \"" + shown + "\"";
+}

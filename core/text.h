@@ -1,7 +1,9 @@
 // Reading words and numbers from command lines, shared by the UCI driver, the console and the configuration.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // True for the characters that separate words: blank, tab, line feed, vertical tab, form feed, carriage return.
@@ -16,3 +18,20 @@ std::optional<int> read_int(std::string_view text);
 
 // read_int, with 0 for text without digits.
 inline int parse_int(std::string_view text) { return read_int(text).value_or(0); }
+
+// A count written as all of `text` (decimal digits only, no sign) within [low, high]; empty otherwise, also when
+// the value does not fit in 64 bits.
+std::optional<uint64_t> read_count(std::string_view text, uint64_t low, uint64_t high);
+
+// read_count stored into *field (an integer type that holds [low, high]); false, leaving *field, when `text` is no
+// such count.
+template <typename Number>
+bool read_count_into(std::string_view text, uint64_t low, uint64_t high, Number* field) {
+  const std::optional<uint64_t> v = read_count(text, low, high);
+  if (v) *field = static_cast<Number>(*v);
+  return v.has_value();
+}
+
+// The complaint about a command-line option that could not be read: `cannot read "<name> <value>"` (the value
+// left out when there is none).
+std::string unreadable_option(std::string_view name, const char* value);

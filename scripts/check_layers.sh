@@ -2,7 +2,8 @@
 # Fails when a source file includes a header of a layer above its own. The folders are layers:
 #   core <- movegen <- eval <- search, book <- uci, console
 # A folder may include its own headers and those of the layers below it. book/ sits beside search/ and takes
-# only core/ and movegen/; console/ (which holds main) may use uci/, uci/ may not use console/. tests/ and fuzz/
+# only core/ and movegen/; console/ (which holds main) may use uci/, uci/ may not use console/. tuner/ (the
+# evaluation tuner, a program of its own) takes the engine up to search/ and is used by nothing. tests/ and fuzz/
 # may include anything.
 set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
@@ -17,12 +18,13 @@ allowed() {
     book) echo "core movegen book" ;;
     uci) echo "core movegen eval search book uci" ;;
     console) echo "core movegen eval search book uci console" ;;
+    tuner) echo "core movegen eval search tuner" ;;
   esac
 }
 
 status=0
 checked=0
-for layer in core movegen eval search book uci console; do
+for layer in core movegen eval search book uci console tuner; do
   [ -d "$layer" ] || continue
   ok=" $(allowed "$layer") "
   while IFS= read -r file; do

@@ -267,6 +267,30 @@ TEST(Words, IntegersWithSignAndLeadingDigits) {
   EXPECT_EQ(read_int("-0x"), 0);
 }
 
+// read_count takes the whole text as an unsigned count within its bounds, and nothing else.
+TEST(Words, CountsWithinBounds) {
+  struct count_case {
+    const char* text;
+    uint64_t low, high;
+    std::optional<uint64_t> value;
+  };
+  const count_case cases[] = {
+      {"42", 1, 100, 42},
+      {"0", 0, 5, 0},
+      {"1", 1, 1, 1},
+      {"18446744073709551615", 0, UINT64_MAX, UINT64_MAX},
+      {"18446744073709551616", 0, UINT64_MAX, std::nullopt},
+      {"0", 1, 100, std::nullopt},
+      {"101", 1, 100, std::nullopt},
+      {"12abc", 0, 100, std::nullopt},
+      {"-3", 0, 100, std::nullopt},
+      {"+3", 0, 100, std::nullopt},
+      {" 3", 0, 100, std::nullopt},
+      {"", 0, 100, std::nullopt},
+  };
+  for (const count_case& c : cases) EXPECT_EQ(read_count(c.text, c.low, c.high), c.value) << c.text;
+}
+
 class ScanInput : public testing::Test {
  protected:
   static void SetUpTestSuite() { init_hash(); }
