@@ -59,6 +59,7 @@ console_state& console() {
     made->search.progress = console_output;
     made->search.poll_input = check_input;
     made->search.table = &engine_table();
+    made->search.pool = &engine_pool();
     return made;
   }();
   return *c;

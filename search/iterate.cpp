@@ -9,6 +9,8 @@
 #include "movegen/movegen.h"
 #include "search/search.h"
 #include "search/selective_tunables.h"
+#include "search/smp_tunables.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -72,6 +74,12 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
   bool any_completed = false;
   s->iterations_completed = 0;
   if (s->table != nullptr) tt_new_search(s->table);
+  // Helpers search beside this thread when the front end gave a pool of more than one thread (the classic search
+  // runs alone: it stays node for node what it was).
+  s->shared = nullptr;
+  s->helper_nodes = 0;
+  search_pool* const pool = s->pool != nullptr && s->pool->threads() > 1 && !s->classic ? s->pool : nullptr;
+  if (pool != nullptr) pool->start(s, p, last_depth);
   // The search is chosen once, here: every iteration runs the same function.
   int (*const iteration)(search_state*, board_data*, int, int) = s->classic ? classic_iteration : selective_iteration;
   int previous = 0;
@@ -85,9 +93,11 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
       for (ply_data& row : s->plies) row.null_cut = 0;
     s->search_depth = d;
     s->sel_depth = 0;
+    if (s->shared != nullptr) s->shared->main_depth.store(d, std::memory_order_relaxed);
     const int v = iteration(s, p, d, previous);
     s->score = v;
     if (s->exit_search == 0) {
+      if (s->shared != nullptr) s->shared->main_completed.store(d, std::memory_order_relaxed);
       // How far the score fell from the iteration before (the first has nothing to fall from).
       const int falling = any_completed ? previous - v : 0;
       previous = v;
@@ -107,6 +117,9 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
     }
   }
 
+  // Nothing of a helper runs once the answer is known.
+  if (pool != nullptr) pool->finish(s);
+
   if (!any_completed) {
     // Not even the first iteration finished: the best root move searched to the end, else the first move
     // the root would have searched.
@@ -121,4 +134,28 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
     root_row.pv_length = line_length;
   }
   return root_row.pv[0];
+}
+
+void helper_deepening(search_state* s, board_data* p, int last_depth) {
+  const shared_search& team = *s->shared;
+  int completed = 0;  // this helper's deepest completed iteration
+  int previous = 0;   // and its score, the centre of the next aspiration window
+  while (!team.stop.load(std::memory_order_relaxed)) {
+    const int d = std::max({completed + 1, team.main_depth.load(std::memory_order_relaxed) + helper_lead(s->thread_index),
+                            team.main_completed.load(std::memory_order_relaxed) + 1});
+    if (d > last_depth) break;
+    s->search_ply = 0;
+    s->search_depth = d;
+    s->sel_depth = 0;
+    const int v = selective_iteration(s, p, d, previous);
+    if (s->exit_search == 0) {
+      completed = d;
+      previous = v;
+      ++s->iterations_completed;
+    } else if (!team.stop.load(std::memory_order_relaxed)) {
+      // The main thread completed this depth first: the helper goes on at the front.
+      s->exit_search = 0;
+    }
+  }
+  s->shared->helper_nodes[s->thread_index - 1].store(s->nodes, std::memory_order_relaxed);
 }

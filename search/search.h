@@ -4,6 +4,7 @@
 // scores p - MATE_VALUE; every score whose magnitude exceeds MATE_BOUND is a mate score; draws score 0.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/board.h"
@@ -29,6 +30,25 @@ using progress_callback = void (*)(const search_state* s);
 using input_callback = int (*)(search_state* s);
 // iteration_done: after every completed iteration with its depth and score (pv row 0 holds its line).
 using iteration_callback = void (*)(search_state* s, const board_data* p, int depth, int score);
+
+class search_pool;  // search/threads.h
+
+// Lazy SMP: the threads of one search (the main thread, which owns the input, the clock and the answer, and its
+// helpers) search the same root at once and share the transposition table. The most threads of a search, the
+// main thread included:
+constexpr int MAX_SEARCH_THREADS = 1024;
+constexpr int MAX_HELPERS = MAX_SEARCH_THREADS - 1;
+
+// What the threads of one search share besides the table. Each field is written by one side only: the main
+// thread raises `stop` and publishes its depths, helper i publishes its node count in helper_nodes[i - 1] at its
+// polls. Relaxed accesses: nothing else is handed over through them.
+struct shared_search {
+  std::atomic<bool> stop{false};       // every helper leaves its search at its next poll
+  std::atomic<int> main_depth{0};      // the main thread's iteration in progress
+  std::atomic<int> main_completed{0};  // the main thread's deepest completed iteration (0: none yet)
+  int helpers = 0;                     // helpers taking part in the search; set before they start
+  std::atomic<uint64_t> helper_nodes[MAX_HELPERS];
+};
 
 // Killer tables, indexed by remaining depth (0..65 after the mate-threat extension) or, in the quiescence
 // search, by ply (0..64).
@@ -145,6 +165,16 @@ struct search_state {
   progress_callback progress = nullptr;
   input_callback poll_input = nullptr;
 
+  // Lazy SMP. The main thread of a search (or a search on its own) is thread 0; helpers are 1, 2, ... Set by the
+  // front end: `pool`, the helper threads that iterative_deepening starts beside this search (nullptr or a pool
+  // of one thread: the search runs alone; the classic search always does). Set by iterative_deepening and the
+  // pool: `shared` while helpers run (nullptr otherwise), and helper_nodes, the main thread's sum of the helpers'
+  // node counts at its last poll (0 when it searches alone): the user sees nodes + helper_nodes.
+  search_pool* pool = nullptr;
+  shared_search* shared = nullptr;
+  int thread_index = 0;
+  uint64_t helper_nodes = 0;
+
   // What the front end's input poll has seen or must heed during this search (set before it, read and written by
   // the poll callback; the search itself reads none of them).
   // hold_answer: the search must not answer on its own ("go infinite", "go ponder"): a search that finishes
@@ -171,6 +201,9 @@ struct search_state {
   // Plies 0..63 are searched; a quiescence node at ply 64 only writes its pv length.
   ply_data plies[MAX_PLY + 1];
 };
+
+// The nodes of the whole search: the main thread's and, with helpers, theirs as summed at its last poll.
+inline uint64_t total_nodes(const search_state* s) { return s->nodes + s->helper_nodes; }
 
 // Makes the state ready for a new search: node counters, statistics, scores, killers, histories, null-move flags
 // and the best line cleared, the stop flag lowered. Settings, limits, countdowns, callbacks and the move filter stay:

@@ -93,13 +93,13 @@ double elapsed_ms(const search_state* s) {
 }
 
 double node_rate(const search_state* s, double elapsed) {
-  return elapsed > 0 ? static_cast<double>(s->nodes) * 1000.0 / elapsed : 0.0;
+  return elapsed > 0 ? static_cast<double>(total_nodes(s)) * 1000.0 / elapsed : 0.0;
 }
 
 void uci_output(const search_state* s) {
   line_buffer out;
   out.add("info depth %d ", s->search_depth);
-  out.add("nodes %lld ", static_cast<long long>(s->nodes));
+  out.add("nodes %lld ", static_cast<long long>(total_nodes(s)));
   // Until an iteration of this search completes there is no score to show.
   if (s->iterations_completed > 0) add_score(out, s->score);
   out.add("nps %.0f ", node_rate(s, elapsed_ms(s)));
@@ -115,7 +115,7 @@ void depth_output(const search_state* s, int depth) {
   line_buffer out;
   out.add("info depth %d ", depth);
   out.add("seldepth %d ", s->sel_depth);
-  out.add("nodes %lld ", static_cast<long long>(s->nodes));
+  out.add("nodes %lld ", static_cast<long long>(total_nodes(s)));
   out.add("nps %.0f ", node_rate(s, elapsed));
   add_score(out, s->score);
   out.add("time %0.f ", elapsed);

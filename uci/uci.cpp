@@ -41,6 +41,7 @@ driver_state& driver() {
   static const std::unique_ptr<driver_state> d = [] {
     auto made = std::make_unique<driver_state>();
     made->search.table = &engine_table();
+    made->search.pool = &engine_pool();
     return made;
   }();
   return *d;
