@@ -88,13 +88,15 @@ inline bool fifty_rule_out_of_reach(const board_data* p, int depth) {
   return p->fifty + depth < FIFTY_MOVE_DRAW_PLIES;
 }
 
-// What every root does before it lists its moves: a fresh main line and root bookkeeping, a poll that does not
-// count the root as a node, the selective depth and the periodic progress line. Returns true when the poll asks
+// What every root does before it lists its moves: a fresh main line and root bookkeeping (kept by the roots of
+// the later MultiPV lines), a poll that does not count the root as a node, the selective depth and the periodic progress line. Returns true when the poll asks
 // to stop.
 inline bool open_root(search_state* s, int ply) {
   s->plies[ply].pv_length = ply;
-  s->root_first_move = move_entry{};
-  s->root_best_complete = move_entry{};
+  if (s->root_excluded_count == 0) {
+    s->root_first_move = move_entry{};
+    s->root_best_complete = move_entry{};
+  }
   if (s->checknodes < 0) {
     if (poll_stops(s, s->poll_margin)) return true;
     s->checknodes = POLL_INTERVAL;

@@ -83,6 +83,18 @@ struct ply_data {
 // ply_data::static_eval of a node in check, which has none.
 constexpr int NO_STATIC_EVAL = -INF_SCORE;
 
+// MultiPV: the most root lines a search reports (the "MultiPV" option's maximum; no chess position has more than
+// 218 legal moves).
+constexpr int MAX_MULTIPV = 256;
+
+// One root line of a completed iteration: its score, the deepest ply its search reached and its moves.
+struct root_line {
+  int score = 0;
+  int sel_depth = 0;
+  int length = 0;
+  move_entry pv[MAX_PLY];
+};
+
 // Everything a running search reads and writes besides the position and the constant tables. A front end
 // keeps one for as long as it plays (the console's killers and null-move flags carry over from move to move);
 // the bench and the tests make a fresh one. About 640 kB: allocate it, do not put it on the stack.
@@ -157,6 +169,18 @@ struct search_state {
   int root_move_filter_count = 0;
   move_entry root_move_filter[MAX_MOVES];
 
+  // MultiPV: each iteration searches the root `multipv` times (or once per root move, when there are fewer), every
+  // time without the first moves of the lines it has already searched in this iteration, which are root_excluded
+  // (their count root_excluded_count, 0 while the first line is searched). A root with moves excluded is no
+  // result of the position, and only the first line's root writes root_score, root_first_move and
+  // root_best_complete. After every completed iteration `lines` holds its pv_lines lines, best score first (line
+  // 0 is also pv row 0 and the iteration's score). With multipv 1 the search is the ordinary one.
+  int multipv = 1;
+  int root_excluded_count = 0;
+  move_entry root_excluded[MAX_MULTIPV];
+  int pv_lines = 0;
+  root_line lines[MAX_MULTIPV];
+
   // The transposition table, owned by the front end and kept from search to search; nullptr or a table of
   // size 0 searches without one.
   transposition_table* table = nullptr;
@@ -212,8 +236,9 @@ void reset_search(search_state* s);
 
 // One root iteration to `depth` (1..64) with the window (alpha, beta); leaves the best line in pv row 0.
 int root(search_state* s, board_data* p, int alpha, int beta, int depth);
-// Keeps in `list` (the root's legal moves) only the moves of the state's root_move_filter, in their order;
-// returns the new count. Without a filter, or when no listed move is legal here, the list stays whole.
+// Keeps in `list` (the root's legal moves) only the moves of the state's root_move_filter, in their order, and
+// drops the MultiPV lines' moves of root_excluded; returns the new count. Without a filter, or when no listed move
+// is legal here, the filter keeps the list whole.
 int restrict_root_moves(const search_state* s, move_entry* list, int n);
 // Negamax alpha-beta below the root. `null_ok` is the null-move permission; `known_check` is 1 / 0 when the
 // caller knows whether the side to move is in check, -1 otherwise.

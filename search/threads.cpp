@@ -118,6 +118,8 @@ void search_pool::start(search_state* main, const board_data* root, int last_dep
     s.node_limit = 0;
     s.soft_window = 0;
     s.mate_moves = 0;
+    s.multipv = 1;
+    s.root_excluded_count = 0;
     s.checknodes = POLL_INTERVAL;
     s.checknodes_qs = POLL_INTERVAL;
     s.update_output = PROGRESS_INTERVAL;

@@ -57,6 +57,8 @@ TEST(UciSession, HandshakeLinesAndReadiness) {
                                              "option name Hash type spin default 16 min 0 max 65536",
                                              "option name Clear Hash type button",
                                              "option name Threads type spin default 1 min 1 max 1024",
+                                             "option name MultiPV type spin default 1 min 1 max 256",
+                                             "option name UCI_AnalyseMode type check default false",
                                              "option name Classic Mode type check default false",
                                              "uciok"};
   EXPECT_EQ(lines, expected);

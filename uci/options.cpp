@@ -60,6 +60,9 @@ constexpr uci_option options[] = {
     {"Clear Hash", nullptr, option_type::button, 0, 0, 0, nullptr, nullptr, clear_hash, nullptr},
     // Search threads, the main one included (lazy SMP; the classic search always runs alone).
     {"Threads", nullptr, option_type::spin, 1, 1, MAX_SEARCH_THREADS, &search_threads, nullptr, nullptr, threads_set},
+    // Root lines reported per iteration, best first (the answer is the first line's move).
+    {"MultiPV", nullptr, option_type::spin, 1, 1, MAX_MULTIPV, &multi_pv, nullptr, nullptr, nullptr},
+    {"UCI_AnalyseMode", nullptr, option_type::check, 0, 0, 1, &analyse_mode, nullptr, nullptr, nullptr},
     // The search as it was before the selective search, kept for comparison.
     {"Classic Mode", nullptr, option_type::check, 0, 0, 1, &classic_mode, nullptr, nullptr, nullptr},
 };

@@ -56,6 +56,15 @@ void add_score(line_buffer& out, int v) {
   out.add("score %s %d ", f.unit, f.value);
 }
 
+// The moves of a line, each followed by a blank.
+void add_line(line_buffer& out, const move_entry* pv, int length) {
+  const int n = std::clamp(length, 0, MAX_PLY);
+  for (int i = 0; i < n; ++i) {
+    out.add_move(pv[i], false);
+    out.add(" ");
+  }
+}
+
 }  // namespace
 
 score_field score_of(int v) {
@@ -121,14 +130,31 @@ void depth_output(const search_state* s, int depth) {
   out.add("time %0.f ", elapsed);
   if (s->table != nullptr && s->table->bucket_count > 0) out.add("hashfull %d ", tt_hashfull(s->table));
   out.add("pv ");
-  const ply_data& root = s->plies[0];
-  const int n = std::clamp(root.pv_length, 0, MAX_PLY);
-  for (int i = 0; i < n; ++i) {
-    out.add_move(root.pv[i], false);
-    out.add(" ");
-  }
+  add_line(out, s->plies[0].pv, s->plies[0].pv_length);
   out.add("\n");
   fputs(out.text, stdout);
+  fflush(stdout);
+}
+
+void multipv_output(const search_state* s, int depth) {
+  const double elapsed = elapsed_ms(s);
+  const int lines = std::clamp(s->pv_lines, 0, MAX_MULTIPV);
+  for (int i = 0; i < lines; ++i) {
+    const root_line& l = s->lines[i];
+    line_buffer out;
+    out.add("info depth %d ", depth);
+    out.add("seldepth %d ", l.sel_depth);
+    out.add("multipv %d ", i + 1);
+    add_score(out, l.score);
+    out.add("nodes %lld ", static_cast<long long>(total_nodes(s)));
+    out.add("nps %.0f ", node_rate(s, elapsed));
+    if (s->table != nullptr && s->table->bucket_count > 0) out.add("hashfull %d ", tt_hashfull(s->table));
+    out.add("time %0.f ", elapsed);
+    out.add("pv ");
+    add_line(out, l.pv, l.length);
+    out.add("\n");
+    fputs(out.text, stdout);
+  }
   fflush(stdout);
 }
 
