@@ -45,6 +45,14 @@ bool soft_limit_reached(const search_state* s, int root_moves, int depth, int st
   return now_ms() >= s->soft_start + window;
 }
 
+// The main thread's iteration after depth `d`: the next one, or with MAIN_SKIPS_HELPER_DEPTHS the one after the
+// deepest a helper has completed (within the last depth).
+int next_main_depth(const search_state* s, int d, int last_depth) {
+  if (!MAIN_SKIPS_HELPER_DEPTHS || s->shared == nullptr) return d + 1;
+  const int helpers_done = s->shared->helper_completed.load(std::memory_order_relaxed);
+  return std::max(d + 1, std::min(helpers_done + 1, last_depth));
+}
+
 // The classic search's iteration: one full-window root() call.
 int classic_iteration(search_state* s, board_data* p, int depth, int) {
   return root(s, p, -INF_SCORE, INF_SCORE, depth);
@@ -99,7 +107,7 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
   int stable = 0;
   move_entry last_best{};
 
-  for (int d = first_depth; d <= last_depth && s->exit_search == 0; ++d) {
+  for (int d = first_depth; d <= last_depth && s->exit_search == 0; d = next_main_depth(s, d, last_depth)) {
     s->search_ply = 0;
     if (clear_null_cut)
       for (ply_data& row : s->plies) row.null_cut = 0;
@@ -123,13 +131,16 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
     }
     s->root_excluded_count = 0;
     if (s->exit_search == 0) {
-      if (s->shared != nullptr) s->shared->main_completed.store(d, std::memory_order_relaxed);
       // The lines best first; the best is the iteration's line and score.
       std::stable_sort(s->lines, s->lines + lines_done,
                        [](const root_line& a, const root_line& b) { return a.score > b.score; });
       s->pv_lines = lines_done;
       const root_line& best_line = s->lines[0];
       const int v = best_line.score;
+      if (s->shared != nullptr) {
+        s->shared->main_score.store(v, std::memory_order_relaxed);
+        s->shared->main_completed.store(d, std::memory_order_relaxed);
+      }
       std::copy(best_line.pv, best_line.pv + best_line.length, root_row.pv);
       root_row.pv_length = best_line.length;
       for (int i = 0; i < lines_done; ++i) s->sel_depth = std::max(s->sel_depth, s->lines[i].sel_depth);
@@ -173,13 +184,20 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
 }
 
 void helper_deepening(search_state* s, board_data* p, int last_depth) {
-  const shared_search& team = *s->shared;
+  shared_search& team = *s->shared;
   int completed = 0;  // this helper's deepest completed iteration
   int previous = 0;   // and its score, the centre of the next aspiration window
   while (!team.stop.load(std::memory_order_relaxed)) {
+    const int main_completed = team.main_completed.load(std::memory_order_relaxed);
     const int d = std::max({completed + 1, team.main_depth.load(std::memory_order_relaxed) + helper_lead(s->thread_index),
-                            team.main_completed.load(std::memory_order_relaxed) + 1});
+                            main_completed + 1});
     if (d > last_depth) break;
+    // Behind the main thread: its score is the better centre (and a window at all, for a helper that has not
+    // completed an iteration of its own yet).
+    if (main_completed > completed) {
+      previous = team.main_score.load(std::memory_order_relaxed);
+      s->iterations_completed = std::max(s->iterations_completed, 1);
+    }
     s->search_ply = 0;
     s->search_depth = d;
     s->sel_depth = 0;
@@ -188,6 +206,10 @@ void helper_deepening(search_state* s, board_data* p, int last_depth) {
       completed = d;
       previous = v;
       ++s->iterations_completed;
+      // The deepest completed iteration of any helper.
+      int deepest = team.helper_completed.load(std::memory_order_relaxed);
+      while (deepest < d && !team.helper_completed.compare_exchange_weak(deepest, d, std::memory_order_relaxed)) {
+      }
     } else if (!team.stop.load(std::memory_order_relaxed)) {
       // The main thread completed this depth first: the helper goes on at the front.
       s->exit_search = 0;

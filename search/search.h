@@ -39,14 +39,16 @@ class search_pool;  // search/threads.h
 constexpr int MAX_SEARCH_THREADS = 1024;
 constexpr int MAX_HELPERS = MAX_SEARCH_THREADS - 1;
 
-// What the threads of one search share besides the table. Each field is written by one side only: the main
-// thread raises `stop` and publishes its depths, helper i publishes its node count in helper_nodes[i - 1] at its
-// polls. Relaxed accesses: nothing else is handed over through them.
+// What the threads of one search share besides the table. The main thread raises `stop` and publishes its depths
+// and score, the helpers the deepest iteration one of them completed, helper i its node count in
+// helper_nodes[i - 1] at its polls. Relaxed accesses: nothing else is handed over through them.
 struct shared_search {
   std::atomic<bool> stop{false};       // every helper leaves its search at its next poll
   std::atomic<int> main_depth{0};      // the main thread's iteration in progress
   std::atomic<int> main_completed{0};  // the main thread's deepest completed iteration (0: none yet)
-  int helpers = 0;                     // helpers taking part in the search; set before they start
+  std::atomic<int> main_score{0};      // and its score
+  std::atomic<int> helper_completed{0};  // the deepest iteration any helper completed (0: none yet)
+  int helpers = 0;                       // helpers taking part in the search; set before they start
   std::atomic<uint64_t> helper_nodes[MAX_HELPERS];
 };
 

@@ -1,11 +1,12 @@
 // Lazy SMP: how the helper threads spread over the depths. Named here so that variants can be tried and measured.
 //
-// The main thread runs the ordinary iterative deepening. A helper picks the depth of its next iteration as
+// The main thread runs the ordinary iterative deepening (see MAIN_SKIPS_HELPER_DEPTHS). A helper picks the depth of its next iteration as
 //   max(its last completed depth + 1, the main thread's depth in progress + its lead, main's completed depth + 1)
 // so that it keeps to the front of the main thread's search instead of repeating the shallow iterations, and the
 // entries it stores in the shared table are ready when the main thread gets there. Helpers with different leads
 // search different trees at the same time; helpers with the same lead still differ, because each finds the
-// other's entries in the table at other moments.
+// other's entries in the table at other moments. A helper that is behind the main thread's completed iterations
+// centres its aspiration window on the main thread's score.
 #pragma once
 
 #include <cstddef>
@@ -22,3 +23,8 @@ constexpr int helper_lead(int thread_index) {
 // true: a helper leaves an iteration at its next poll once the main thread has completed that depth (its result
 // there would come too late to help), and goes on at the front.
 constexpr bool HELPERS_ABANDON_COMPLETED_DEPTHS = true;
+
+// true: the main thread's next iteration is at least one deeper than the deepest iteration a helper completed (a
+// depth whose results the table already holds is not searched again by the main thread; its answer still comes
+// from its own completed iterations, so it may report fewer depths). false: it searches every depth.
+constexpr bool MAIN_SKIPS_HELPER_DEPTHS = false;

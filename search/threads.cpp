@@ -91,6 +91,8 @@ void search_pool::start(search_state* main, const board_data* root, int last_dep
   shared_.stop.store(false, std::memory_order_relaxed);
   shared_.main_depth.store(std::clamp(main->first_depth, 1, last_depth), std::memory_order_relaxed);
   shared_.main_completed.store(0, std::memory_order_relaxed);
+  shared_.main_score.store(0, std::memory_order_relaxed);
+  shared_.helper_completed.store(0, std::memory_order_relaxed);
   shared_.helpers = n;
   for (int i = 0; i < n; ++i) {
     shared_.helper_nodes[i].store(0, std::memory_order_relaxed);

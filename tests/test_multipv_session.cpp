@@ -68,10 +68,14 @@ bool read_multipv(engine& e, multipv_result* out) {
 }
 
 // Every depth up to `depth` shows lines 1..count in order, best first, with distinct first moves among `legal`;
-// the answer is the deepest first line's move.
-void expect_lines(const multipv_result& r, int depth, std::size_t count, const std::vector<std::string>& legal) {
+// the answer is the deepest first line's move. With `every_depth` false (helper threads, which may let the main
+// thread pass over depths) only the depths reported are checked, the last one included.
+void expect_lines(const multipv_result& r, int depth, std::size_t count, const std::vector<std::string>& legal,
+                  bool every_depth = true) {
   ASSERT_EQ(static_cast<int>(r.depths.size()), depth);
+  ASSERT_FALSE(r.depths.back().empty());
   for (const std::vector<pv_line>& lines : r.depths) {
+    if (!every_depth && lines.empty()) continue;
     ASSERT_EQ(lines.size(), count);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       EXPECT_EQ(lines[i].index, static_cast<int>(i) + 1);
@@ -161,7 +165,7 @@ TEST(MultiPvSession, Chess960AndThreads) {
   e.send("go depth 8\n");
   multipv_result threaded;
   ASSERT_TRUE(read_multipv(e, &threaded));
-  expect_lines(threaded, 8, 3, kiwipete);
+  expect_lines(threaded, 8, 3, kiwipete, false);
   e.send("quit\n");
   EXPECT_EQ(e.wait_exit(), 0);
 }

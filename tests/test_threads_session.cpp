@@ -62,8 +62,8 @@ TEST(ThreadsSession, QuitDuringASearchWithEightThreadsEndsTheProgram) {
   EXPECT_EQ(e.pending(), "");
 }
 
-// Threads up and down and the table cleared between searches: every search reports each depth and answers a
-// legal move.
+// Threads up and down and the table cleared between searches: every search reports its last depth (one thread:
+// every depth) and answers a legal move.
 TEST(ThreadsSession, ThreadsAndTheTableChangeBetweenSearches) {
   engine e;
   ASSERT_TRUE(e.handshake());
@@ -74,8 +74,11 @@ TEST(ThreadsSession, ThreadsAndTheTableChangeBetweenSearches) {
     const std::vector<std::string> legal = legal_moves(e, "position fen " + MIDDLEGAME);
     e.send("go depth 8\n");
     const search_result r = read_search(e);
-    ASSERT_EQ(r.iterations.size(), 8u);
+    ASSERT_FALSE(r.iterations.empty());
     EXPECT_EQ(depth_of(r.iterations.back()), 8);
+    if (threads == 1) {
+      EXPECT_EQ(r.iterations.size(), 8u);
+    }
     EXPECT_TRUE(contains(legal, r.best)) << r.best;
     EXPECT_TRUE(contains(legal, first_pv_move(r.iterations.back())));
     e.send("ucinewgame\n");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -214,11 +215,18 @@ inline search_result read_search(engine& e) {
 }
 
 // Sends `commands`, which start a search that runs until a command ends it, and reads its output up to its
-// first line of `depth`: the search is under way. False when that line does not come.
+// first info line of `depth` or deeper (a search with helper threads may pass over depths): the search is under
+// way. False when no such line comes.
 inline bool search_under_way(engine& e, const std::string& commands, int depth) {
   e.send(commands);
   std::vector<std::string> lines;
-  return e.read_until_prefix("info depth " + std::to_string(depth) + " ", &lines);
+  const std::string head = "info depth ";
+  return e.read_until(
+      [&](const std::string& l) {
+        return l.rfind(head, 0) == 0 && std::isdigit(static_cast<unsigned char>(l[head.size()])) &&
+               std::stoi(l.substr(head.size())) >= depth;
+      },
+      &lines);
 }
 
 inline std::string first_pv_move(const std::string& iteration_line) {
