@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
     hash_size = DEFAULT_HASH_MB;
     if (!resize_engine_table(hash_size)) hash_size = 0;
   }
-  if (!resize_engine_pool(search_threads)) search_threads = engine_pool().threads();
+  resize_engine_pool(search_threads);
+  search_threads = engine_pool().threads();
   load_engine_book();
 
   // 7. Protocol log, stamped with the start-up time in UTC.

@@ -337,8 +337,8 @@ void cmd_multipv(board_data*, const std::string& line) {
 void cmd_threads(board_data*, const std::string& line) {
   int n = 0;
   if (read_number_argument(line, &n) && n >= 1 && n <= MAX_SEARCH_THREADS) {
-    search_threads = n;
-    if (!resize_engine_pool(n)) search_threads = engine_pool().threads();
+    resize_engine_pool(n);
+    search_threads = engine_pool().threads();
     std::printf("\nsearching with %d threads\n", search_threads);
     return;
   }

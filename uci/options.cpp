@@ -35,9 +35,10 @@ void hash_set(int) {
 
 void clear_hash() { tt_clear(&engine_table()); }
 
-// The "Threads" setting was written: the pool follows it, or the setting goes back to the threads the pool has.
+// The "Threads" setting was written: the pool follows it, and the setting is the threads the pool could make.
 void threads_set(int) {
-  if (!resize_engine_pool(search_threads)) search_threads = engine_pool().threads();
+  resize_engine_pool(search_threads);
+  search_threads = engine_pool().threads();
 }
 
 // The book follows its switch and its file at once, so that a file that cannot be used is reported right away.
