@@ -189,8 +189,8 @@ void helper_deepening(search_state* s, board_data* p, int last_depth) {
   int previous = 0;   // and its score, the centre of the next aspiration window
   while (!team.stop.load(std::memory_order_relaxed)) {
     const int main_completed = team.main_completed.load(std::memory_order_relaxed);
-    const int d = std::max({completed + 1, team.main_depth.load(std::memory_order_relaxed) + helper_lead(s->thread_index),
-                            main_completed + 1});
+    const int main_depth = team.main_depth.load(std::memory_order_relaxed);
+    const int d = std::max({completed + 1, main_depth + helper_lead(s->thread_index), main_completed + 1});
     if (d > last_depth) break;
     // Behind the main thread: its score is the better centre (and a window at all, for a helper that has not
     // completed an iteration of its own yet).

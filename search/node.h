@@ -89,8 +89,8 @@ inline bool fifty_rule_out_of_reach(const board_data* p, int depth) {
 }
 
 // What every root does before it lists its moves: a fresh main line and root bookkeeping (kept by the roots of
-// the later MultiPV lines), a poll that does not count the root as a node, the selective depth and the periodic progress line. Returns true when the poll asks
-// to stop.
+// the later MultiPV lines), a poll that does not count the root as a node, the selective depth and the periodic
+// progress line. Returns true when the poll asks to stop.
 inline bool open_root(search_state* s, int ply) {
   s->plies[ply].pv_length = ply;
   if (s->root_excluded_count == 0) {

@@ -99,7 +99,7 @@ struct root_line {
 
 // Everything a running search reads and writes besides the position and the constant tables. A front end
 // keeps one for as long as it plays (the console's killers and null-move flags carry over from move to move);
-// the bench and the tests make a fresh one. About 640 kB: allocate it, do not put it on the stack.
+// the bench and the tests make a fresh one. About 800 kB: allocate it, do not put it on the stack.
 struct search_state {
   // Node counters and poll countdowns, read and written at every node: kept together at the front.
   int search_ply = 0;     // plies below the root; the root is 0

@@ -1,6 +1,7 @@
 // Lazy SMP: how the helper threads spread over the depths. Named here so that variants can be tried and measured.
 //
-// The main thread runs the ordinary iterative deepening (see MAIN_SKIPS_HELPER_DEPTHS). A helper picks the depth of its next iteration as
+// The main thread runs the ordinary iterative deepening (see MAIN_SKIPS_HELPER_DEPTHS). A helper picks the depth
+// of its next iteration as
 //   max(its last completed depth + 1, the main thread's depth in progress + its lead, main's completed depth + 1)
 // so that it keeps to the front of the main thread's search instead of repeating the shallow iterations, and the
 // entries it stores in the shared table are ready when the main thread gets there. Helpers with different leads

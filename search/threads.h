@@ -35,8 +35,9 @@ class search_pool {
   int threads() const { return 1 + static_cast<int>(helpers_.size()); }
 
   // Starts every helper on a search of `root` (the main thread's position, prepared by state()) with the main
-  // thread's settings, table and root move filter (one line: MultiPV is the main thread's), up to `last_depth`; points main->shared at the pool's record.
-  // The main thread may search as soon as this returns: the helpers copied what they need.
+  // thread's settings, table and root move filter (one line: MultiPV is the main thread's), up to `last_depth`;
+  // points main->shared at the pool's record. The main thread may search as soon as this returns: the helpers'
+  // copies are made.
   void start(search_state* main, const board_data* root, int last_depth);
   // Raises the stop flag, waits until every helper has left its search, and leaves the helpers' final node sum in
   // main->helper_nodes; main->shared is cleared.

@@ -33,11 +33,14 @@ int age_of(const transposition_table* table, const tt_entry& e) {
 }
 
 // A slot's words are shared by every search thread: each is read and written whole, without ordering (a torn
-// pair is caught by the key check, see tt_load_slot).
+// pair is caught by the key check, see tt_load_slot). The table's words are never const objects: a probe through a
+// const table reads them as the atomic reference it needs.
 uint64_t load_word(const uint64_t& word) {
-  return std::atomic_ref<const uint64_t>(word).load(std::memory_order_relaxed);
+  return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(word)).load(std::memory_order_relaxed);
 }
-void save_word(uint64_t& word, uint64_t value) { std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed); }
+void save_word(uint64_t& word, uint64_t value) {
+  std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
+}
 
 // The largest score magnitude an entry can hold: a mate score counted from a node up to the deepest ply.
 constexpr int64_t TT_SCORE_LIMIT = int64_t{MATE_VALUE} + 2 * MAX_PLY;
