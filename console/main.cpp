@@ -94,13 +94,15 @@ int main(int argc, char** argv) {
   logging = 1;
   value_piece = default_value_piece;
 
-  // 6. Configuration file, and the transposition table of the size it asks for (the default size when the
-  // machine cannot hold that one).
+  // 6. Configuration file, the transposition table of the size it asks for (the default size when the machine
+  // cannot hold that one) and the search threads it asks for.
   config();
   if (!resize_engine_table(hash_size)) {
     hash_size = DEFAULT_HASH_MB;
     if (!resize_engine_table(hash_size)) hash_size = 0;
   }
+  resize_engine_pool(search_threads);
+  search_threads = engine_pool().threads();
   load_engine_book();
 
   // 7. Protocol log, stamped with the start-up time in UTC.

@@ -59,6 +59,7 @@ console_state& console() {
     made->search.progress = console_output;
     made->search.poll_input = check_input;
     made->search.table = &engine_table();
+    made->search.pool = &engine_pool();
     return made;
   }();
   return *c;
@@ -143,17 +144,16 @@ void print_line_move(const board_data* q, const move_entry& m) {
   print_promotion(m.kind);
 }
 
-// The main line of pv row 0, played out on a copy of the position (and taken back, so that the shared move history
+// A line of `length` moves, played out on a copy of the position (and taken back, so that the shared move history
 // is as before). A move that is not legal where it stands ends the line.
-void print_main_line(const search_state* s, const board_data* p) {
+void print_line(const move_entry* pv, int length, const board_data* p) {
   board_data q = *p;
   if (q.color == BLACK) std::printf("...  ");
-  const ply_data& root = s->plies[0];
-  const int len = std::clamp(root.pv_length, 0, MAX_PLY);
+  const int len = std::clamp(length, 0, MAX_PLY);
   int made = 0;
   for (int k = 0; k < len; ++k) {
     move_entry m;
-    if (!find_legal(&q, root.pv[k], &m)) break;
+    if (!find_legal(&q, pv[k], &m)) break;
     if (k > 0 && k % LINE_MOVES == 0) std::printf("\n%*s", LINE_INDENT, "");
     print_line_move(&q, m);
     domove(m, &q);
@@ -171,6 +171,11 @@ void print_iteration_head(int depth) {
   showtime(seconds_since_header());
 }
 
+// The main line of pv row 0.
+void print_main_line(const search_state* s, const board_data* p) {
+  print_line(s->plies[0].pv, s->plies[0].pv_length, p);
+}
+
 void answer_iteration(search_state* s, const board_data* p, int depth, int score) {
   print_iteration_head(depth);
   print_answer_score(score);
@@ -179,12 +184,17 @@ void answer_iteration(search_state* s, const board_data* p, int depth, int score
   std::printf("\n");
 }
 
-void analysis_iteration(search_state* s, const board_data* p, int depth, int score) {
-  print_iteration_head(depth);
-  print_analysis_score(score, p->color);
-  std::printf("   ");
-  print_main_line(s, p);
-  std::printf("\n");
+// One row per line of the iteration, best first (one row, the main line, without MultiPV).
+void analysis_iteration(search_state* s, const board_data* p, int depth, int) {
+  const int lines = std::clamp(s->pv_lines, 1, MAX_MULTIPV);
+  for (int i = 0; i < lines; ++i) {
+    const root_line& l = s->lines[i];
+    print_iteration_head(depth);
+    print_analysis_score(l.score, p->color);
+    std::printf("   ");
+    print_line(l.pv, l.length, p);
+    std::printf("\n");
+  }
 }
 
 void print_piece_values() {
@@ -233,6 +243,7 @@ void engine_answer(board_data* p) {
   s->null_move_reduction = null_move_reduction;
   s->quiescence = quiescence_search;
   s->classic = classic_mode;
+  s->multipv = 1;
   state(p);
   s->nodes = 0;
 
@@ -313,6 +324,27 @@ void cmd_sd(board_data*, const std::string& line) {
   std::printf("\nsearch depth out of bounds, valid depths: 1-64");
 }
 
+void cmd_multipv(board_data*, const std::string& line) {
+  int n = 0;
+  if (read_number_argument(line, &n) && n >= 1 && n <= MAX_MULTIPV) {
+    multi_pv = n;
+    std::printf("\nanalyze shows %d lines\n", n);
+    return;
+  }
+  std::printf("\nnumber of lines out of bounds, valid values: 1-%d", MAX_MULTIPV);
+}
+
+void cmd_threads(board_data*, const std::string& line) {
+  int n = 0;
+  if (read_number_argument(line, &n) && n >= 1 && n <= MAX_SEARCH_THREADS) {
+    resize_engine_pool(n);
+    search_threads = engine_pool().threads();
+    std::printf("\nsearching with %d threads\n", search_threads);
+    return;
+  }
+  std::printf("\nnumber of threads out of bounds, valid values: 1-%d", MAX_SEARCH_THREADS);
+}
+
 void cmd_eval(board_data* p, const std::string&) {
   // The running material is only valid once state() has computed it from scratch.
   state(p);
@@ -333,6 +365,7 @@ void cmd_analyze(board_data* p, const std::string&) {
   s->null_move_reduction = null_move_reduction;
   s->quiescence = quiescence_search;
   s->classic = classic_mode;
+  s->multipv = multi_pv;
 
   move_list list;
   const int n = makemovelist(p, list);

@@ -22,6 +22,10 @@ void engine_answer(board_data* p);
 
 void cmd_st(board_data* p, const std::string& line);
 void cmd_sd(board_data* p, const std::string& line);
+// "multipv N": the lines "analyze" shows (1..MAX_MULTIPV; the engine's own moves search one); "threads N": the
+// search threads (1..MAX_SEARCH_THREADS), as the options "MultiPV" and "Threads" set them.
+void cmd_multipv(board_data* p, const std::string& line);
+void cmd_threads(board_data* p, const std::string& line);
 void cmd_eval(board_data* p, const std::string& line);
 void cmd_values(board_data* p, const std::string& line);
 void cmd_analyze(board_data* p, const std::string& line);

@@ -17,6 +17,7 @@
 
 #include "core/board.h"
 #include "fuzz_support.h"
+#include "search/search.h"
 #include "uci/config.h"
 
 namespace {
@@ -28,11 +29,12 @@ struct settings {
   std::array<int, 15> values;
   int null_move, logging, own, depth, hash;
   std::string log_name;
+  int threads;
   bool operator==(const settings&) const = default;
 };
 
 settings read_settings() {
-  return {value_piece, null_move_reduction, logging, own_book, book_depth, hash_size, log_file};
+  return {value_piece, null_move_reduction, logging, own_book, book_depth, hash_size, log_file, search_threads};
 }
 
 // The values main() sets before it reads the configuration.
@@ -44,6 +46,7 @@ void reset_settings() {
   book_depth = 0;
   hash_size = 0;
   log_file = "Mivo.log";
+  search_threads = 1;
 }
 
 void write_config_file(const uint8_t* data, size_t size) {
@@ -66,6 +69,7 @@ void check_ranges(const settings& s) {
   require(s.logging == 0 || s.logging == 1, "Logging is not a switch");
   require(s.own == 0 || s.own == 1, "OwnBook is not a switch");
   require(s.depth >= 0 && s.hash >= 0, "a negative BookDepth or Hash");
+  require(s.threads >= 1 && s.threads <= MAX_SEARCH_THREADS, "Threads out of 1..MAX_SEARCH_THREADS");
   require(s.log_name.size() < LONGEST_LINE_PIECE, "a log file name longer than a line piece");
   require(s.log_name.find_first_of(" \r\n") == std::string::npos, "a log file name with a blank or a line end");
 }

@@ -46,6 +46,8 @@ namespace fuzz_session {
 constexpr int SEARCH_DEPTH_CAP = 3;
 constexpr uint64_t SEARCH_NODE_CAP = 2048;
 constexpr int PERFT_DEPTH_CAP = 3;
+// One search thread: an input runs the same way every time it is replayed.
+constexpr int SEARCH_THREAD_CAP = 1;
 
 // What the probe sends after every input (probe() checks the replies).
 constexpr std::string_view PROBE = "isready\nposition startpos\ngo depth 1\n";
@@ -102,7 +104,7 @@ inline void start(const char* tag) {
   init(&uci_position, fuzz_history());
   fenread(&uci_position, START_FEN);
 
-  harness_search_caps = {SEARCH_DEPTH_CAP, SEARCH_NODE_CAP};
+  harness_search_caps = {SEARCH_DEPTH_CAP, SEARCH_NODE_CAP, SEARCH_THREAD_CAP};
   harness_perft_depth_cap = PERFT_DEPTH_CAP;
 }
 
@@ -122,6 +124,7 @@ inline void reset_settings() {
   hash_size = 1;
   resize_engine_table(hash_size);
   tt_clear(&engine_table());
+  resize_engine_pool(search_threads);
   logging = 1;
   log_file = "Mivo.log";
   value_piece = default_value_piece;

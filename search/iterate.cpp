@@ -9,6 +9,8 @@
 #include "movegen/movegen.h"
 #include "search/search.h"
 #include "search/selective_tunables.h"
+#include "search/smp_tunables.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -24,17 +26,31 @@ move_entry first_in_search_order(const search_state* s, board_data* p, int depth
   return list[n - 1];
 }
 
+// The moves the root searches: the legal moves, or those of the searchmoves filter.
+int root_move_count(const search_state* s, board_data* p) {
+  move_entry list[MAX_MOVES];
+  return restrict_root_moves(s, list, makemovelist(p, list));
+}
+
 // True when a search with a soft window should start no further iteration: the time since the soft window opened
 // has passed the window scaled by the best move's stability (`stable`: completed iterations in a row that kept the
-// best move) and by how far the score fell (`falling` centipawns below the iteration before). A single legal move
-// ends the search at a shallow depth.
-bool soft_limit_reached(const search_state* s, int depth, int stable, int falling) {
+// best move) and by how far the score fell (`falling` centipawns below the iteration before). A single move to
+// search (`root_moves`) ends the search at a shallow depth.
+bool soft_limit_reached(const search_state* s, int root_moves, int depth, int stable, int falling) {
   if (s->soft_window == 0) return false;
-  if (s->legal_moves == 1 && depth >= SINGLE_REPLY_DEPTH) return true;
+  if (root_moves == 1 && depth >= SINGLE_REPLY_DEPTH) return true;
   const int stability = std::max(STABILITY_SCALE_MAX - STABILITY_SCALE_STEP * stable, STABILITY_SCALE_MIN);
   const int fall = 100 + FALLING_SCALE_PER_CP * std::clamp(falling, 0, FALLING_SCALE_CAP_CP);
   const uint64_t window = s->soft_window * static_cast<uint64_t>(stability) * static_cast<uint64_t>(fall) / 10000;
   return now_ms() >= s->soft_start + window;
+}
+
+// The main thread's iteration after depth `d`: the next one, or with MAIN_SKIPS_HELPER_DEPTHS the one after the
+// deepest a helper has completed (within the last depth).
+int next_main_depth(const search_state* s, int d, int last_depth) {
+  if (!MAIN_SKIPS_HELPER_DEPTHS || s->shared == nullptr) return d + 1;
+  const int helpers_done = s->shared->helper_completed.load(std::memory_order_relaxed);
+  return std::max(d + 1, std::min(helpers_done + 1, last_depth));
 }
 
 // The classic search's iteration: one full-window root() call.
@@ -72,25 +88,66 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
   bool any_completed = false;
   s->iterations_completed = 0;
   if (s->table != nullptr) tt_new_search(s->table);
+  // Helpers search beside this thread when the front end gave a pool of more than one thread (the classic search
+  // runs alone: it stays node for node what it was).
+  s->shared = nullptr;
+  s->helper_nodes = 0;
+  search_pool* const pool = s->pool != nullptr && s->pool->threads() > 1 && !s->classic ? s->pool : nullptr;
+  if (pool != nullptr) pool->start(s, p, last_depth);
   // The search is chosen once, here: every iteration runs the same function.
   int (*const iteration)(search_state*, board_data*, int, int) = s->classic ? classic_iteration : selective_iteration;
-  int previous = 0;
+  // MultiPV: the lines each iteration searches (no more than the root has moves), and each line's score in the
+  // last completed iteration, the centre of its next aspiration window.
+  s->root_excluded_count = 0;
+  s->pv_lines = 0;
+  const int root_moves = root_move_count(s, p);
+  const int line_count = std::min(std::clamp(s->multipv, 1, MAX_MULTIPV), root_moves);
+  int previous[MAX_MULTIPV] = {};
   // The time control's view of the last iterations: how many in a row kept the best move.
   int stable = 0;
   move_entry last_best{};
 
-  for (int d = first_depth; d <= last_depth && s->exit_search == 0; ++d) {
+  for (int d = first_depth; d <= last_depth && s->exit_search == 0; d = next_main_depth(s, d, last_depth)) {
     s->search_ply = 0;
     if (clear_null_cut)
       for (ply_data& row : s->plies) row.null_cut = 0;
     s->search_depth = d;
-    s->sel_depth = 0;
-    const int v = iteration(s, p, d, previous);
-    s->score = v;
+    if (s->shared != nullptr) s->shared->main_depth.store(d, std::memory_order_relaxed);
+    // One root search per line, each without the first moves of the lines before it.
+    int lines_done = 0;
+    for (int i = 0; i < line_count && s->exit_search == 0; ++i) {
+      s->root_excluded_count = i;
+      s->sel_depth = 0;
+      const int v = iteration(s, p, d, previous[i]);
+      if (i == 0) s->score = v;
+      if (s->exit_search != 0 || (i > 0 && root_row.pv_length == 0)) break;
+      root_line& l = s->lines[i];
+      l.score = v;
+      l.sel_depth = s->sel_depth;
+      l.length = std::clamp(root_row.pv_length, 0, MAX_PLY);
+      std::copy(root_row.pv, root_row.pv + l.length, l.pv);
+      s->root_excluded[i] = root_row.pv[0];
+      lines_done = i + 1;
+    }
+    s->root_excluded_count = 0;
     if (s->exit_search == 0) {
+      // The lines best first; the best is the iteration's line and score.
+      std::stable_sort(s->lines, s->lines + lines_done,
+                       [](const root_line& a, const root_line& b) { return a.score > b.score; });
+      s->pv_lines = lines_done;
+      const root_line& best_line = s->lines[0];
+      const int v = best_line.score;
+      if (s->shared != nullptr) {
+        s->shared->main_score.store(v, std::memory_order_relaxed);
+        s->shared->main_completed.store(d, std::memory_order_relaxed);
+      }
+      std::copy(best_line.pv, best_line.pv + best_line.length, root_row.pv);
+      root_row.pv_length = best_line.length;
+      for (int i = 0; i < lines_done; ++i) s->sel_depth = std::max(s->sel_depth, s->lines[i].sel_depth);
+      s->score = v;
       // How far the score fell from the iteration before (the first has nothing to fall from).
-      const int falling = any_completed ? previous - v : 0;
-      previous = v;
+      const int falling = any_completed ? previous[0] - v : 0;
+      for (int i = 0; i < lines_done; ++i) previous[i] = s->lines[i].score;
       any_completed = true;
       ++s->iterations_completed;
       line_length = root_row.pv_length;
@@ -103,9 +160,12 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
       const bool kept = s->iterations_completed > 1 && same_move(best, last_best);
       stable = kept ? stable + 1 : 0;
       last_best = best;
-      if (soft_limit_reached(s, d, stable, falling)) break;
+      if (soft_limit_reached(s, root_moves, d, stable, falling)) break;
     }
   }
+
+  // Nothing of a helper runs once the answer is known.
+  if (pool != nullptr) pool->finish(s);
 
   if (!any_completed) {
     // Not even the first iteration finished: the best root move searched to the end, else the first move
@@ -121,4 +181,39 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
     root_row.pv_length = line_length;
   }
   return root_row.pv[0];
+}
+
+void helper_deepening(search_state* s, board_data* p, int last_depth) {
+  shared_search& team = *s->shared;
+  int completed = 0;  // this helper's deepest completed iteration
+  int previous = 0;   // and its score, the centre of the next aspiration window
+  while (!team.stop.load(std::memory_order_relaxed)) {
+    const int main_completed = team.main_completed.load(std::memory_order_relaxed);
+    const int main_depth = team.main_depth.load(std::memory_order_relaxed);
+    const int d = std::max({completed + 1, main_depth + helper_lead(s->thread_index), main_completed + 1});
+    if (d > last_depth) break;
+    // Behind the main thread: its score is the better centre (and a window at all, for a helper that has not
+    // completed an iteration of its own yet).
+    if (main_completed > completed) {
+      previous = team.main_score.load(std::memory_order_relaxed);
+      s->iterations_completed = std::max(s->iterations_completed, 1);
+    }
+    s->search_ply = 0;
+    s->search_depth = d;
+    s->sel_depth = 0;
+    const int v = selective_iteration(s, p, d, previous);
+    if (s->exit_search == 0) {
+      completed = d;
+      previous = v;
+      ++s->iterations_completed;
+      // The deepest completed iteration of any helper.
+      int deepest = team.helper_completed.load(std::memory_order_relaxed);
+      while (deepest < d && !team.helper_completed.compare_exchange_weak(deepest, d, std::memory_order_relaxed)) {
+      }
+    } else if (!team.stop.load(std::memory_order_relaxed)) {
+      // The main thread completed this depth first: the helper goes on at the front.
+      s->exit_search = 0;
+    }
+  }
+  s->shared->helper_nodes[s->thread_index - 1].store(s->nodes, std::memory_order_relaxed);
 }

@@ -7,12 +7,13 @@
 
 // Caps laid on every search that runs through iterative_deepening, whatever its front end asked for: the last
 // iteration is at most max_depth deep (a later first depth is lowered to it), and s->node_limit is set to
-// max_nodes, or kept when the search's own limit is smaller. 0 means no cap, the default: the program and
-// `mivo bench` never set them. Test harnesses that must bound each search of an arbitrary session (the fuzz
-// targets) set them at start-up.
+// max_nodes, or kept when the search's own limit is smaller; the front ends' thread pool is never resized beyond
+// max_threads threads. 0 means no cap, the default: the program and `mivo bench` never set them. Test harnesses
+// that must bound each search of an arbitrary session (the fuzz targets) set them at start-up.
 struct search_caps {
   int max_depth = 0;
   uint64_t max_nodes = 0;
+  int max_threads = 0;
 };
 inline search_caps harness_search_caps;
 

@@ -11,6 +11,7 @@
 #include "movegen/attack.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
+#include "search/smp_tunables.h"
 #include "search/tunables.h"
 
 // In checked builds: stops the program when the check status a parent handed down (0 or 1) differs from a full
@@ -32,14 +33,38 @@ inline move_entry move_in_order(const move_entry* list, uint16_t* order, int n, 
   return list[order[i]];
 }
 
+// A helper's poll: it publishes its node count for the main thread, and leaves its iteration when the main
+// thread has raised the stop flag or, with HELPERS_ABANDON_COMPLETED_DEPTHS, has itself completed this depth
+// (iterative deepening tells the two apart by the flag).
+inline bool helper_poll_stops(search_state* s) {
+  shared_search& team = *s->shared;
+  team.helper_nodes[s->thread_index - 1].store(s->nodes, std::memory_order_relaxed);
+  if (team.stop.load(std::memory_order_relaxed) ||
+      (HELPERS_ABANDON_COMPLETED_DEPTHS && team.main_completed.load(std::memory_order_relaxed) >= s->search_depth)) {
+    s->exit_search = 1;
+    return true;
+  }
+  return false;
+}
+
+// The main thread's sum of its helpers' node counts as they last published them.
+inline uint64_t sum_helper_nodes(const shared_search& team) {
+  uint64_t sum = 0;
+  for (int i = 0; i < team.helpers; ++i) sum += team.helper_nodes[i].load(std::memory_order_relaxed);
+  return sum;
+}
+
 // A poll: reads the clock and, through the front end's callback, the input. Raises exit_search and returns true
 // when the input asks to stop (a stop taken earlier leaves the deadline at 0), or, once an iteration has
-// completed, when the deadline minus the margin has passed or the node limit is reached. A first iteration at
-// depth 1 is never cut short by the clock or the node limit (it takes well under a millisecond), so that every
-// answer comes with a score. The margin leaves room for unwinding the tree and is scaled down for small budgets
-// so that a short search still uses most of its time. The deadline is compared after the input was read, since
-// "stop" clears it and "ponderhit" moves it.
+// completed, when the deadline minus the margin has passed or the node limit is reached (by the nodes of every
+// thread of the search). A first iteration at depth 1 is never cut short by the clock or the node limit (it takes
+// well under a millisecond), so that every answer comes with a score. The margin leaves room for unwinding the
+// tree and is scaled down for small budgets so that a short search still uses most of its time. The deadline is
+// compared after the input was read, since "stop" clears it and "ponderhit" moves it. A helper thread polls only
+// the shared stop flag.
 inline bool poll_stops(search_state* s, int margin) {
+  if (s->thread_index > 0) return helper_poll_stops(s);
+  if (s->shared != nullptr) s->helper_nodes = sum_helper_nodes(*s->shared);
   const int stop = s->poll_input != nullptr ? s->poll_input(s) : 0;
   if (stop == 1 || s->deadline == 0) {
     s->exit_search = 1;
@@ -49,7 +74,7 @@ inline bool poll_stops(search_state* s, int margin) {
   const uint64_t now = now_ms();
   const uint64_t budget = s->deadline > s->start_time ? s->deadline - s->start_time : 0;
   const uint64_t scaled_margin = std::min<uint64_t>(static_cast<uint64_t>(margin), budget / POLL_MARGIN_DIVISOR);
-  if (now + scaled_margin > s->deadline || (s->node_limit != 0 && s->nodes >= s->node_limit)) {
+  if (now + scaled_margin > s->deadline || (s->node_limit != 0 && total_nodes(s) >= s->node_limit)) {
     s->exit_search = 1;
     return true;
   }
@@ -63,13 +88,15 @@ inline bool fifty_rule_out_of_reach(const board_data* p, int depth) {
   return p->fifty + depth < FIFTY_MOVE_DRAW_PLIES;
 }
 
-// What every root does before it lists its moves: a fresh main line and root bookkeeping, a poll that does not
-// count the root as a node, the selective depth and the periodic progress line. Returns true when the poll asks
-// to stop.
+// What every root does before it lists its moves: a fresh main line and root bookkeeping (kept by the roots of
+// the later MultiPV lines), a poll that does not count the root as a node, the selective depth and the periodic
+// progress line. Returns true when the poll asks to stop.
 inline bool open_root(search_state* s, int ply) {
   s->plies[ply].pv_length = ply;
-  s->root_first_move = move_entry{};
-  s->root_best_complete = move_entry{};
+  if (s->root_excluded_count == 0) {
+    s->root_first_move = move_entry{};
+    s->root_best_complete = move_entry{};
+  }
   if (s->checknodes < 0) {
     if (poll_stops(s, s->poll_margin)) return true;
     s->checknodes = POLL_INTERVAL;

@@ -431,7 +431,9 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
   const bool checked = in_check(p) != 0;
   here.static_eval = checked ? NO_STATIC_EVAL : evaluate_tapered(p, &s->pawns);
   score_moves(s, p, ply, hit.move, n);
-  s->root_first_move = pick_next(here, n, 0);
+  const move_entry first = pick_next(here, n, 0);
+  const bool first_line = s->root_excluded_count == 0;
+  if (first_line) s->root_first_move = first;
 
   int best = -INF_SCORE;
   move_entry best_move{};
@@ -473,21 +475,22 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
       if (v > alpha) {
         best_move = m;
         update_pv(s, 0, m);
-        s->root_best_complete = m;
+        if (first_line) s->root_best_complete = m;
         if (v >= beta) {
           if (quiet) record_quiet_cutoff(s, p, ply, m, quiets_tried, n_tried, depth);
           break;
         }
         // Inside the window the score is exact; a fail-high is only a bound until the re-search settles it.
-        s->root_score = v;
+        if (first_line) s->root_score = v;
         alpha = v;
       }
     }
     if (quiet && n_tried < QUIETS_KEPT) quiets_tried[n_tried++] = m;
   }
 
-  // 6. A search restricted to some root moves is no result of the position: it is not stored.
-  if (s->exit_search == 0 && s->root_move_filter_count == 0 && fifty_rule_out_of_reach(p, depth)) {
+  // 6. A search restricted to some root moves (searchmoves, or the later MultiPV lines) is no result of the
+  // position: it is not stored.
+  if (s->exit_search == 0 && s->root_move_filter_count == 0 && first_line && fifty_rule_out_of_reach(p, depth)) {
     const tt_bound bound = best >= beta ? BOUND_LOWER : best_move.from != 0 ? BOUND_EXACT : BOUND_UPPER;
     tt_store(s->table, p->hash_key, ply, depth, bound, best, best_move, checked ? TT_NO_EVAL : here.static_eval);
   }

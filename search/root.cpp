@@ -5,18 +5,26 @@
 #include "search/node.h"
 
 int restrict_root_moves(const search_state* s, move_entry* list, int n) {
-  if (s->root_move_filter_count <= 0) return n;
-  const auto listed = [s](const move_entry& m) {
-    for (int j = 0; j < s->root_move_filter_count; ++j) {
-      const move_entry& f = s->root_move_filter[j];
-      if (same_move(f, m)) return true;
-    }
+  const auto kept_if = [list](int count, auto keep) {
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+      if (keep(list[i])) list[kept++] = list[i];
+    return kept;
+  };
+  const auto among = [](const move_entry& m, const move_entry* moves, int count) {
+    for (int j = 0; j < count; ++j)
+      if (same_move(moves[j], m)) return true;
     return false;
   };
-  int kept = 0;
-  for (int i = 0; i < n; ++i)
-    if (listed(list[i])) list[kept++] = list[i];
-  return kept > 0 ? kept : n;
+  if (s->root_move_filter_count > 0) {
+    // When no listed move is legal here nothing was moved: the list stays whole.
+    const int kept =
+        kept_if(n, [&](const move_entry& m) { return among(m, s->root_move_filter, s->root_move_filter_count); });
+    if (kept > 0) n = kept;
+  }
+  if (s->root_excluded_count > 0)
+    n = kept_if(n, [&](const move_entry& m) { return !among(m, s->root_excluded, s->root_excluded_count); });
+  return n;
 }
 
 int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
@@ -40,7 +48,7 @@ int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
     }
     shellsort(list, n);
   }
-  s->root_first_move = list[n - 1];
+  if (s->root_excluded_count == 0) s->root_first_move = list[n - 1];
 
   for (int i = n - 1; i >= 0; --i) {
     const move_entry m = list[i];
@@ -64,7 +72,7 @@ int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
     if (v > alpha) {
       update_pv(s, 0, m);
       alpha = v;
-      if (complete) {
+      if (complete && s->root_excluded_count == 0) {
         s->root_best_complete = m;
         s->root_score = v;
       }
@@ -72,7 +80,7 @@ int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
   }
   // A search restricted to some root moves is no result of the position: it is not stored.
   if (s->exit_search == 0 && s->plies[0].pv_length > 0 && s->root_move_filter_count == 0 &&
-      fifty_rule_out_of_reach(p, depth))
+      s->root_excluded_count == 0 && fifty_rule_out_of_reach(p, depth))
     tt_store(s->table, p->hash_key, ply, depth, BOUND_EXACT, alpha, s->plies[0].pv[0]);
   return alpha;
 }

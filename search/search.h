@@ -4,6 +4,7 @@
 // scores p - MATE_VALUE; every score whose magnitude exceeds MATE_BOUND is a mate score; draws score 0.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/board.h"
@@ -30,6 +31,27 @@ using progress_callback = void (*)(const search_state* s);
 using input_callback = int (*)(search_state* s);
 // iteration_done: after every completed iteration with its depth and score (pv row 0 holds its line).
 using iteration_callback = void (*)(search_state* s, const board_data* p, int depth, int score);
+
+class search_pool;  // search/threads.h
+
+// Lazy SMP: the threads of one search (the main thread, which owns the input, the clock and the answer, and its
+// helpers) search the same root at once and share the transposition table. The most threads of a search, the
+// main thread included:
+constexpr int MAX_SEARCH_THREADS = 1024;
+constexpr int MAX_HELPERS = MAX_SEARCH_THREADS - 1;
+
+// What the threads of one search share besides the table. The main thread raises `stop` and publishes its depths
+// and score, the helpers the deepest iteration one of them completed, helper i its node count in
+// helper_nodes[i - 1] at its polls. Relaxed accesses: nothing else is handed over through them.
+struct shared_search {
+  std::atomic<bool> stop{false};       // every helper leaves its search at its next poll
+  std::atomic<int> main_depth{0};      // the main thread's iteration in progress
+  std::atomic<int> main_completed{0};  // the main thread's deepest completed iteration (0: none yet)
+  std::atomic<int> main_score{0};      // and its score
+  std::atomic<int> helper_completed{0};  // the deepest iteration any helper completed (0: none yet)
+  int helpers = 0;                       // helpers taking part in the search; set before they start
+  std::atomic<uint64_t> helper_nodes[MAX_HELPERS];
+};
 
 // Killer tables, indexed by remaining depth (0..65 after the mate-threat extension) or, in the quiescence
 // search, by ply (0..64).
@@ -64,9 +86,21 @@ struct ply_data {
 // ply_data::static_eval of a node in check, which has none.
 constexpr int NO_STATIC_EVAL = -INF_SCORE;
 
+// MultiPV: the most root lines a search reports (the "MultiPV" option's maximum; no chess position has more than
+// 218 legal moves).
+constexpr int MAX_MULTIPV = 256;
+
+// One root line of a completed iteration: its score, the deepest ply its search reached and its moves.
+struct root_line {
+  int score = 0;
+  int sel_depth = 0;
+  int length = 0;
+  move_entry pv[MAX_PLY];
+};
+
 // Everything a running search reads and writes besides the position and the constant tables. A front end
 // keeps one for as long as it plays (the console's killers and null-move flags carry over from move to move);
-// the bench and the tests make a fresh one. About 1.7 MB: allocate it, do not put it on the stack.
+// the bench and the tests make a fresh one. About 1.9 MB: allocate it, do not put it on the stack.
 struct search_state {
   // Node counters and poll countdowns, read and written at every node: kept together at the front.
   int search_ply = 0;     // plies below the root; the root is 0
@@ -138,6 +172,18 @@ struct search_state {
   int root_move_filter_count = 0;
   move_entry root_move_filter[MAX_MOVES];
 
+  // MultiPV: each iteration searches the root `multipv` times (or once per root move, when there are fewer), every
+  // time without the first moves of the lines it has already searched in this iteration, which are root_excluded
+  // (their count root_excluded_count, 0 while the first line is searched). A root with moves excluded is no
+  // result of the position, and only the first line's root writes root_score, root_first_move and
+  // root_best_complete. After every completed iteration `lines` holds its pv_lines lines, best score first (line
+  // 0 is also pv row 0 and the iteration's score). With multipv 1 the search is the ordinary one.
+  int multipv = 1;
+  int root_excluded_count = 0;
+  move_entry root_excluded[MAX_MULTIPV];
+  int pv_lines = 0;
+  root_line lines[MAX_MULTIPV];
+
   // The transposition table, owned by the front end and kept from search to search; nullptr or a table of
   // size 0 searches without one.
   transposition_table* table = nullptr;
@@ -145,6 +191,16 @@ struct search_state {
   // The front end's callbacks (see above).
   progress_callback progress = nullptr;
   input_callback poll_input = nullptr;
+
+  // Lazy SMP. The main thread of a search (or a search on its own) is thread 0; helpers are 1, 2, ... Set by the
+  // front end: `pool`, the helper threads that iterative_deepening starts beside this search (nullptr or a pool
+  // of one thread: the search runs alone; the classic search always does). Set by iterative_deepening and the
+  // pool: `shared` while helpers run (nullptr otherwise), and helper_nodes, the main thread's sum of the helpers'
+  // node counts at its last poll (0 when it searches alone): the user sees nodes + helper_nodes.
+  search_pool* pool = nullptr;
+  shared_search* shared = nullptr;
+  int thread_index = 0;
+  uint64_t helper_nodes = 0;
 
   // What the front end's input poll has seen or must heed during this search (set before it, read and written by
   // the poll callback; the search itself reads none of them).
@@ -175,6 +231,9 @@ struct search_state {
   pawn_table pawns;
 };
 
+// The nodes of the whole search: the main thread's and, with helpers, theirs as summed at its last poll.
+inline uint64_t total_nodes(const search_state* s) { return s->nodes + s->helper_nodes; }
+
 // Makes the state ready for a new search: node counters, statistics, scores, killers, histories, null-move flags
 // and the best line cleared, the stop flag lowered. Settings, limits, countdowns, callbacks and the move filter stay:
 // each front end sets its own poll and progress cadence.
@@ -182,8 +241,9 @@ void reset_search(search_state* s);
 
 // One root iteration to `depth` (1..64) with the window (alpha, beta); leaves the best line in pv row 0.
 int root(search_state* s, board_data* p, int alpha, int beta, int depth);
-// Keeps in `list` (the root's legal moves) only the moves of the state's root_move_filter, in their order;
-// returns the new count. Without a filter, or when no listed move is legal here, the list stays whole.
+// Keeps in `list` (the root's legal moves) only the moves of the state's root_move_filter, in their order, and
+// drops the MultiPV lines' moves of root_excluded; returns the new count. Without a filter, or when no listed move
+// is legal here, the filter keeps the list whole.
 int restrict_root_moves(const search_state* s, move_entry* list, int n);
 // Negamax alpha-beta below the root. `null_ok` is the null-move permission; `known_check` is 1 / 0 when the
 // caller knows whether the side to move is in check, -1 otherwise.

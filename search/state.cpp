@@ -4,6 +4,7 @@
 void reset_search(search_state* s) {
   s->search_ply = 0;
   s->nodes = 0;
+  s->helper_nodes = 0;
   s->qnodes = 0;
   s->exit_search = 0;
   s->null_move_calls = s->null_move_cutoffs = s->beta_one = s->beta_not_one = 0;

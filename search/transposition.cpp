@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -30,6 +31,19 @@ int16_t eval_to_table(int static_eval) {
 int age_of(const transposition_table* table, const tt_entry& e) {
   return static_cast<uint8_t>(table->generation - e.generation);
 }
+
+// A slot's words are shared by every search thread: each is read and written whole, without ordering (a torn
+// pair is caught by the key check, see tt_load_slot). The table's words are never const objects: a probe through a
+// const table reads them as the atomic reference it needs.
+uint64_t load_word(const uint64_t& word) {
+  return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(word)).load(std::memory_order_relaxed);
+}
+void save_word(uint64_t& word, uint64_t value) {
+  std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
+}
+
+// The largest score magnitude an entry can hold: a mate score counted from a node up to the deepest ply.
+constexpr int64_t TT_SCORE_LIMIT = int64_t{MATE_VALUE} + 2 * MAX_PLY;
 
 }  // namespace
 
@@ -100,12 +114,40 @@ void tt_clear(transposition_table* table) {
 
 void tt_new_search(transposition_table* table) { ++table->generation; }
 
+tt_entry tt_load_slot(const tt_slot& slot) {
+  const uint64_t data = load_word(slot.data_word);
+  const uint64_t key = load_word(slot.key_word) ^ tt_mix(data);
+  tt_entry e;
+  e.check = static_cast<uint32_t>(key >> 32);
+  e.score = static_cast<int32_t>(static_cast<uint32_t>(key));
+  e.from = static_cast<uint8_t>(data);
+  e.to = static_cast<uint8_t>(data >> 8);
+  e.kind = static_cast<uint8_t>(data >> 16);
+  e.depth = static_cast<int8_t>(static_cast<uint8_t>(data >> 24));
+  e.bound = static_cast<uint8_t>(data >> 32);
+  e.generation = static_cast<uint8_t>(data >> 40);
+  e.static_eval = static_cast<int16_t>(static_cast<uint16_t>(data >> 48));
+  // Words that do not belong together may decode to anything: a bound or a score no store writes is no entry.
+  if (e.bound > BOUND_EXACT || e.score > TT_SCORE_LIMIT || e.score < -TT_SCORE_LIMIT) e.bound = BOUND_NONE;
+  return e;
+}
+
+void tt_save_slot(tt_slot* slot, const tt_entry& e) {
+  const uint64_t data = uint64_t{e.from} | uint64_t{e.to} << 8 | uint64_t{e.kind} << 16 |
+                        uint64_t{static_cast<uint8_t>(e.depth)} << 24 | uint64_t{e.bound} << 32 |
+                        uint64_t{e.generation} << 40 | uint64_t{static_cast<uint16_t>(e.static_eval)} << 48;
+  const uint64_t key = (uint64_t{e.check} << 32 | static_cast<uint32_t>(e.score)) ^ tt_mix(data);
+  save_word(slot->data_word, data);
+  save_word(slot->key_word, key);
+}
+
 tt_hit tt_probe(const transposition_table* table, uint64_t key, int search_ply) {
   tt_hit hit;
   if (table == nullptr || table->bucket_count == 0) return hit;
   const tt_bucket& b = table->buckets[bucket_index(table, key)];
   const uint32_t check = key_check(key);
-  for (const tt_entry& e : b.entry) {
+  for (const tt_slot& slot : b.entry) {
+    const tt_entry e = tt_load_slot(slot);
     if (e.bound == BOUND_NONE || e.check != check) continue;
     hit.found = true;
     hit.score = score_from_table(e.score, search_ply);
@@ -129,56 +171,55 @@ void tt_store(transposition_table* table, uint64_t key, int search_ply, int dept
   if (table == nullptr || table->bucket_count == 0) return;
   tt_bucket& b = table->buckets[bucket_index(table, key)];
   const uint32_t check = key_check(key);
-  tt_entry* target = nullptr;
+  tt_entry held[BUCKET_ENTRIES];
+  for (int i = 0; i < BUCKET_ENTRIES; ++i) held[i] = tt_load_slot(b.entry[i]);
+  int target = -1;
   // The key's own entry is the first that carries it, as the probe reads it.
-  for (tt_entry& e : b.entry)
-    if (e.bound != BOUND_NONE && e.check == check) {
-      target = &e;
+  for (int i = 0; i < BUCKET_ENTRIES; ++i)
+    if (held[i].bound != BOUND_NONE && held[i].check == check) {
+      target = i;
       break;
     }
-  if (target != nullptr && target->generation == table->generation && depth < target->depth &&
-      !(bound == BOUND_EXACT && target->bound != BOUND_EXACT)) {
-    // This search already stored a deeper result of the key (or an exact one where this is a bound): it stays,
-    // and so does its move, unless it has none.
-    if (target->from == 0 && best.from != 0) {
-      target->from = static_cast<uint8_t>(best.from);
-      target->to = static_cast<uint8_t>(best.to);
-      target->kind = static_cast<uint8_t>(best.kind);
+  if (target >= 0) {
+    tt_entry& e = held[target];
+    if (e.generation == table->generation && depth < e.depth && !(bound == BOUND_EXACT && e.bound != BOUND_EXACT)) {
+      // This search already stored a deeper result of the key (or an exact one where this is a bound): it stays,
+      // and so does its move, unless it has none.
+      if (e.from == 0 && best.from != 0) {
+        e.from = static_cast<uint8_t>(best.from);
+        e.to = static_cast<uint8_t>(best.to);
+        e.kind = static_cast<uint8_t>(best.kind);
+        tt_save_slot(&b.entry[target], e);
+      }
+      return;
     }
-    return;
-  }
-  if (target == nullptr) {
+  } else {
     // The entry worth least: empty ones first, then shallow and old ones.
     int least = 0;
-    for (tt_entry& e : b.entry) {
+    for (int i = 0; i < BUCKET_ENTRIES; ++i) {
+      const tt_entry& e = held[i];
       const int worth = e.bound == BOUND_NONE ? -1000 : e.depth - AGE_WEIGHT * age_of(table, e);
-      if (target == nullptr || worth < least) {
-        target = &e;
+      if (target < 0 || worth < least) {
+        target = i;
         least = worth;
       }
     }
-  } else if (best.from == 0 && target->from != 0) {
-    // The key's earlier best move stays when this result brings none (an upper bound has no best move).
-    tt_entry kept = *target;
-    kept.score = score_to_table(score, search_ply);
-    kept.depth = static_cast<int8_t>(std::clamp(depth, -128, 127));
-    kept.bound = bound;
-    kept.generation = table->generation;
-    kept.static_eval = eval_to_table(static_eval);
-    *target = kept;
-    return;
   }
-  tt_entry e{};
+  tt_entry e = held[target];
+  // The key's earlier best move stays when this result brings none (an upper bound has no best move).
+  const bool keep_move = best.from == 0 && e.bound != BOUND_NONE && e.check == check && e.from != 0;
   e.check = check;
   e.score = score_to_table(score, search_ply);
-  e.from = static_cast<uint8_t>(best.from);
-  e.to = static_cast<uint8_t>(best.to);
-  e.kind = static_cast<uint8_t>(best.kind);
+  if (!keep_move) {
+    e.from = static_cast<uint8_t>(best.from);
+    e.to = static_cast<uint8_t>(best.to);
+    e.kind = static_cast<uint8_t>(best.kind);
+  }
   e.depth = static_cast<int8_t>(std::clamp(depth, -128, 127));
   e.bound = bound;
   e.generation = table->generation;
   e.static_eval = eval_to_table(static_eval);
-  *target = e;
+  tt_save_slot(&b.entry[target], e);
 }
 
 int tt_hashfull(const transposition_table* table) {
@@ -186,7 +227,9 @@ int tt_hashfull(const transposition_table* table) {
   const std::size_t sample = std::min(table->bucket_count, HASHFULL_SAMPLE_BUCKETS);
   int used = 0;
   for (std::size_t i = 0; i < sample; ++i)
-    for (const tt_entry& e : table->buckets[i].entry)
+    for (const tt_slot& slot : table->buckets[i].entry) {
+      const tt_entry e = tt_load_slot(slot);
       if (e.bound != BOUND_NONE && e.generation == table->generation) ++used;
+    }
   return static_cast<int>(used * 1000 / (sample * BUCKET_ENTRIES));
 }

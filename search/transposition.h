@@ -11,6 +11,14 @@
 // (or exact where the new result is a bound), which then stays; otherwise the entry worth least is replaced,
 // worth being its depth minus AGE_WEIGHT for every generation it is older than the current search. Deep and
 // recent results stay; stale ones from earlier searches go first.
+//
+// Several search threads share one table without locks. An entry lies in the table as two 64-bit words, each read
+// and written whole with a relaxed atomic access: the data word (move, depth, bound, generation, static
+// evaluation) as it is, and the key word (key check and score) XOR a mix of the data word. A probe takes the key
+// word apart with the data word it read; when the two words come from different writes (a write of another
+// thread fell between the two reads or two writes crossed), the mix of the wrong data word garbles the key
+// check, and the entry is not taken, just as an entry of another key is not. An entry whose bound or score is
+// out of range is not taken either.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +34,7 @@ enum tt_bound : uint8_t { BOUND_NONE = 0, BOUND_UPPER = 1, BOUND_LOWER = 2, BOUN
 // too large for the field).
 constexpr int TT_NO_EVAL = -32768;
 
+// One entry, taken apart: what a store writes and a probe reads.
 struct tt_entry {
   uint32_t check;   // low 32 bits of the key
   int32_t score;    // from the node's view; mate scores relative to the node
@@ -37,11 +46,17 @@ struct tt_entry {
   uint8_t generation;
   int16_t static_eval;  // TT_NO_EVAL when none was stored
 };
-static_assert(sizeof(tt_entry) == 16);
+
+// One entry as it lies in the table (see above): touched only through tt_load_slot and tt_save_slot.
+struct tt_slot {
+  uint64_t key_word;   // (check << 32 | score) XOR tt_mix(data_word)
+  uint64_t data_word;  // from, to, kind, depth, bound, generation, static evaluation, low byte first
+};
+static_assert(sizeof(tt_slot) == 16);
 
 constexpr int BUCKET_ENTRIES = 4;
 struct alignas(64) tt_bucket {
-  tt_entry entry[BUCKET_ENTRIES];
+  tt_slot entry[BUCKET_ENTRIES];
 };
 static_assert(sizeof(tt_bucket) == 64);
 
@@ -93,6 +108,23 @@ void tt_store(transposition_table* table, uint64_t key, int search_ply, int dept
               const move_entry& best, int static_eval = TT_NO_EVAL);
 // Per mille of the sampled entries written by the current search (the UCI "hashfull" field).
 int tt_hashfull(const transposition_table* table);
+
+// The two words of a slot, read (each whole, relaxed) and taken apart. An empty slot comes back with BOUND_NONE;
+// a slot whose words do not belong together comes back with a check that matches no key it was not written for
+// (except by the chance every 32-bit check has), and one whose bound or score is out of range with BOUND_NONE.
+tt_entry tt_load_slot(const tt_slot& slot);
+// Writes the entry's two words (each whole, relaxed).
+void tt_save_slot(tt_slot* slot, const tt_entry& e);
+// The mix of the data word folded into the key word: a bijection in which every bit of the data word reaches
+// every bit of the result.
+constexpr uint64_t tt_mix(uint64_t x) {
+  x ^= x >> 31;
+  x *= 0x7FB5D329728EA185ULL;
+  x ^= x >> 27;
+  x *= 0x81DADEF4BC2DD44DULL;
+  x ^= x >> 33;
+  return x;
+}
 
 // Mate scores are kept relative to the node that stores them, so that a mate met again at another ply has the
 // distance it has from there; scores within the mate bound are kept as they are.

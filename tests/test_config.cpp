@@ -25,6 +25,7 @@ struct settings {
   int own_book = 0, book_depth = 0, hash = DEFAULT_HASH_MB;
   std::string book_file = DEFAULT_BOOK_FILE;
   int classic = 0;
+  int threads = 1;
   bool operator==(const settings&) const = default;
 };
 
@@ -33,7 +34,7 @@ std::ostream& operator<<(std::ostream& os, const settings& s) {
             << ' ' << s.white_rook << ' ' << s.white_queen << ", black " << s.black_queen << ' ' << s.black_rook << ' '
             << s.black_bishop << ' ' << s.black_knight << ' ' << s.black_pawn << ", logging " << s.logging
             << ", logfile '" << s.logfile << "', book " << s.own_book << '/' << s.book_depth << ", hash " << s.hash
-            << ", book file '" << s.book_file << "', classic " << s.classic << "}";
+            << ", book file '" << s.book_file << "', classic " << s.classic << ", threads " << s.threads << "}";
 }
 
 void reset_settings() {
@@ -46,6 +47,7 @@ void reset_settings() {
   hash_size = DEFAULT_HASH_MB;
   book_file = DEFAULT_BOOK_FILE;
   classic_mode = 0;
+  search_threads = 1;
 }
 
 settings current_settings() {
@@ -68,6 +70,7 @@ settings current_settings() {
   s.hash = hash_size;
   s.book_file = book_file;
   s.classic = classic_mode;
+  s.threads = search_threads;
   return s;
 }
 
@@ -137,6 +140,10 @@ const config_case cases[] = {
     {"classic mode 1", "ClassicMode = 1\n", {.classic = 1}},
     {"classic mode true", "ClassicMode = true\n", {.classic = 1}},
     {"classic mode 0", "ClassicMode = 1\nClassicMode = 0\n", {}},
+    {"threads 4", "Threads = 4\n", {.threads = 4}},
+    {"threads 1024", "Threads = 1024\n", {.threads = 1024}},
+    {"threads above 1024 ignored", "Threads = 1025\n", {}},
+    {"threads 0 ignored", "Threads = 8\nThreads = 0\n", {.threads = 8}},
     {"comments, blank lines, CR LF",
      "# engine settings\n\nNullmove = 2\r\nHash = 16\r\n",
      {.null_move = 2, .hash = 16}},

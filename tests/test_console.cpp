@@ -200,6 +200,8 @@ TEST(Console, Help) {
       "\ne7e8Q...........promotion move resulting in Queen [Q,R,B,N]"
       "\nst #............sets search time per move (1-300s)"
       "\nsd #............sets search depth (1-9)"
+      "\nthreads #.......sets the search threads (1-1024)"
+      "\nmultipv #.......sets the lines analyze shows (1-256)"
       "\nundo............takes back last move"
       "\nnew.............resets board to initial state"
       "\nclear...........redraws the console"

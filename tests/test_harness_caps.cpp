@@ -11,6 +11,8 @@
 #include "pipe_session.h"
 #include "search/iterate.h"
 #include "test_search_util.h"
+#include "uci/config.h"
+#include "uci/options.h"
 
 namespace {
 
@@ -89,6 +91,24 @@ TEST(HarnessSearchCaps, NodeCapIsTheSmallerNodeLimit) {
       EXPECT_EQ(s->exit_search, 0);
       EXPECT_EQ(s->iterations_completed, 3);
     }
+  }
+}
+
+// The thread cap bounds the engine's pool whatever Threads asks for, and the setting reads what the pool has; at 0
+// the option is obeyed.
+TEST(HarnessSearchCaps, ThreadCapBoundsTheEnginePool) {
+  struct thread_case {
+    int cap;
+    const char* value;
+    int threads;
+  };
+  for (const thread_case& c : {thread_case{1, "8", 1}, thread_case{2, "8", 2}, thread_case{4, "3", 3},
+                               thread_case{0, "5", 5}, thread_case{0, "1", 1}}) {
+    SCOPED_TRACE(std::to_string(c.cap) + " / " + c.value);
+    caps_guard guard({0, 0, c.cap});
+    EXPECT_TRUE(set_option(engine_options(), "Threads", c.value));
+    EXPECT_EQ(engine_pool().threads(), c.threads);
+    EXPECT_EQ(search_threads, c.threads);
   }
 }
 

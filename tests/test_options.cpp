@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "uci/config.h"
 #include "uci/options.h"
 
 namespace {
@@ -73,6 +74,22 @@ TEST(Options, EveryTypePrintsAndSets) {
   EXPECT_FALSE(set_option(table, "Clear", ""));
   EXPECT_FALSE(set_option(table, "hash", "8"));  // names are compared exactly
   EXPECT_EQ(spin, 16);
+}
+
+// The engine's Threads option sizes the engine's pool of search threads; a value outside 1..1024 sets the
+// default, one thread.
+TEST(Options, ThreadsSizesTheEnginePool) {
+  struct threads_case {
+    const char* value;
+    int threads;
+  };
+  for (const threads_case& c : {threads_case{"4", 4}, threads_case{"1", 1}, threads_case{"2", 2},
+                                threads_case{"5000", 1}, threads_case{"0", 1}}) {
+    SCOPED_TRACE(c.value);
+    EXPECT_TRUE(set_option(engine_options(), "Threads", c.value));
+    EXPECT_EQ(search_threads, c.threads);
+    EXPECT_EQ(engine_pool().threads(), c.threads);
+  }
 }
 
 }  // namespace

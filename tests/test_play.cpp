@@ -313,6 +313,44 @@ TEST(Play, AnalyzeUntilStop) {
   }
 }
 
+// "multipv N" makes "analyze" show N rows per iteration, best first (a mate in one first), and "threads N" sets the
+// search threads; values out of range are refused with a message.
+TEST(Play, AnalyzeShowsEveryLine) {
+  scratch_dir dir;
+  dir.write("Mivo.cfg", "Hash = 0\nClassicMode = 1\n");  // as above: the analysis must not end by itself
+  session s(dir.path());
+  ASSERT_TRUE(s.started());
+  s.send("multipv 0\nmultipv 3\nthreads 0\nthreads 2\nsetboard 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\nanalyze\n");
+  ASSERT_TRUE(s.wait_for("\n  4 ")) << s.output();
+  s.send("stop\nquit\n");
+  EXPECT_EQ(s.wait_exit(), 0);
+  const auto a = answers(s.output());
+  ASSERT_EQ(a.size(), 8u) << s.output();
+  EXPECT_EQ(a[1], "\nnumber of lines out of bounds, valid values: 1-256");
+  EXPECT_EQ(a[2], "\nanalyze shows 3 lines\n");
+  EXPECT_EQ(a[3], "\nnumber of threads out of bounds, valid values: 1-1024");
+  EXPECT_EQ(a[4], "\nsearching with 2 threads\n");
+  const auto rows = iteration_lines(a[6]);
+  ASSERT_GE(rows.size(), 9u) << a[6];
+  std::set<std::string> firsts;  // the first moves of the rows of one depth so far
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i]);
+    EXPECT_EQ(depth_of(rows[i]), static_cast<int>(i / 3) + 1);
+    if (i % 3 == 0) {
+      EXPECT_NE(rows[i].find("    +M01   Rd1-d8# "), std::string::npos);
+      firsts.clear();
+    } else {
+      EXPECT_EQ(rows[i].find("+M"), std::string::npos);
+    }
+    // Depth, time, score, then the line's first move (white to move: no leading "...").
+    std::istringstream fields(rows[i]);
+    std::string depth, time, score, first;
+    fields >> depth >> time >> score >> first;
+    firsts.insert(first);
+    EXPECT_EQ(firsts.size(), i % 3 + 1) << first;
+  }
+}
+
 TEST(Play, InspectionCommands) {
   const auto a = run_lines(
       {"se", "show", "sort", "eval", "setboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "se",

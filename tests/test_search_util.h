@@ -14,6 +14,7 @@
 #include "position_fixture.h"
 #include "search/iterate.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/tunables.h"
 
 namespace mivo_test {
@@ -85,16 +86,35 @@ inline void remember_iteration(search_state*, const board_data*, int depth, int 
   last_score = score;
 }
 
-// Iterative deepening from depth 1 to `depth` on a fresh state (the classic search when `classic`).
-inline search_result search_to_depth(board_data* b, int depth, bool classic = false) {
+// Iterative deepening from depth 1 to `depth` on a fresh state (the classic search when `classic`), with the
+// table `table` (none when null) and the helper threads of `pool` (the search runs alone when null).
+inline search_result search_to_depth(board_data* b, int depth, bool classic = false, search_pool* pool = nullptr,
+                                     transposition_table* table = nullptr) {
   auto s = prepare_search(b, classic);
   s->first_depth = 1;
   s->last_depth = depth;
+  s->pool = pool;
+  s->table = table;
   last_score = 0;
   last_depth = 0;
   const move_entry best = iterative_deepening(s.get(), b, true, remember_iteration);
-  const uint64_t nodes = s->nodes;
+  const uint64_t nodes = total_nodes(s.get());
   return {best, last_score, last_depth, nodes, std::move(s)};
+}
+
+// A table of `megabytes`, empty.
+inline std::unique_ptr<transposition_table> make_table(int megabytes = DEFAULT_HASH_MB) {
+  auto t = std::make_unique<transposition_table>();
+  EXPECT_EQ(tt_resize(t.get(), megabytes), "");
+  return t;
+}
+
+// A pool of `threads` search threads (the test's thread counted).
+inline std::unique_ptr<search_pool> make_pool(int threads) {
+  auto pool = std::make_unique<search_pool>();
+  EXPECT_EQ(pool->resize(threads), "");
+  EXPECT_EQ(pool->threads(), threads);
+  return pool;
 }
 
 }  // namespace mivo_test

@@ -144,10 +144,10 @@ TEST(TranspositionTable, ProbeReadsWhatStoreWrote) {
   // Copy the first key's entry into an empty entry of the bucket: the key now sits in two entries.
   tt_bucket* bucket = nullptr;
   for (std::size_t i = 0; i < t.bucket_count && bucket == nullptr; ++i)
-    if (t.buckets[i].entry[0].bound != BOUND_NONE) bucket = &t.buckets[i];
+    if (tt_load_slot(t.buckets[i].entry[0]).bound != BOUND_NONE) bucket = &t.buckets[i];
   ASSERT_NE(bucket, nullptr);
-  ASSERT_EQ(bucket->entry[0].score, 1);
-  ASSERT_EQ(bucket->entry[2].bound, BOUND_NONE);
+  ASSERT_EQ(tt_load_slot(bucket->entry[0]).score, 1);
+  ASSERT_EQ(tt_load_slot(bucket->entry[2]).bound, BOUND_NONE);
   bucket->entry[2] = bucket->entry[0];
   tt_store(&t, BASE_KEY + 60, 0, 6, BOUND_LOWER, 77, move_of(D2, D4));
   const tt_hit hit = tt_probe(&t, BASE_KEY + 60, 0);
@@ -233,13 +233,96 @@ TEST(TranspositionTable, SizesClearingAndFullness) {
   EXPECT_EQ(tt_hashfull(&t), 0);
   for (std::size_t b = 0; b < HASHFULL_SAMPLE_BUCKETS; ++b)
     for (int i = 0; i < BUCKET_ENTRIES; ++i)
-      t.buckets[b].entry[i] = tt_entry{1, 0, 0, 0, 0, 1, BOUND_EXACT, t.generation, TT_NO_EVAL};
+      tt_save_slot(&t.buckets[b].entry[i], tt_entry{1, 0, 0, 0, 0, 1, BOUND_EXACT, t.generation, TT_NO_EVAL});
   EXPECT_EQ(tt_hashfull(&t), 1000);
   tt_new_search(&t);
   EXPECT_EQ(tt_hashfull(&t), 0);
 
   tt_clear(&t);
   EXPECT_FALSE(tt_probe(&t, BASE_KEY, 0).found);
+}
+
+// Two threads may write the same slot at once, or one may write while another reads, so that a probe can see the
+// key word of one write with the data word of another. Such a crossed pair must never be taken for an entry:
+// for two writes of one key that differ in any field of the data word (the worst case: the key check alone
+// cannot tell them apart), either crossing is rejected; where the data words are equal, the crossing is one of
+// the two writes, whole.
+TEST(TranspositionTable, CrossedWordsOfTwoWritesAreRejected) {
+  const tt_entry written{static_cast<uint32_t>(BASE_KEY + 70), 120, E2, E4, KIND_NORMAL, 6, BOUND_LOWER, 3, 35};
+  struct cross_case {
+    const char* what;
+    tt_entry other;
+  };
+  const auto with = [&](auto change) {
+    tt_entry e = written;
+    change(e);
+    return e;
+  };
+  const cross_case cases[] = {
+      {"bound", with([](tt_entry& e) { e.bound = BOUND_UPPER; })},
+      {"bound and score", with([](tt_entry& e) { e.bound = BOUND_EXACT; e.score = -450; })},
+      {"depth", with([](tt_entry& e) { e.depth = 7; })},
+      {"move", with([](tt_entry& e) { e.from = D2; e.to = D4; })},
+      {"move kind", with([](tt_entry& e) { e.kind = KIND_WHITE_PROMOTE_QUEEN; })},
+      {"generation", with([](tt_entry& e) { e.generation = 4; })},
+      {"static evaluation", with([](tt_entry& e) { e.static_eval = TT_NO_EVAL; })},
+      {"mate score and depth", with([](tt_entry& e) { e.score = MATE_VALUE - 3; e.depth = 1; })},
+      {"score only", with([](tt_entry& e) { e.score = 121; })},
+  };
+  for (const cross_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tt_slot a{}, b{};
+    tt_save_slot(&a, written);
+    tt_save_slot(&b, c.other);
+    const bool same_data = a.data_word == b.data_word;
+    for (const tt_slot& crossed : {tt_slot{a.key_word, b.data_word}, tt_slot{b.key_word, a.data_word}}) {
+      const tt_entry e = tt_load_slot(crossed);
+      const bool taken = e.bound != BOUND_NONE && e.check == written.check;
+      if (!same_data) {
+        EXPECT_FALSE(taken);
+        continue;
+      }
+      // The data word is the same: the key word decides, and it is one write's whole.
+      ASSERT_TRUE(taken);
+      EXPECT_TRUE(e.score == written.score || e.score == c.other.score);
+    }
+    // Each write alone comes back whole.
+    for (const tt_entry* w : {&written, &c.other}) {
+      tt_slot s{};
+      tt_save_slot(&s, *w);
+      const tt_entry e = tt_load_slot(s);
+      EXPECT_EQ(e.check, w->check);
+      EXPECT_EQ(e.score, w->score);
+      EXPECT_EQ(e.depth, w->depth);
+      EXPECT_EQ(e.bound, w->bound);
+      EXPECT_EQ(e.from, w->from);
+      EXPECT_EQ(e.kind, w->kind);
+      EXPECT_EQ(e.static_eval, w->static_eval);
+    }
+  }
+}
+
+// A bucket slot whose data word was overwritten by another write is not found by the probe, and the store then
+// treats the slot as free for its key (the probe finds what the store wrote afterwards).
+TEST(TranspositionTable, ProbeRejectsASlotWithAForeignDataWord) {
+  transposition_table t;
+  ASSERT_EQ(tt_resize(&t, 1), "");
+  tt_store(&t, BASE_KEY + 80, 0, 5, BOUND_LOWER, 60, move_of(G1, F3));
+  tt_store(&t, BASE_KEY + 81, 0, 9, BOUND_EXACT, -10, move_of(B1, C3));
+  tt_bucket* bucket = nullptr;
+  for (std::size_t i = 0; i < t.bucket_count && bucket == nullptr; ++i)
+    if (tt_load_slot(t.buckets[i].entry[0]).bound != BOUND_NONE) bucket = &t.buckets[i];
+  ASSERT_NE(bucket, nullptr);
+  ASSERT_TRUE(tt_probe(&t, BASE_KEY + 80, 0).found);
+  // The first key's slot gets the second key's data word, as a crossing write would leave it.
+  bucket->entry[0].data_word = bucket->entry[1].data_word;
+  EXPECT_FALSE(tt_probe(&t, BASE_KEY + 80, 0).found);
+  EXPECT_TRUE(tt_probe(&t, BASE_KEY + 81, 0).found);
+  tt_store(&t, BASE_KEY + 80, 0, 3, BOUND_UPPER, 15, move_of(E2, E4));
+  const tt_hit hit = tt_probe(&t, BASE_KEY + 80, 0);
+  ASSERT_TRUE(hit.found);
+  EXPECT_EQ(hit.score, 15);
+  EXPECT_EQ(hit.bound, BOUND_UPPER);
 }
 
 }  // namespace

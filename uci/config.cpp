@@ -118,6 +118,11 @@ void apply_line(std::string_view line) {
     const number_value n = read_number(line);
     if (n.had_equals && n.value <= MAX_HASH_MB) hash_size = static_cast<int>(n.value);
   }
+  if (begins_with(line, "Threads")) {
+    // A count outside the option's range keeps the default.
+    const number_value n = read_number(line);
+    if (n.had_equals && n.value >= 1 && n.value <= MAX_SEARCH_THREADS) search_threads = static_cast<int>(n.value);
+  }
 }
 
 }  // namespace

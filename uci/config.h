@@ -22,7 +22,9 @@ inline int book_random_pick = 1;  // 1: book moves drawn in proportion to their 
 inline constexpr const char* DEFAULT_BOOK_FILE = "/usr/share/games/gnuchess/book.bin";
 inline std::string book_file = DEFAULT_BOOK_FILE;
 inline int hash_size = DEFAULT_HASH_MB;  // transposition table, megabytes (0: none)
-inline int search_threads = 1;  // the "Threads" option: Mivo searches with one thread
+inline int search_threads = 1;  // search threads ("Threads", "Threads = N"), 1..MAX_SEARCH_THREADS
+inline int multi_pv = 1;        // root lines an analysis reports ("MultiPV", console "multipv N"), 1..MAX_MULTIPV
+inline int analyse_mode = 0;    // "UCI_AnalyseMode": accepted for interfaces that send it, read by nothing
 inline int logging = 1;
 inline std::string log_file = "Mivo.log";
 

@@ -155,7 +155,7 @@ void log_book_move(const char* move, const char* ponder) {
 void log_end_of_search(const search_state* s, int depth_counter, move_entry best, const char* ponder) {
   if (!log_protocol || !log_open() || s->ponder_stop) return;
   std::fprintf(log_out, "\n{additional infos} ");
-  std::fprintf(log_out, "search nodes %llu\n", static_cast<unsigned long long>(s->nodes));
+  std::fprintf(log_out, "search nodes %llu\n", static_cast<unsigned long long>(total_nodes(s)));
   std::fprintf(log_out, "QS-nodes: %llu\n", static_cast<unsigned long long>(s->qnodes));
   std::fprintf(log_out, "null move calls: %llu\n", static_cast<unsigned long long>(s->null_move_calls));
   std::fprintf(log_out, "null move cut-off: %llu\n", static_cast<unsigned long long>(s->null_move_cutoffs));

@@ -1,7 +1,10 @@
 // The UCI option table and the two things it drives: the handshake's option lines and "setoption".
 #include "uci/options.h"
 
+#include <algorithm>
+
 #include "core/text.h"
+#include "search/iterate.h"
 #include "uci/config.h"
 #include "uci/engine_book.h"
 #include "uci/log.h"
@@ -32,6 +35,12 @@ void hash_set(int) {
 
 void clear_hash() { tt_clear(&engine_table()); }
 
+// The "Threads" setting was written: the pool follows it, and the setting is the threads the pool could make.
+void threads_set(int) {
+  resize_engine_pool(search_threads);
+  search_threads = engine_pool().threads();
+}
+
 // The book follows its switch and its file at once, so that a file that cannot be used is reported right away.
 void book_changed(int) { load_engine_book(); }
 
@@ -50,8 +59,11 @@ constexpr uci_option options[] = {
     {"UCI_Chess960", nullptr, option_type::check, 0, 0, 1, &chess960_mode, nullptr, nullptr, ok_960},
     {"Hash", nullptr, option_type::spin, DEFAULT_HASH_MB, 0, MAX_HASH_MB, &hash_size, nullptr, nullptr, hash_set},
     {"Clear Hash", nullptr, option_type::button, 0, 0, 0, nullptr, nullptr, clear_hash, nullptr},
-    // Mivo searches with one thread; the option is there because interfaces and test frameworks set it.
-    {"Threads", nullptr, option_type::spin, 1, 1, 1, &search_threads, nullptr, nullptr, nullptr},
+    // Search threads, the main one included (lazy SMP; the classic search always runs alone).
+    {"Threads", nullptr, option_type::spin, 1, 1, MAX_SEARCH_THREADS, &search_threads, nullptr, nullptr, threads_set},
+    // Root lines reported per iteration, best first (the answer is the first line's move).
+    {"MultiPV", nullptr, option_type::spin, 1, 1, MAX_MULTIPV, &multi_pv, nullptr, nullptr, nullptr},
+    {"UCI_AnalyseMode", nullptr, option_type::check, 0, 0, 1, &analyse_mode, nullptr, nullptr, nullptr},
     // The search as it was before the selective search, kept for comparison.
     {"Classic Mode", nullptr, option_type::check, 0, 0, 1, &classic_mode, nullptr, nullptr, nullptr},
 };
@@ -77,6 +89,20 @@ std::span<const uci_option> engine_options() { return options; }
 transposition_table& engine_table() {
   static transposition_table table;
   return table;
+}
+
+search_pool& engine_pool() {
+  static search_pool pool;
+  return pool;
+}
+
+bool resize_engine_pool(int threads) {
+  if (harness_search_caps.max_threads > 0) threads = std::min(threads, harness_search_caps.max_threads);
+  const std::string refused = engine_pool().resize(threads);
+  if (refused.empty()) return true;
+  std::printf("info string %d threads refused (%s): searching with %d\n", threads, refused.c_str(),
+              engine_pool().threads());
+  return false;
 }
 
 bool resize_engine_table(int megabytes) {

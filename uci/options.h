@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "search/threads.h"
 #include "search/transposition.h"
 
 enum class option_type { check, spin, string, button };
@@ -43,6 +44,11 @@ bool set_option(std::span<const uci_option> options, std::string_view name, std:
 // The transposition table both front ends search with (the console hands over to the UCI driver, and the table
 // goes along). Sized at start-up from the configuration and by the "Hash" option.
 transposition_table& engine_table();
+// The helper threads both front ends search with (search_state::pool), sized by the "Threads" option.
+search_pool& engine_pool();
+// Sizes the engine's pool to `threads` search threads; when it cannot grow as far, prints an "info string" with the
+// reason, keeps the threads it could make and returns false.
+bool resize_engine_pool(int threads);
 // Sizes the engine's table to `megabytes`; on failure prints an "info string" with the reason, keeps the table
 // it had and returns false.
 bool resize_engine_table(int megabytes);

@@ -56,6 +56,15 @@ void add_score(line_buffer& out, int v) {
   out.add("score %s %d ", f.unit, f.value);
 }
 
+// The moves of a line, each followed by a blank.
+void add_line(line_buffer& out, const move_entry* pv, int length) {
+  const int n = std::clamp(length, 0, MAX_PLY);
+  for (int i = 0; i < n; ++i) {
+    out.add_move(pv[i], false);
+    out.add(" ");
+  }
+}
+
 }  // namespace
 
 score_field score_of(int v) {
@@ -93,13 +102,13 @@ double elapsed_ms(const search_state* s) {
 }
 
 double node_rate(const search_state* s, double elapsed) {
-  return elapsed > 0 ? static_cast<double>(s->nodes) * 1000.0 / elapsed : 0.0;
+  return elapsed > 0 ? static_cast<double>(total_nodes(s)) * 1000.0 / elapsed : 0.0;
 }
 
 void uci_output(const search_state* s) {
   line_buffer out;
   out.add("info depth %d ", s->search_depth);
-  out.add("nodes %lld ", static_cast<long long>(s->nodes));
+  out.add("nodes %lld ", static_cast<long long>(total_nodes(s)));
   // Until an iteration of this search completes there is no score to show.
   if (s->iterations_completed > 0) add_score(out, s->score);
   out.add("nps %.0f ", node_rate(s, elapsed_ms(s)));
@@ -115,20 +124,37 @@ void depth_output(const search_state* s, int depth) {
   line_buffer out;
   out.add("info depth %d ", depth);
   out.add("seldepth %d ", s->sel_depth);
-  out.add("nodes %lld ", static_cast<long long>(s->nodes));
+  out.add("nodes %lld ", static_cast<long long>(total_nodes(s)));
   out.add("nps %.0f ", node_rate(s, elapsed));
   add_score(out, s->score);
   out.add("time %0.f ", elapsed);
   if (s->table != nullptr && s->table->bucket_count > 0) out.add("hashfull %d ", tt_hashfull(s->table));
   out.add("pv ");
-  const ply_data& root = s->plies[0];
-  const int n = std::clamp(root.pv_length, 0, MAX_PLY);
-  for (int i = 0; i < n; ++i) {
-    out.add_move(root.pv[i], false);
-    out.add(" ");
-  }
+  add_line(out, s->plies[0].pv, s->plies[0].pv_length);
   out.add("\n");
   fputs(out.text, stdout);
+  fflush(stdout);
+}
+
+void multipv_output(const search_state* s, int depth) {
+  const double elapsed = elapsed_ms(s);
+  const int lines = std::clamp(s->pv_lines, 0, MAX_MULTIPV);
+  for (int i = 0; i < lines; ++i) {
+    const root_line& l = s->lines[i];
+    line_buffer out;
+    out.add("info depth %d ", depth);
+    out.add("seldepth %d ", l.sel_depth);
+    out.add("multipv %d ", i + 1);
+    add_score(out, l.score);
+    out.add("nodes %lld ", static_cast<long long>(total_nodes(s)));
+    out.add("nps %.0f ", node_rate(s, elapsed));
+    if (s->table != nullptr && s->table->bucket_count > 0) out.add("hashfull %d ", tt_hashfull(s->table));
+    out.add("time %0.f ", elapsed);
+    out.add("pv ");
+    add_line(out, l.pv, l.length);
+    out.add("\n");
+    fputs(out.text, stdout);
+  }
   fflush(stdout);
 }
 

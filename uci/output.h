@@ -23,6 +23,9 @@ void uci_output(const search_state* s);
 void console_output(const search_state* s);
 // The line of a completed iteration: depth, selective depth, nodes, speed, score, time and main line.
 void depth_output(const search_state* s, int depth);
+// The lines of a completed MultiPV iteration (search_state::lines), best first, one per line: depth, the line's
+// selective depth, "multipv" and its number from 1, its score, nodes, speed, table fill, time and its moves.
+void multipv_output(const search_state* s, int depth);
 void showtime(double seconds);
 
 // Writes `m` in coordinate notation ("e2e4", "e7e8q") into `out` (NUL-terminated, at most 5 characters) and

@@ -41,6 +41,7 @@ driver_state& driver() {
   static const std::unique_ptr<driver_state> d = [] {
     auto made = std::make_unique<driver_state>();
     made->search.table = &engine_table();
+    made->search.pool = &engine_pool();
     return made;
   }();
   return *d;
@@ -108,7 +109,10 @@ void cmd_position(std::string_view rest) {
 
 void report_iteration(search_state* s, const board_data*, int depth, int) {
   driver().last_completed_depth = depth;
-  depth_output(s, depth);
+  if (s->multipv > 1)
+    multipv_output(s, depth);
+  else
+    depth_output(s, depth);
   if (logging && log_out) log_iteration(s, depth);
 }
 
@@ -169,6 +173,7 @@ void cmd_go(std::string_view rest) {
   s->null_move_reduction = null_move_reduction;
   s->quiescence = quiescence_search;
   s->classic = classic_mode;
+  s->multipv = multi_pv;
   s->progress = uci_output;
   s->poll_input = check_input;
   sethash(&uci_position);

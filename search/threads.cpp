@@ -1,0 +1,154 @@
+// The helper threads of lazy SMP: a pool made and resized between searches, started and stopped by the main
+// thread's iterative deepening.
+#include "search/threads.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#include "movegen/makemove.h"
+#include "search/node.h"
+#include "search/tunables.h"
+
+namespace {
+
+// What a new helper may take beside its search state: its copy of the game's move history is touched only as far
+// as the game and the search lines reach, and its stack only as deep as the search goes. A generous allowance.
+constexpr std::size_t HELPER_MEMORY_ALLOWANCE = std::size_t{4} << 20;
+
+}  // namespace
+
+// One helper: its thread, its search state, and its copy of the root position with the game's move history.
+struct search_pool::helper {
+  std::unique_ptr<search_state> state = std::make_unique<search_state>();
+  // MAX_HISTORY records, left uninitialised: only the game's records (copied at every start) and those the search
+  // writes above them are ever read.
+  std::unique_ptr<history_entry[]> history{new history_entry[MAX_HISTORY]};
+  board_data position{};
+  int last_depth = 1;
+  uint64_t seen_search = 0;  // the last search it ran
+  bool quit = false;         // end the thread (guarded by the pool's mutex)
+  std::thread thread;
+};
+
+search_pool::search_pool() = default;
+
+search_pool::~search_pool() { resize(1); }
+
+std::string search_pool::resize(int threads) {
+  const int wanted = std::clamp(threads, 1, MAX_SEARCH_THREADS) - 1;
+  // Fewer: the last helpers end (each is idle, waiting for a search).
+  while (static_cast<int>(helpers_.size()) > wanted) {
+    helper* h = helpers_.back().get();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      h->quit = true;
+    }
+    wake_.notify_all();
+    h->thread.join();
+    helpers_.pop_back();
+  }
+  // More: each new helper must fit in the memory the machine has available.
+  while (static_cast<int>(helpers_.size()) < wanted) {
+    const std::size_t available = available_memory();
+    if (available != 0 && sizeof(search_state) + HELPER_MEMORY_ALLOWANCE > available)
+      return "not enough memory for " + std::to_string(wanted + 1) + " threads";
+    try {
+      auto h = std::make_unique<helper>();
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        h->seen_search = search_id_;
+      }
+      helper* raw = h.get();
+      h->thread = std::thread([this, raw] { run(raw); });
+      helpers_.push_back(std::move(h));
+    } catch (const std::bad_alloc&) {
+      return "not enough memory for " + std::to_string(wanted + 1) + " threads";
+    } catch (const std::system_error&) {
+      return "the system refused thread " + std::to_string(helpers_.size() + 2);
+    }
+  }
+  return "";
+}
+
+void search_pool::run(helper* h) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return h->quit || h->seen_search != search_id_; });
+    if (h->quit) return;
+    h->seen_search = search_id_;
+    lock.unlock();
+    helper_deepening(h->state.get(), &h->position, h->last_depth);
+    lock.lock();
+    if (--busy_ == 0) idle_.notify_all();
+  }
+}
+
+void search_pool::start(search_state* main, const board_data* root, int last_depth) {
+  const int n = static_cast<int>(helpers_.size());
+  if (n == 0) return;
+  shared_.stop.store(false, std::memory_order_relaxed);
+  shared_.main_depth.store(std::clamp(main->first_depth, 1, last_depth), std::memory_order_relaxed);
+  shared_.main_completed.store(0, std::memory_order_relaxed);
+  shared_.main_score.store(0, std::memory_order_relaxed);
+  shared_.helper_completed.store(0, std::memory_order_relaxed);
+  shared_.helpers = n;
+  for (int i = 0; i < n; ++i) {
+    shared_.helper_nodes[i].store(0, std::memory_order_relaxed);
+    helper& h = *helpers_[static_cast<std::size_t>(i)];
+    // The root and the game that led to it: records 0 .. game_ply, which the draw test reads.
+    h.position = *root;
+    h.position.history = h.history.get();
+    const int records = std::clamp(root->game_ply, 0, MAX_HISTORY - 1) + 1;
+    std::copy(root->history, root->history + records, h.history.get());
+    h.last_depth = last_depth;
+
+    search_state& s = *h.state;
+    reset_search(&s);
+    s.null_move_reduction = main->null_move_reduction;
+    s.quiescence = main->quiescence;
+    s.classic = 0;
+    s.aspiration_delta = main->aspiration_delta;
+    s.table = main->table;
+    s.root_move_filter_count = main->root_move_filter_count;
+    std::copy(main->root_move_filter, main->root_move_filter + std::max(main->root_move_filter_count, 0),
+              s.root_move_filter);
+    // No clock, no node limit, no callbacks: only the stop flag ends a helper's search.
+    s.start_time = main->start_time;
+    s.deadline = UINT64_MAX;
+    s.node_limit = 0;
+    s.soft_window = 0;
+    s.mate_moves = 0;
+    s.multipv = 1;
+    s.root_excluded_count = 0;
+    s.checknodes = POLL_INTERVAL;
+    s.checknodes_qs = POLL_INTERVAL;
+    s.update_output = PROGRESS_INTERVAL;
+    s.progress = nullptr;
+    s.poll_input = nullptr;
+    s.pool = nullptr;
+    s.shared = &shared_;
+    s.thread_index = i + 1;
+  }
+  main->shared = &shared_;
+  main->helper_nodes = 0;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++search_id_;
+    busy_ = n;
+  }
+  wake_.notify_all();
+}
+
+void search_pool::finish(search_state* main) {
+  if (main->shared != &shared_) return;
+  shared_.stop.store(true, std::memory_order_relaxed);
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [&] { return busy_ == 0; });
+  }
+  // Every helper published its final count before it left.
+  main->helper_nodes = sum_helper_nodes(shared_);
+  main->shared = nullptr;
+}

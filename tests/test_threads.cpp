@@ -1,0 +1,232 @@
+// Lazy SMP: searches with helper threads give legal answers and lines and exact mates, stop with the main thread,
+// count every thread's nodes against a node limit, survive pool resizes and table clears between searches, leave
+// one thread and the classic search node for node as they were; and the shared table stays consistent under
+// concurrent stores and probes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/clock.h"
+#include "test_search_util.h"
+
+using mivo_test::is_legal;
+using mivo_test::make_pool;
+using mivo_test::make_table;
+using mivo_test::play_main_line;
+using mivo_test::prepare_search;
+using mivo_test::search_to_depth;
+using mivo_test::setup;
+
+namespace {
+
+constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+constexpr const char* MIDDLEGAME = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+constexpr const char* ROOK_ENDGAME = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";
+
+// ---- Answers and lines ----
+
+// With 2, 4 and 8 threads the answer is a legal move heading the main line of the last completed iteration, every
+// move of that line legal where it stands, and the helpers did search (not necessarily in every short search: a
+// helper that the system starts late may find the search over).
+TEST(Threads, AnswerAndMainLineAreLegal) {
+  for (const int threads : {2, 4, 8}) {
+    const auto pool = make_pool(threads);
+    uint64_t helper_nodes = 0;
+    for (const char* fen : {KIWIPETE, MIDDLEGAME, ROOK_ENDGAME}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads: " + fen);
+      const auto table = make_table();
+      board_data b = setup(fen);
+      const auto r = search_to_depth(&b, 9, false, pool.get(), table.get());
+      EXPECT_EQ(r.depth, 9);
+      EXPECT_TRUE(is_legal(&b, r.best));
+      const ply_data& root = r.state->plies[0];
+      ASSERT_GE(root.pv_length, 1);
+      EXPECT_TRUE(same_move(root.pv[0], r.best));
+      play_main_line(&b, r.state.get(), [](board_data*) {});
+      EXPECT_EQ(r.state->shared, nullptr);
+      helper_nodes += r.state->helper_nodes;
+    }
+    EXPECT_GT(helper_nodes, 0u) << threads << " threads";
+  }
+}
+
+// Mates found by the main thread with their exact distance, the line being the mate itself, while the helpers
+// store their own results of the same tree in the shared table.
+TEST(Threads, FindsMatesWithTheirExactDistance) {
+  struct mate_case {
+    const char* fen;
+    int moves;
+  };
+  const mate_case cases[] = {
+      {"k7/8/8/1K6/8/8/8/7R w - - 0 1", 2},
+      {"r6k/6pp/8/8/8/8/1Q6/1R4K1 w - - 0 1", 2},
+      {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", 3},
+      {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 3},
+  };
+  for (const int threads : {2, 4, 8}) {
+    const auto pool = make_pool(threads);
+    for (const mate_case& c : cases) {
+      SCOPED_TRACE(std::to_string(threads) + " threads: " + c.fen);
+      const auto table = make_table();
+      board_data b = setup(c.fen);
+      const auto r = search_to_depth(&b, 2 * c.moves - 1 + 3, false, pool.get(), table.get());
+      EXPECT_EQ(r.score, MATE_VALUE - (2 * c.moves - 1));
+      EXPECT_EQ(r.state->plies[0].pv_length, 2 * c.moves - 1);
+      play_main_line(&b, r.state.get(), [](board_data* end) {
+        EXPECT_EQ(count_legal_moves(end), 0);
+        EXPECT_EQ(in_check(end), 1);
+      });
+    }
+  }
+}
+
+// ---- What stays as it was ----
+
+// A pool of one thread is no pool: the search is node for node the one without it. The classic search runs alone
+// whatever the pool: node for node the same, and no helper counted.
+TEST(Threads, OneThreadAndTheClassicSearchAreUnchanged) {
+  const auto one = make_pool(1);
+  const auto four = make_pool(4);
+  struct unchanged_case {
+    bool classic;
+    search_pool* pool;
+    int depth;
+  };
+  for (const unchanged_case& c :
+       {unchanged_case{false, one.get(), 9}, unchanged_case{true, four.get(), 5}, unchanged_case{true, one.get(), 5}}) {
+    SCOPED_TRACE(std::string(c.classic ? "classic, " : "selective, ") + std::to_string(c.pool->threads()) + " threads");
+    board_data b = setup(MIDDLEGAME);
+    const auto alone_table = make_table();
+    const auto alone = search_to_depth(&b, c.depth, c.classic, nullptr, alone_table.get());
+    const auto pooled_table = make_table();
+    const auto pooled = search_to_depth(&b, c.depth, c.classic, c.pool, pooled_table.get());
+    EXPECT_EQ(pooled.nodes, alone.nodes);
+    EXPECT_EQ(pooled.state->helper_nodes, 0u);
+    EXPECT_TRUE(same_move(pooled.best, alone.best));
+    EXPECT_EQ(pooled.score, alone.score);
+  }
+}
+
+// ---- Limits and stops ----
+
+// "go nodes": the limit counts the helpers' nodes too, so the whole search stops near it (not near the number of
+// threads times it), and every helper stops with the main thread.
+TEST(Threads, NodeLimitCountsEveryThread) {
+  constexpr uint64_t LIMIT = 200000;
+  for (const int threads : {2, 4, 8}) {
+    SCOPED_TRACE(threads);
+    const auto pool = make_pool(threads);
+    const auto table = make_table();
+    board_data b = setup(KIWIPETE);
+    const auto s = prepare_search(&b);
+    s->pool = pool.get();
+    s->table = table.get();
+    s->node_limit = LIMIT;
+    s->first_depth = 1;
+    s->last_depth = MAX_PLY;
+    const move_entry best = iterative_deepening(s.get(), &b, true, nullptr);
+    EXPECT_EQ(s->exit_search, 1);
+    EXPECT_TRUE(is_legal(&b, best));
+    EXPECT_GE(total_nodes(s.get()), LIMIT);
+    // Each thread may run on for a few polls (the helpers' counts reach the main thread at their polls).
+    EXPECT_LE(total_nodes(s.get()), LIMIT + LIMIT / 2 + static_cast<uint64_t>(threads) * 8 * POLL_INTERVAL);
+    EXPECT_GT(s->helper_nodes, 0u);
+  }
+}
+
+// A stop taken by the main thread (its input poll says so) ends every helper too: the search returns with a legal
+// move from a long search in well under the time it would take, and the pool starts the next search at once.
+TEST(Threads, StopOfTheMainThreadEndsEveryHelper) {
+  const auto pool = make_pool(8);
+  const auto table = make_table();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    board_data b = setup(MIDDLEGAME);
+    const auto s = prepare_search(&b);
+    s->pool = pool.get();
+    s->table = table.get();
+    s->first_depth = 1;
+    s->last_depth = MAX_PLY;
+    // The input poll asks to stop once the search has completed some iterations.
+    s->poll_input = [](search_state* st) { return st->iterations_completed >= 6 ? 1 : 0; };
+    const move_entry best = iterative_deepening(s.get(), &b, true, nullptr);
+    EXPECT_EQ(s->exit_search, 1);
+    EXPECT_GE(s->iterations_completed, 6);
+    EXPECT_LT(s->iterations_completed, MAX_PLY);
+    EXPECT_TRUE(is_legal(&b, best));
+    EXPECT_EQ(s->shared, nullptr);
+  }
+}
+
+// ---- Between searches ----
+
+// The pool grows and shrinks between searches, the table is cleared between them, and every search still answers
+// legally with the threads the pool has (one thread: no helper counted).
+TEST(Threads, ResizesAndClearsBetweenSearches) {
+  search_pool pool;
+  const auto table = make_table();
+  board_data b = setup(KIWIPETE);
+  for (const int threads : {8, 2, 1, 4, 8, 3}) {
+    SCOPED_TRACE(threads);
+    ASSERT_EQ(pool.resize(threads), "");
+    EXPECT_EQ(pool.threads(), threads);
+    tt_clear(table.get());
+    const auto r = search_to_depth(&b, 7, false, &pool, table.get());
+    EXPECT_EQ(r.depth, 7);
+    EXPECT_TRUE(is_legal(&b, r.best));
+    if (threads == 1) {
+      EXPECT_EQ(r.state->helper_nodes, 0u);
+    }
+  }
+  // Out of range: clamped to 1 .. MAX_SEARCH_THREADS.
+  EXPECT_EQ(pool.resize(0), "");
+  EXPECT_EQ(pool.threads(), 1);
+}
+
+// ---- The shared table ----
+
+// Four threads store and probe the same few keys of a small table at once. Every entry written ties its fields
+// to one number (the key's index and a counter in the score, depth, move and static evaluation all derived from
+// them), so an entry pieced together from two writes shows as a mismatch; no probe may see one.
+TEST(SharedTable, ConcurrentStoresAndProbesSeeWholeEntries) {
+  constexpr int THREADS = 4;
+  constexpr int KEYS = 48;  // about three buckets' worth of keys in each of a few buckets: constant replacement
+  constexpr int ROUNDS = 40000;
+  constexpr int KEY_SCALE = 100000;  // score = key index * KEY_SCALE + counter, far below the mate scores
+  transposition_table table;
+  ASSERT_EQ(tt_resize(&table, 1), "");
+  const auto key_of = [](int k) {
+    // Keys of four buckets at the most (the bucket comes from the high bits).
+    return (static_cast<uint64_t>(k % 4) << 60) | (0x5151ULL * static_cast<uint64_t>(k + 1));
+  };
+  std::atomic<int> mismatches{0}, found{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < THREADS; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < ROUNDS; ++i) {
+        const int k = (i * 7 + t * 13) % KEYS;
+        const int n = (i * THREADS + t) % KEY_SCALE;
+        const move_entry m{static_cast<int16_t>(A1 + n % 8), static_cast<int16_t>(A8 + (n / 8) % 8), 0, 0,
+                           KIND_NORMAL};
+        tt_store(&table, key_of(k), 0, n % 50, n % 2 ? BOUND_LOWER : BOUND_UPPER, k * KEY_SCALE + n, m, n % 5000);
+        const int probed = (k + 5) % KEYS;
+        const tt_hit hit = tt_probe(&table, key_of(probed), 0);
+        if (!hit.found) continue;
+        found.fetch_add(1, std::memory_order_relaxed);
+        const int v = hit.score - probed * KEY_SCALE;
+        const bool whole = v >= 0 && v < KEY_SCALE && hit.depth == v % 50 &&
+                           hit.bound == (v % 2 ? BOUND_LOWER : BOUND_UPPER) && hit.move.from == A1 + v % 8 &&
+                           hit.move.to == A8 + (v / 8) % 8 && hit.static_eval == v % 5000;
+        if (!whole) mismatches.fetch_add(1, std::memory_order_relaxed);
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  EXPECT_GT(found.load(), 0);
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+}  // namespace
