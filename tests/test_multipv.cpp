@@ -11,6 +11,8 @@
 #include "test_search_util.h"
 
 using mivo_test::is_legal;
+using mivo_test::MIDDLEGAME;
+using mivo_test::KIWIPETE;
 using mivo_test::make_pool;
 using mivo_test::make_table;
 using mivo_test::prepare_search;
@@ -18,8 +20,6 @@ using mivo_test::setup;
 
 namespace {
 
-constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-constexpr const char* MIDDLEGAME = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
 constexpr const char* CHESS960 = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9";
 
 // The lines of every completed iteration, as the iteration callback saw them.

@@ -10,6 +10,7 @@
 #include "test_search_util.h"
 
 using mivo_test::is_legal;
+using mivo_test::KIWIPETE;
 using mivo_test::play;
 using mivo_test::prepare_search;
 using mivo_test::search_to_depth;
@@ -18,7 +19,6 @@ using mivo_test::setup;
 namespace {
 
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 // ---- Draw detection ----
 

@@ -19,6 +19,10 @@
 
 namespace mivo_test {
 
+// Test positions shared by the search tests: a crowded middle game rich in tactics, and a quieter one.
+inline constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+inline constexpr const char* MIDDLEGAME = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+
 inline void engine_startup() { mivo_fixture::startup(); }
 
 // A position ready to search (standard castling letters).

@@ -12,14 +12,14 @@
 #include "test_search_util.h"
 
 using mivo_test::is_legal;
+using mivo_test::MIDDLEGAME;
+using mivo_test::KIWIPETE;
 using mivo_test::play_main_line;
 using mivo_test::prepare_search;
 using mivo_test::setup;
 
 namespace {
 
-constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-constexpr const char* MIDDLEGAME = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
 
 int last_score = 0, last_depth = 0;
 std::vector<move_entry> completed_line;

@@ -13,6 +13,8 @@
 #include "test_search_util.h"
 
 using mivo_test::is_legal;
+using mivo_test::MIDDLEGAME;
+using mivo_test::KIWIPETE;
 using mivo_test::make_pool;
 using mivo_test::make_table;
 using mivo_test::play_main_line;
@@ -22,8 +24,6 @@ using mivo_test::setup;
 
 namespace {
 
-constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-constexpr const char* MIDDLEGAME = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
 constexpr const char* ROOK_ENDGAME = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";
 
 // ---- Answers and lines ----
