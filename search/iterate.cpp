@@ -190,8 +190,11 @@ void helper_deepening(search_state* s, board_data* p, int last_depth) {
   while (!team.stop.load(std::memory_order_relaxed)) {
     const int main_completed = team.main_completed.load(std::memory_order_relaxed);
     const int main_depth = team.main_depth.load(std::memory_order_relaxed);
-    const int d = std::max({completed + 1, main_depth + helper_lead(s->thread_index), main_completed + 1});
-    if (d > last_depth) break;
+    // The front's depth, but never beyond the last depth: in a fixed-depth search the helper joins the main
+    // thread's last iteration instead of idling while it runs.
+    if (completed >= last_depth || main_completed >= last_depth) break;
+    const int d =
+        std::min(std::max({completed + 1, main_depth + helper_lead(s->thread_index), main_completed + 1}), last_depth);
     // Behind the main thread: its score is the better centre (and a window at all, for a helper that has not
     // completed an iteration of its own yet).
     if (main_completed > completed) {

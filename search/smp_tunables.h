@@ -3,11 +3,12 @@
 // The main thread runs the ordinary iterative deepening (see MAIN_SKIPS_HELPER_DEPTHS). A helper picks the depth
 // of its next iteration as
 //   max(its last completed depth + 1, the main thread's depth in progress + its lead, main's completed depth + 1)
-// so that it keeps to the front of the main thread's search instead of repeating the shallow iterations, and the
-// entries it stores in the shared table are ready when the main thread gets there. Helpers with different leads
-// search different trees at the same time; helpers with the same lead still differ, because each finds the
-// other's entries in the table at other moments. A helper that is behind the main thread's completed iterations
-// centres its aspiration window on the main thread's score.
+// (at most the search's last depth: in a fixed-depth search the helpers join the last iteration) so that it keeps
+// to the front of the main thread's search instead of repeating the shallow iterations, and the entries it stores
+// in the shared table are ready when the main thread gets there. Helpers with different leads search different
+// trees at the same time; helpers with the same lead still differ, because each finds the other's entries in the
+// table at other moments. A helper that is behind the main thread's completed iterations centres its aspiration
+// window on the main thread's score.
 #pragma once
 
 #include <cstddef>
