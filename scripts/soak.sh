@@ -17,7 +17,8 @@
 # stays in build-soak/<command>-<time>/.
 #
 # Environment: SOAK_CONCURRENCY (games at once, default 1), SOAK_TC (overrides the time control), SOAK_ELO (the
-# opponent's UCI_Elo, default 2000),
+# opponent's UCI_Elo, default 2000), SOAK_THREADS (Mivo's Threads option in the fastchess matches, default 1; with
+# 2 or more give each game its cores through SOAK_CONCURRENCY),
 # STOCKFISH (the opponent; default stockfish from the PATH or /usr/games/stockfish).
 #
 # fastchess 1.8 cannot ponder (it never sends "go ponder"), so the ponder command plays its games with its own
@@ -31,6 +32,8 @@ tools=$root/scripts/soak_tools.py
 openings=$root/tests/data/openings/balanced-8ply.epd
 openings960=$root/tests/data/openings/chess960-starts.epd
 concurrency=${SOAK_CONCURRENCY:-1}
+threads=${SOAK_THREADS:-1}
+case $threads in '' | *[!0-9]*) echo "soak: SOAK_THREADS must be a number" >&2; exit 2 ;; esac
 
 usage() {
   sed -n '5,12p' "$0" | sed 's/^# //'
@@ -99,11 +102,11 @@ match() {
   if [ $((games % 2)) -eq 1 ]; then pairing=(-rounds "$games" -games 1); fi
   local elo
   elo=$(stockfish_elo)
-  echo "== $name: $games games, $engine vs $stockfish (UCI_Elo $elo) at ${SOAK_TC:-$tc}, in $dir"
+  echo "== $name: $games games, $engine (Threads $threads) vs $stockfish (UCI_Elo $elo) at ${SOAK_TC:-$tc}, in $dir"
   # The games are shown as they finish; fastchess's whole output goes to fastchess.out.
   set +e
   (cd "$dir" && fastchess \
-    -engine cmd="$launcher" name=Mivo dir="$dir/mivo" \
+    -engine cmd="$launcher" name=Mivo dir="$dir/mivo" option.Threads="$threads" \
     -engine cmd="$stockfish" name=Stockfish dir="$dir/stockfish" option.UCI_LimitStrength=true option.UCI_Elo="$elo" \
     -each tc="${SOAK_TC:-$tc}" \
     "${pairing[@]}" -recover -concurrency "$concurrency" \
