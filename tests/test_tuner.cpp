@@ -79,6 +79,8 @@ TEST(TunerArguments, ReadsTheCommandLine) {
     int64_t limit;
     bool qsearch;
     int threads;
+    double l2 = TUNER_DEFAULT_L2;
+    int holdout = TUNER_DEFAULT_HOLDOUT;
   };
   const argument_case cases[] = {
       {{"d.txt"}, true, TUNER_DEFAULT_OUTPUT, TUNER_DEFAULT_EPOCHS, TUNER_DEFAULT_LEARNING_RATE, 0, true, 0},
@@ -86,6 +88,10 @@ TEST(TunerArguments, ReadsTheCommandLine) {
        true, "w.h", 7, 0.5, 900, false, 3},
       {{"d.txt", "--no-qsearch", "--qsearch"}, true, TUNER_DEFAULT_OUTPUT, TUNER_DEFAULT_EPOCHS,
        TUNER_DEFAULT_LEARNING_RATE, 0, true, 0},
+      {{"d.txt", "--l2", "1e-6", "--holdout", "0"}, true, TUNER_DEFAULT_OUTPUT, TUNER_DEFAULT_EPOCHS,
+       TUNER_DEFAULT_LEARNING_RATE, 0, true, 0, 1e-6, 0},
+      {{"d.txt", "--holdout", "4", "--l2", "0"}, true, TUNER_DEFAULT_OUTPUT, TUNER_DEFAULT_EPOCHS,
+       TUNER_DEFAULT_LEARNING_RATE, 0, true, 0, 0.0, 4},
       {{}, false, "", 0, 0, 0, false, 0},
       {{"--epochs", "3"}, false, "", 0, 0, 0, false, 0},
       {{"d.txt", "--epochs"}, false, "", 0, 0, 0, false, 0},
@@ -93,6 +99,8 @@ TEST(TunerArguments, ReadsTheCommandLine) {
       {{"d.txt", "--lr", "0"}, false, "", 0, 0, 0, false, 0},
       {{"d.txt", "--lr", "fast"}, false, "", 0, 0, 0, false, 0},
       {{"d.txt", "--threads", "0"}, false, "", 0, 0, 0, false, 0},
+      {{"d.txt", "--l2", "-1"}, false, "", 0, 0, 0, false, 0},
+      {{"d.txt", "--holdout", "x"}, false, "", 0, 0, 0, false, 0},
       {{"d.txt", "--batch", "5"}, false, "", 0, 0, 0, false, 0},
   };
   for (const argument_case& c : cases) {
@@ -112,6 +120,8 @@ TEST(TunerArguments, ReadsTheCommandLine) {
     EXPECT_EQ(o.limit, c.limit);
     EXPECT_EQ(o.qsearch, c.qsearch);
     EXPECT_EQ(o.threads, c.threads);
+    EXPECT_DOUBLE_EQ(o.l2, c.l2);
+    EXPECT_EQ(o.holdout, c.holdout);
   }
 }
 
@@ -226,16 +236,88 @@ TEST_F(Tuner, ThreadsAgreeWithOneThread) {
   }
 }
 
+tuning_run quick_run(int epochs, double l2, const tuning_set* validation) {
+  tuning_run run;
+  run.epochs = epochs;
+  run.learning_rate = 1.0;
+  run.l2 = l2;
+  run.threads = 2;
+  run.validation = validation;
+  return run;
+}
+
+// The largest distance of any weight from the engine's.
+double largest_move(const tuner_weights& w) {
+  double largest = 0.0;
+  for (int i = 0; i < WEIGHT_COUNT; ++i)
+    largest = std::max({largest, std::abs(w.mg[i] - TUNED_WEIGHTS[i].mg), std::abs(w.eg[i] - TUNED_WEIGHTS[i].eg)});
+  return largest;
+}
+
 TEST_F(Tuner, AdamLowersTheError) {
   tuner_weights w = current_weights();
   const double k = fit_k(set(), w, 2);
   const double before = mean_error(set(), w, k, 2);
-  const double after = tune_weights(set(), &w, k, 40, 1.0, 2, nullptr, 0);
-  EXPECT_LT(after, before);
-  EXPECT_DOUBLE_EQ(after, mean_error(set(), w, k, 2));
-  bool moved = false;
-  for (int i = 0; i < WEIGHT_COUNT; ++i) moved = moved || w.mg[i] != TUNED_WEIGHTS[i].mg;
-  EXPECT_TRUE(moved);
+  const tuning_result after = tune_weights(set(), &w, k, quick_run(40, 0.0, nullptr));
+  EXPECT_LT(after.error, before);
+  EXPECT_DOUBLE_EQ(after.error, mean_error(set(), w, k, 2));
+  EXPECT_EQ(after.epoch, 40);
+  EXPECT_GT(largest_move(w), 0.0);
+}
+
+// The held-out positions are every Nth, each with its own trace: the two sets together are the original one.
+TEST_F(Tuner, HoldOutTakesEveryNthPositionWithItsTrace) {
+  tuning_set rest = set();
+  const tuning_set held = split_holdout(&rest, 3);
+  const std::size_t n = set().positions.size();
+  ASSERT_GT(n, 6u);
+  ASSERT_EQ(held.positions.size(), (n + 2) / 3);
+  ASSERT_EQ(rest.positions.size(), n - held.positions.size());
+  const tuner_weights w = current_weights();
+  std::size_t next_held = 0, next_rest = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool is_held = i % 3 == 0;
+    const tuning_set& part = is_held ? held : rest;
+    const tuning_position& pos = part.positions[is_held ? next_held++ : next_rest++];
+    EXPECT_EQ(pos.result, set().positions[i].result) << i;
+    EXPECT_EQ(linear_eval(part, pos, w), linear_eval(set(), set().positions[i], w)) << i;
+  }
+  tuning_set all = set();
+  EXPECT_TRUE(split_holdout(&all, 0).positions.empty());
+  EXPECT_EQ(all.positions.size(), n);
+}
+
+// The pull toward the starting weights keeps them closer than a free run of the same length does.
+TEST_F(Tuner, PullKeepsWeightsNearTheStart) {
+  tuner_weights free_weights = current_weights(), pulled = current_weights();
+  const double k = fit_k(set(), free_weights, 2);
+  tune_weights(set(), &free_weights, k, quick_run(200, 0.0, nullptr));
+  tune_weights(set(), &pulled, k, quick_run(200, 1e-3, nullptr));
+  EXPECT_GT(largest_move(free_weights), 20.0);
+  EXPECT_LT(largest_move(pulled), largest_move(free_weights) / 2);
+}
+
+// With held-out positions the weights kept are those with the lowest held-out error seen, never worse than the
+// starting weights; every measurement reported is at least that low.
+std::vector<double> reported_validation;
+TEST_F(Tuner, HeldOutErrorChoosesTheWeights) {
+  tuning_set train = set();
+  const tuning_set held = split_holdout(&train, 4);
+  tuner_weights w = current_weights();
+  const double k = fit_k(train, w, 2);
+  const double start_error = mean_error(held, w, k, 2);
+  tuning_run run = quick_run(300, 0.0, &held);
+  reported_validation.clear();
+  run.report_every = 10;
+  run.report = [](int, double, double validation_error) { reported_validation.push_back(validation_error); };
+  const tuning_result r = tune_weights(train, &w, k, run);
+  EXPECT_DOUBLE_EQ(r.validation_error, mean_error(held, w, k, 2));
+  EXPECT_DOUBLE_EQ(r.error, mean_error(train, w, k, 2));
+  EXPECT_LE(r.validation_error, start_error);
+  ASSERT_EQ(reported_validation.size(), 30u);
+  for (const double v : reported_validation) EXPECT_LE(r.validation_error, v);
+  EXPECT_GE(r.epoch, 0);
+  EXPECT_LE(r.epoch, 300);
 }
 
 // The header reader agrees with the compiled header of the source tree, and reads back the rounded weights and

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   if (!refused.empty()) {
     std::fprintf(stderr,
                  "mivo-tuner: %s\nusage: mivo-tuner <data-file> [--out eval/tuned_weights.h] [--epochs N] [--lr X] "
-                 "[--limit N] [--qsearch | --no-qsearch] [--threads N]\n",
+                 "[--l2 X] [--holdout N] [--limit N] [--qsearch | --no-qsearch] [--threads N]\n",
                  refused.c_str());
     return 1;
   }

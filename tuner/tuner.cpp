@@ -153,6 +153,10 @@ std::string parse_tuner_arguments(int count, const char* const* words, tuner_opt
       read = read_count_into(text, 1, TUNER_MAX_THREADS, &o.threads);
     else if (name == "--lr")
       read = read_real(value, TUNER_MIN_LEARNING_RATE, TUNER_MAX_LEARNING_RATE, &o.learning_rate);
+    else if (name == "--l2")
+      read = read_real(value, 0.0, TUNER_MAX_L2, &o.l2);
+    else if (name == "--holdout")
+      read = read_count_into(text, 0, TUNER_MAX_HOLDOUT, &o.holdout);
     else if (name == "--out" && !text.empty()) {
       o.output = text;
       read = true;
@@ -213,6 +217,24 @@ void add_position(position_reader* reader, const std::string& fen, double result
   pos.result = result;
   set->positions.push_back(pos);
   ++set->counts.used;
+}
+
+tuning_set split_holdout(tuning_set* set, int every) {
+  tuning_set kept, held;
+  kept.counts = set->counts;
+  const auto append = [set](tuning_set* to, const tuning_position& pos) {
+    tuning_position copy = pos;
+    copy.first_term = static_cast<uint32_t>(to->terms.size());
+    const auto first = set->terms.begin() + pos.first_term;
+    to->terms.insert(to->terms.end(), first, first + pos.term_count);
+    to->positions.push_back(copy);
+  };
+  for (std::size_t i = 0; i < set->positions.size(); ++i)
+    append(every > 0 && i % static_cast<std::size_t>(every) == 0 ? &held : &kept, set->positions[i]);
+  held.counts.used = static_cast<int64_t>(held.positions.size());
+  kept.counts.used = static_cast<int64_t>(kept.positions.size());
+  *set = std::move(kept);
+  return held;
 }
 
 std::string load_positions(const std::string& path, int64_t limit, bool qsearch, tuning_set* set) {
@@ -335,30 +357,54 @@ void error_gradient(const tuning_set& set, const tuner_weights& w, double k, int
     }
 }
 
-double tune_weights(const tuning_set& set, tuner_weights* w, double k, int epochs, double learning_rate, int threads,
-                    epoch_report report, int report_every) {
+tuning_result tune_weights(const tuning_set& set, tuner_weights* w, double k, const tuning_run& run) {
+  const tuner_weights start = *w;
   tuner_weights first_moment, second_moment, gradient;
   double decay1 = 1.0, decay2 = 1.0;  // beta1^t and beta2^t
+  // Adam's step on one half of the weights, with the pull's gradient 2 * l2 * (w - start) added to the error's.
   const auto step = [&](std::array<double, WEIGHT_COUNT>& value, std::array<double, WEIGHT_COUNT>& m,
-                        std::array<double, WEIGHT_COUNT>& v, const std::array<double, WEIGHT_COUNT>& g) {
+                        std::array<double, WEIGHT_COUNT>& v, const std::array<double, WEIGHT_COUNT>& g,
+                        const std::array<double, WEIGHT_COUNT>& origin) {
     for (int i = 0; i < WEIGHT_COUNT; ++i) {
-      m[i] = ADAM_BETA1 * m[i] + (1 - ADAM_BETA1) * g[i];
-      v[i] = ADAM_BETA2 * v[i] + (1 - ADAM_BETA2) * g[i] * g[i];
+      const double grad = g[i] + 2.0 * run.l2 * (value[i] - origin[i]);
+      m[i] = ADAM_BETA1 * m[i] + (1 - ADAM_BETA1) * grad;
+      v[i] = ADAM_BETA2 * v[i] + (1 - ADAM_BETA2) * grad * grad;
       const double m_hat = m[i] / (1 - decay1);
       const double v_hat = v[i] / (1 - decay2);
-      value[i] -= learning_rate * m_hat / (std::sqrt(v_hat) + ADAM_EPSILON);
+      value[i] -= run.learning_rate * m_hat / (std::sqrt(v_hat) + ADAM_EPSILON);
     }
   };
-  for (int epoch = 1; epoch <= epochs; ++epoch) {
-    error_gradient(set, *w, k, threads, &gradient);
+  const bool validating = run.validation != nullptr && !run.validation->positions.empty();
+  const auto held_out_error = [&](const tuner_weights& weights) {
+    return validating ? mean_error(*run.validation, weights, k, run.threads) : 0.0;
+  };
+  // The best weights on the held-out positions so far, the starting ones first.
+  tuner_weights best = *w;
+  tuning_result result;
+  result.validation_error = held_out_error(best);
+  for (int epoch = 1; epoch <= run.epochs; ++epoch) {
+    error_gradient(set, *w, k, run.threads, &gradient);
     decay1 *= ADAM_BETA1;
     decay2 *= ADAM_BETA2;
-    step(w->mg, first_moment.mg, second_moment.mg, gradient.mg);
-    step(w->eg, first_moment.eg, second_moment.eg, gradient.eg);
-    if (report != nullptr && report_every > 0 && (epoch % report_every == 0 || epoch == epochs))
-      report(epoch, mean_error(set, *w, k, threads));
+    step(w->mg, first_moment.mg, second_moment.mg, gradient.mg, start.mg);
+    step(w->eg, first_moment.eg, second_moment.eg, gradient.eg, start.eg);
+    const bool last = epoch == run.epochs;
+    const bool reporting = run.report != nullptr && run.report_every > 0 && (epoch % run.report_every == 0 || last);
+    double validation_error = 0.0;
+    if (validating && (epoch % TUNER_VALIDATION_INTERVAL == 0 || last || reporting)) {
+      validation_error = held_out_error(*w);
+      if (validation_error < result.validation_error) {
+        result.validation_error = validation_error;
+        result.epoch = epoch;
+        best = *w;
+      }
+    }
+    if (reporting) run.report(epoch, mean_error(set, *w, k, run.threads), validation_error);
   }
-  return mean_error(set, *w, k, threads);
+  if (validating) *w = best;
+  else result.epoch = run.epochs;
+  result.error = mean_error(set, *w, k, run.threads);
+  return result;
 }
 
 std::string tuned_weights_header(const tuner_weights& w, const std::string& data_name, int64_t positions,
@@ -405,26 +451,38 @@ int run_tuner(const tuner_options& options) {
   std::printf("largest difference between the trace's linear form and the evaluation: %.2f%s\n", difference,
               difference > TRACE_TOLERANCE ? " (more than rounding: the trace misses part of the evaluation)" : "");
 
+  const tuning_set held_out = split_holdout(&set, options.holdout);
+  if (set.positions.empty()) {
+    std::fprintf(stderr, "mivo-tuner: every position was held out of %s\n", options.data.c_str());
+    return 1;
+  }
   tuner_weights w = current_weights();
   const double k = fit_k(set, w, threads);
   const double before = mean_error(set, w, k, threads);
-  std::printf("K = %.6f, error %.6f (threads: %d)\n", k, before, threads);
+  const double held_before = mean_error(held_out, w, k, threads);
+  std::printf("K = %.6f, error %.6f on %zu positions, %.6f on %zu held out (threads: %d, l2 %g)\n", k, before,
+              set.positions.size(), held_before, held_out.positions.size(), threads, options.l2);
   std::fflush(stdout);
 
   const auto tuning_start = std::chrono::steady_clock::now();
-  const int report_every = std::max(1, options.epochs / TUNING_REPORTS);
-  const double after = tune_weights(
-      set, &w, k, options.epochs, options.learning_rate, threads,
-      [](int epoch, double error) {
-        std::printf("epoch %d: error %.6f\n", epoch, error);
-        std::fflush(stdout);
-      },
-      report_every);
-  std::printf("error %.6f -> %.6f after %d epochs (%.1f s tuning, %.1f s in all)\n", before, after, options.epochs,
+  tuning_run run;
+  run.epochs = options.epochs;
+  run.learning_rate = options.learning_rate;
+  run.l2 = options.l2;
+  run.threads = threads;
+  run.validation = &held_out;
+  run.report_every = std::max(1, options.epochs / TUNING_REPORTS);
+  run.report = [](int epoch, double error, double validation_error) {
+    std::printf("epoch %d: error %.6f, held out %.6f\n", epoch, error, validation_error);
+    std::fflush(stdout);
+  };
+  const tuning_result after = tune_weights(set, &w, k, run);
+  std::printf("error %.6f -> %.6f, held out %.6f -> %.6f, weights of epoch %d of %d (%.1f s tuning, %.1f s in all)\n",
+              before, after.error, held_before, after.validation_error, after.epoch, options.epochs,
               seconds_since(tuning_start), seconds_since(start));
 
   std::ofstream out(options.output, std::ios::binary);
-  out << tuned_weights_header(w, options.data, c.used, before, after);
+  out << tuned_weights_header(w, options.data, static_cast<int64_t>(set.positions.size()), before, after.error);
   out.close();
   if (!out) {
     std::fprintf(stderr, "mivo-tuner: cannot write %s\n", options.output.c_str());

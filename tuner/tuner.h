@@ -17,24 +17,38 @@
 
 constexpr int TUNER_DEFAULT_EPOCHS = 2000;
 constexpr double TUNER_DEFAULT_LEARNING_RATE = 1.0;  // centipawns per step, Adam's scale
+// The pull toward the starting weights: the tuner minimises error + l2 * (sum of the squared differences from the
+// starting weights, in centipawns). Weights that few positions decide (a king on the eighth rank in the middle
+// game, a queen with no move) and the middle-game and endgame halves of terms seen mostly in one phase otherwise
+// drift by hundreds of centipawns on noise.
+constexpr double TUNER_DEFAULT_L2 = 1e-9;
+// Every Nth position is held out of the fit and only measured: the weights of the epoch with the lowest error on
+// the held-out positions are the ones written (0: no hold-out, the last epoch's weights).
+constexpr int TUNER_DEFAULT_HOLDOUT = 10;
+// Epochs between two measurements of the held-out error.
+constexpr int TUNER_VALIDATION_INTERVAL = 10;
 constexpr const char* TUNER_DEFAULT_OUTPUT = "eval/tuned_weights.h";
 // Bounds of the command line's numbers.
 constexpr uint64_t TUNER_MAX_EPOCHS = 100000000;
 constexpr uint64_t TUNER_MAX_THREADS = 1024;
 constexpr double TUNER_MIN_LEARNING_RATE = 1e-9, TUNER_MAX_LEARNING_RATE = 1e6;
+constexpr double TUNER_MAX_L2 = 1.0;
+constexpr uint64_t TUNER_MAX_HOLDOUT = 1000000;
 
 struct tuner_options {
   std::string data;                          // training file, `<FEN> | <result>` lines
   std::string output = TUNER_DEFAULT_OUTPUT;
   int epochs = TUNER_DEFAULT_EPOCHS;
   double learning_rate = TUNER_DEFAULT_LEARNING_RATE;
+  double l2 = TUNER_DEFAULT_L2;
+  int holdout = TUNER_DEFAULT_HOLDOUT;  // every Nth position held out (0: none)
   int64_t limit = 0;     // positions read at most (0: all)
   bool qsearch = true;   // each position replaced by the end of its quiescence main line
   int threads = 0;       // worker threads for the error and the gradient (0: one per processor)
 };
 
-// Reads the command line after the program name: `<data-file> [--out FILE] [--epochs N] [--lr X] [--limit N]
-// [--qsearch | --no-qsearch] [--threads N]`. Returns an empty string, or what is wrong with it.
+// Reads the command line after the program name: `<data-file> [--out FILE] [--epochs N] [--lr X] [--l2 X]
+// [--holdout N] [--limit N] [--qsearch | --no-qsearch] [--threads N]`. Returns an empty string, or what is wrong with it.
 std::string parse_tuner_arguments(int count, const char* const* words, tuner_options* out);
 
 // One non-zero coefficient of a position's trace.
@@ -91,6 +105,10 @@ struct position_reader {
 // have been initialised.
 void add_position(position_reader* reader, const std::string& fen, double result, bool qsearch, tuning_set* set);
 
+// Moves every `every`-th position of the set (the 1st, the (every+1)-th, ...) with its trace terms into the returned
+// set, the held-out positions; `every` 0 moves none.
+tuning_set split_holdout(tuning_set* set, int every);
+
 // Reads up to `limit` positions (0: all) of a data file into the set. Returns an empty string, or why the file
 // cannot be read.
 std::string load_positions(const std::string& path, int64_t limit, bool qsearch, tuning_set* set);
@@ -113,11 +131,29 @@ double fit_k(const tuning_set& set, const tuner_weights& w, int threads);
 // The gradient of mean_error with respect to every weight.
 void error_gradient(const tuning_set& set, const tuner_weights& w, double k, int threads, tuner_weights* gradient);
 
-// Adam over all weights, full batch. Calls `report` (when not null) every `report_every` epochs with the epoch and
-// the error; returns the error after the last epoch.
-using epoch_report = void (*)(int epoch, double error);
-double tune_weights(const tuning_set& set, tuner_weights* w, double k, int epochs, double learning_rate, int threads,
-                    epoch_report report, int report_every);
+// How Adam runs. `report` (when not null) is called every `report_every` epochs with the epoch, the training error
+// and the held-out error (0 without held-out positions).
+using epoch_report = void (*)(int epoch, double error, double validation_error);
+struct tuning_run {
+  int epochs = TUNER_DEFAULT_EPOCHS;
+  double learning_rate = TUNER_DEFAULT_LEARNING_RATE;
+  double l2 = TUNER_DEFAULT_L2;              // pull toward the starting weights (see TUNER_DEFAULT_L2)
+  int threads = 0;                           // 0: one per processor
+  const tuning_set* validation = nullptr;    // held-out positions; null or empty: the last epoch's weights are kept
+  epoch_report report = nullptr;
+  int report_every = 0;
+};
+
+struct tuning_result {
+  double error = 0.0;             // training error of the weights kept (the mean squared error, without the pull)
+  double validation_error = 0.0;  // their held-out error (0 without held-out positions)
+  int epoch = 0;                  // the epoch they come from (0: the starting weights)
+};
+
+// Adam over all weights, full batch, minimising the error plus the pull toward the starting weights. With held-out
+// positions, their error is measured every TUNER_VALIDATION_INTERVAL epochs and after the last, and the weights
+// with the lowest one (the starting weights included) are left in `w`; without, the last epoch's.
+tuning_result tune_weights(const tuning_set& set, tuner_weights* w, double k, const tuning_run& run);
 
 // The text of eval/tuned_weights.h for the weights (rounded to integers), naming the data file, the number of
 // positions and the errors before and after.
