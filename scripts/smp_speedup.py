@@ -23,8 +23,9 @@ POSITIONS = [
 ]
 
 
-def timed_search(engine, position, depth, threads, hash_mb):
-    """Returns (seconds from go to bestmove, nodes of the last info line, deepest depth reported)."""
+def timed_search(engine, position, depth, options):
+    """Searches "go depth D" in a fresh process with the options (name -> value) set after "uci". Returns (seconds
+    from go to bestmove, nodes of the last info line, deepest depth reported)."""
     proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
 
     def send(line):
@@ -32,8 +33,8 @@ def timed_search(engine, position, depth, threads, hash_mb):
         proc.stdin.flush()
 
     send("uci")
-    send("setoption name Hash value %d" % hash_mb)
-    send("setoption name Threads value %d" % threads)
+    for name, value in options.items():
+        send("setoption name %s value %s" % (name, value))
     send("ucinewgame")
     send("position " + position)
     send("isready")
@@ -74,7 +75,8 @@ def main():
         for run in range(args.repeats):
             order = counts if run % 2 == 0 else list(reversed(counts))
             for n in order:
-                seconds, nodes, deepest = timed_search(args.engine, position, args.depth, n, args.hash)
+                seconds, nodes, deepest = timed_search(args.engine, position, args.depth,
+                                                       {"Hash": args.hash, "Threads": n})
                 totals[n][0] += seconds
                 totals[n][1] += nodes
                 print("| %s | %d | %d | %.2f | %d | %d |" % (name, n, run + 1, seconds, nodes, deepest), flush=True)
