@@ -53,6 +53,26 @@ int next_main_depth(const search_state* s, int d, int last_depth) {
   return std::max(d + 1, std::min(helpers_done + 1, last_depth));
 }
 
+// Lazy SMP with answer_from_deepest_thread, once the helpers have stopped: a helper line deeper than the main
+// thread's last completed iteration (`main_completed`, 0 for none) becomes the answer. It goes into pv row 0 and
+// line 0 with its score and selective depth, and `completed` reports it as an iteration of its depth, so that
+// the front end shows the line it answers with.
+void answer_from_deepest_helper(search_state* s, board_data* p, search_pool* pool, int main_completed,
+                                iteration_callback completed) {
+  root_line& line = s->lines[0];
+  root_line helper_line;
+  const int depth = pool->deepest_helper_line(&helper_line);
+  if (depth <= main_completed) return;
+  line = helper_line;
+  s->pv_lines = 1;
+  ply_data& root_row = s->plies[0];
+  std::copy(line.pv, line.pv + line.length, root_row.pv);
+  root_row.pv_length = line.length;
+  s->score = line.score;
+  s->sel_depth = line.sel_depth;
+  if (completed != nullptr) completed(s, p, depth, line.score);
+}
+
 // The classic search's iteration: one full-window root() call.
 int classic_iteration(search_state* s, board_data* p, int depth, int) {
   return root(s, p, -INF_SCORE, INF_SCORE, depth);
@@ -106,6 +126,7 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
   // The time control's view of the last iterations: how many in a row kept the best move.
   int stable = 0;
   move_entry last_best{};
+  int completed_depth = 0;  // the deepest iteration this thread completed
 
   for (int d = first_depth; d <= last_depth && s->exit_search == 0; d = next_main_depth(s, d, last_depth)) {
     s->search_ply = 0;
@@ -149,6 +170,7 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
       const int falling = any_completed ? previous[0] - v : 0;
       for (int i = 0; i < lines_done; ++i) previous[i] = s->lines[i].score;
       any_completed = true;
+      completed_depth = d;
       ++s->iterations_completed;
       line_length = root_row.pv_length;
       std::copy(root_row.pv, root_row.pv + line_length, line);
@@ -180,6 +202,9 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
     std::copy(line, line + line_length, root_row.pv);
     root_row.pv_length = line_length;
   }
+  // With one line a helper's deeper iteration may answer; the MultiPV lines stay this thread's.
+  if (pool != nullptr && s->answer_from_deepest_thread && s->multipv <= 1)
+    answer_from_deepest_helper(s, p, pool, completed_depth, completed);
   return root_row.pv[0];
 }
 
@@ -209,6 +234,8 @@ void helper_deepening(search_state* s, board_data* p, int last_depth) {
       completed = d;
       previous = v;
       ++s->iterations_completed;
+      if (s->answer_from_deepest_thread)
+        publish_helper_line(&team, d, v, s->sel_depth, s->plies[0].pv, s->plies[0].pv_length);
       // The deepest completed iteration of any helper.
       int deepest = team.helper_completed.load(std::memory_order_relaxed);
       while (deepest < d && !team.helper_completed.compare_exchange_weak(deepest, d, std::memory_order_relaxed)) {

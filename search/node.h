@@ -54,19 +54,25 @@ inline uint64_t sum_helper_nodes(const shared_search& team) {
   return sum;
 }
 
+// True when a helper has published a line of the search's last depth (helpers publish only with
+// answer_from_deepest_thread and one line): that line is then the answer, and the main thread has nothing to add.
+inline bool helper_line_at_last_depth(const shared_search& team) {
+  return team.line_depth.load(std::memory_order_relaxed) >= team.last_depth;
+}
+
 // A poll: reads the clock and, through the front end's callback, the input. Raises exit_search and returns true
-// when the input asks to stop (a stop taken earlier leaves the deadline at 0), or, once an iteration has
-// completed, when the deadline minus the margin has passed or the node limit is reached (by the nodes of every
-// thread of the search). A first iteration at depth 1 is never cut short by the clock or the node limit (it takes
-// well under a millisecond), so that every answer comes with a score. The margin leaves room for unwinding the
-// tree and is scaled down for small budgets so that a short search still uses most of its time. The deadline is
-// compared after the input was read, since "stop" clears it and "ponderhit" moves it. A helper thread polls only
-// the shared stop flag.
+// when the input asks to stop (a stop taken earlier leaves the deadline at 0) or a helper has published a line of
+// the last depth, or, once an iteration has completed, when the deadline minus the margin has passed or the node
+// limit is reached (by the nodes of every thread of the search). A first iteration at depth 1 is never cut short
+// by the clock or the node limit (it takes well under a millisecond), so that every answer comes with a score. The
+// margin leaves room for unwinding the tree and is scaled down for small budgets so that a short search still uses
+// most of its time. The deadline is compared after the input was read, since "stop" clears it and "ponderhit"
+// moves it. A helper thread polls only the shared stop flag.
 inline bool poll_stops(search_state* s, int margin) {
   if (s->thread_index > 0) return helper_poll_stops(s);
   if (s->shared != nullptr) s->helper_nodes = sum_helper_nodes(*s->shared);
   const int stop = s->poll_input != nullptr ? s->poll_input(s) : 0;
-  if (stop == 1 || s->deadline == 0) {
+  if (stop == 1 || s->deadline == 0 || (s->shared != nullptr && helper_line_at_last_depth(*s->shared))) {
     s->exit_search = 1;
     return true;
   }

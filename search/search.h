@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "core/board.h"
 #include "eval/tapered.h"
 #include "movegen/move.h"
 #include "search/history.h"
+#include "search/smp_tunables.h"
 #include "search/transposition.h"
 #include "search/tunables.h"
 
@@ -40,9 +42,19 @@ class search_pool;  // search/threads.h
 constexpr int MAX_SEARCH_THREADS = 1024;
 constexpr int MAX_HELPERS = MAX_SEARCH_THREADS - 1;
 
+// One root line of a completed iteration: its score, the deepest ply its search reached and its moves.
+struct root_line {
+  int score = 0;
+  int sel_depth = 0;
+  int length = 0;
+  move_entry pv[MAX_PLY];
+};
+
 // What the threads of one search share besides the table. The main thread raises `stop` and publishes its depths
 // and score, the helpers the deepest iteration one of them completed, helper i its node count in
-// helper_nodes[i - 1] at its polls. Relaxed accesses: nothing else is handed over through them.
+// helper_nodes[i - 1] at its polls. Relaxed accesses: nothing else is handed over through them. With
+// search_state::answer_from_deepest_thread the helpers also publish their deepest completed line (see
+// publish_helper_line): the line itself under line_mutex, once per completed iteration and never from a node.
 struct shared_search {
   std::atomic<bool> stop{false};       // every helper leaves its search at its next poll
   std::atomic<int> main_depth{0};      // the main thread's iteration in progress
@@ -50,7 +62,13 @@ struct shared_search {
   std::atomic<int> main_score{0};      // and its score
   std::atomic<int> helper_completed{0};  // the deepest iteration any helper completed (0: none yet)
   int helpers = 0;                       // helpers taking part in the search; set before they start
+  int last_depth = 0;                    // the search's last depth; set before they start
   std::atomic<uint64_t> helper_nodes[MAX_HELPERS];
+  // The deepest line a helper published: its depth (0: none), which the main thread's poll also reads without
+  // the lock, and the line with its score and selective depth.
+  std::mutex line_mutex;
+  std::atomic<int> line_depth{0};
+  root_line line;  // guarded by line_mutex
 };
 
 // Killer tables, indexed by remaining depth (0..65 after the mate-threat extension) or, in the quiescence
@@ -89,14 +107,6 @@ constexpr int NO_STATIC_EVAL = -INF_SCORE;
 // MultiPV: the most root lines a search reports (the "MultiPV" option's maximum; no chess position has more than
 // 218 legal moves).
 constexpr int MAX_MULTIPV = 256;
-
-// One root line of a completed iteration: its score, the deepest ply its search reached and its moves.
-struct root_line {
-  int score = 0;
-  int sel_depth = 0;
-  int length = 0;
-  move_entry pv[MAX_PLY];
-};
 
 // Everything a running search reads and writes besides the position and the constant tables. A front end
 // keeps one for as long as it plays (the console's killers and null-move flags carry over from move to move);
@@ -201,6 +211,10 @@ struct search_state {
   shared_search* shared = nullptr;
   int thread_index = 0;
   uint64_t helper_nodes = 0;
+  // The answer comes from the deepest completed iteration of any thread of the search (see
+  // ANSWER_FROM_DEEPEST_THREAD in search/smp_tunables.h, its default); with MultiPV the main thread's lines stay
+  // the answer. The pool hands it on to the helpers for a search of one line.
+  bool answer_from_deepest_thread = ANSWER_FROM_DEEPEST_THREAD;
 
   // What the front end's input poll has seen or must heed during this search (set before it, read and written by
   // the poll callback; the search itself reads none of them).

@@ -30,3 +30,11 @@ constexpr bool HELPERS_ABANDON_COMPLETED_DEPTHS = true;
 // depth whose results the table already holds is not searched again by the main thread; its answer still comes
 // from its own completed iterations, so it may report fewer depths). false: it searches every depth.
 constexpr bool MAIN_SKIPS_HELPER_DEPTHS = false;
+
+// true: each helper publishes the line of every iteration it completes deeper than any helper line so far, and
+// the answer comes from the deepest completed iteration of any thread: once the helpers have stopped, a helper
+// line deeper than the main thread's last completed iteration is the answer (with one line: the MultiPV lines
+// stay the main thread's), and in a fixed-depth search the main thread stops at its next poll once a helper has
+// completed the last depth. false: the answer is always the main thread's own. The search state's
+// answer_from_deepest_thread starts from this value.
+constexpr bool ANSWER_FROM_DEEPEST_THREAD = false;

@@ -87,6 +87,8 @@ void search_pool::run(helper* h) {
 
 void search_pool::start(search_state* main, const board_data* root, int last_depth) {
   const int n = static_cast<int>(helpers_.size());
+  // No line of an earlier search is ever taken for this one's.
+  shared_.line_depth.store(0, std::memory_order_relaxed);
   if (n == 0) return;
   shared_.stop.store(false, std::memory_order_relaxed);
   shared_.main_depth.store(std::clamp(main->first_depth, 1, last_depth), std::memory_order_relaxed);
@@ -94,6 +96,7 @@ void search_pool::start(search_state* main, const board_data* root, int last_dep
   shared_.main_score.store(0, std::memory_order_relaxed);
   shared_.helper_completed.store(0, std::memory_order_relaxed);
   shared_.helpers = n;
+  shared_.last_depth = last_depth;
   for (int i = 0; i < n; ++i) {
     shared_.helper_nodes[i].store(0, std::memory_order_relaxed);
     helper& h = *helpers_[static_cast<std::size_t>(i)];
@@ -110,6 +113,8 @@ void search_pool::start(search_state* main, const board_data* root, int last_dep
     s.quiescence = main->quiescence;
     s.classic = 0;
     s.aspiration_delta = main->aspiration_delta;
+    // A helper publishes its lines only when one may be the answer: with MultiPV the lines are the main thread's.
+    s.answer_from_deepest_thread = main->answer_from_deepest_thread && main->multipv <= 1;
     s.table = main->table;
     s.root_move_filter_count = main->root_move_filter_count;
     std::copy(main->root_move_filter, main->root_move_filter + std::max(main->root_move_filter_count, 0),
@@ -151,4 +156,26 @@ void search_pool::finish(search_state* main) {
   // Every helper published its final count before it left.
   main->helper_nodes = sum_helper_nodes(shared_);
   main->shared = nullptr;
+}
+
+int search_pool::deepest_helper_line(root_line* out) { return published_helper_line(&shared_, out); }
+
+bool publish_helper_line(shared_search* team, int depth, int score, int sel_depth, const move_entry* pv, int length) {
+  if (length <= 0) return false;
+  const std::lock_guard<std::mutex> lock(team->line_mutex);
+  if (depth <= team->line_depth.load(std::memory_order_relaxed)) return false;
+  root_line& line = team->line;
+  line.score = score;
+  line.sel_depth = sel_depth;
+  line.length = std::min(length, MAX_PLY);
+  std::copy(pv, pv + line.length, line.pv);
+  team->line_depth.store(depth, std::memory_order_relaxed);
+  return true;
+}
+
+int published_helper_line(shared_search* team, root_line* out) {
+  const std::lock_guard<std::mutex> lock(team->line_mutex);
+  const int depth = team->line_depth.load(std::memory_order_relaxed);
+  if (depth > 0) *out = team->line;
+  return depth;
 }

@@ -42,6 +42,9 @@ class search_pool {
   // Raises the stop flag, waits until every helper has left its search, and leaves the helpers' final node sum in
   // main->helper_nodes; main->shared is cleared.
   void finish(search_state* main);
+  // After finish: the deepest line a helper of the last search published into *out (only with the main
+  // thread's answer_from_deepest_thread); returns its depth, 0 when none was published.
+  int deepest_helper_line(root_line* out);
 
  private:
   struct helper;
@@ -56,7 +59,15 @@ class search_pool {
   int busy_ = 0;                  // helpers inside a search
 };
 
+// A helper's completed iteration to `depth`, with its score, selective depth and main line of `length` moves,
+// becomes the line of `team` when it is deeper than the line published there so far: a shallower or equally deep
+// line never replaces it, and a line without a move is never published. Returns true when it did. Any thread may
+// publish at any time (once per completed iteration: it takes a lock).
+bool publish_helper_line(shared_search* team, int depth, int score, int sel_depth, const move_entry* pv, int length);
+// The line published in `team` into *out; returns its depth, 0 (and *out untouched) when none was.
+int published_helper_line(shared_search* team, root_line* out);
+
 // A helper's iterative deepening on its own state `s` (thread_index > 0, shared set) and position: depths chosen
-// by the lead of search/smp_tunables.h, up to last_depth, until the stop flag. Results reach the main thread only
-// through the table.
+// by the lead of search/smp_tunables.h, up to last_depth, until the stop flag. Results reach the main thread
+// through the table and, with answer_from_deepest_thread, as the published line of its deepest iterations.
 void helper_deepening(search_state* s, board_data* p, int last_depth);

@@ -10,7 +10,6 @@
 
 #include "test_search_util.h"
 
-using mivo_test::is_legal;
 using mivo_test::MIDDLEGAME;
 using mivo_test::KIWIPETE;
 using mivo_test::make_pool;
@@ -56,18 +55,7 @@ void expect_sorted_distinct_legal_lines(board_data* b, const multipv_search& r, 
   ASSERT_FALSE(reported.empty());
   for (const std::vector<root_line>& lines : reported) {
     ASSERT_EQ(static_cast<int>(lines.size()), count);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      SCOPED_TRACE(i);
-      ASSERT_GE(lines[i].length, 1);
-      if (i > 0) {
-        EXPECT_LE(lines[i].score, lines[i - 1].score);
-      }
-      for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(same_move(lines[i].pv[0], lines[j].pv[0]));
-      int made = 0;
-      for (; made < lines[i].length && is_legal(b, lines[i].pv[made]); ++made) domove(lines[i].pv[made], b);
-      EXPECT_EQ(made, lines[i].length) << "the line's move " << made << " is not legal";
-      for (; made > 0; --made) undomove(b);
-    }
+    mivo_test::expect_distinct_sorted_legal_lines(b, lines.data(), count);
   }
   ASSERT_EQ(s.pv_lines, count);
   EXPECT_TRUE(same_move(r.best, s.lines[0].pv[0]));

@@ -76,6 +76,24 @@ inline std::unique_ptr<search_state> prepare_search(board_data* b, bool classic 
   return s;
 }
 
+// MultiPV lines of one iteration, `count` of them: each has a move, the first moves are distinct, the scores best
+// first, and every line is legal move by move from `b` (played on it and taken back).
+inline void expect_distinct_sorted_legal_lines(board_data* b, const root_line* lines, int count) {
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    const root_line& l = lines[i];
+    ASSERT_GE(l.length, 1);
+    if (i > 0) {
+      EXPECT_LE(l.score, lines[i - 1].score);
+    }
+    for (int j = 0; j < i; ++j) EXPECT_FALSE(same_move(l.pv[0], lines[j].pv[0]));
+    int made = 0;
+    for (; made < l.length && is_legal(b, l.pv[made]); ++made) domove(l.pv[made], b);
+    EXPECT_EQ(made, l.length) << "the line's move " << made << " is not legal";
+    for (; made > 0; --made) undomove(b);
+  }
+}
+
 struct search_result {
   move_entry best;
   int score;  // score of the last completed iteration
@@ -91,14 +109,17 @@ inline void remember_iteration(search_state*, const board_data*, int depth, int 
 }
 
 // Iterative deepening from depth 1 to `depth` on a fresh state (the classic search when `classic`), with the
-// table `table` (none when null) and the helper threads of `pool` (the search runs alone when null).
+// table `table` (none when null) and the helper threads of `pool` (the search runs alone when null); `configure`,
+// when given, sets what else the test wants of the state before the search starts.
 inline search_result search_to_depth(board_data* b, int depth, bool classic = false, search_pool* pool = nullptr,
-                                     transposition_table* table = nullptr) {
+                                     transposition_table* table = nullptr,
+                                     void (*configure)(search_state* s) = nullptr) {
   auto s = prepare_search(b, classic);
   s->first_depth = 1;
   s->last_depth = depth;
   s->pool = pool;
   s->table = table;
+  if (configure != nullptr) configure(s.get());
   last_score = 0;
   last_depth = 0;
   const move_entry best = iterative_deepening(s.get(), b, true, remember_iteration);

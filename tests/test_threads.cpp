@@ -1,10 +1,14 @@
-// Lazy SMP: searches with helper threads give legal answers and lines and exact mates, stop with the main thread,
-// count every thread's nodes against a node limit, survive pool resizes and table clears between searches, leave
-// one thread and the classic search node for node as they were; and the shared table stays consistent under
-// concurrent stores and probes.
+// Lazy SMP: searches with helper threads give legal answers and lines and exact mates, whether the answer comes
+// from the main thread or from the deepest thread, stop with the main thread, count every thread's nodes against
+// a node limit, survive pool resizes and table clears between searches, leave one thread and the classic search
+// node for node as they were; a helper line answers only when it is the deepest and only with one line; and the
+// shared table stays consistent under concurrent stores and probes.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "core/clock.h"
 #include "test_search_util.h"
 
+using mivo_test::expect_distinct_sorted_legal_lines;
 using mivo_test::is_legal;
 using mivo_test::MIDDLEGAME;
 using mivo_test::KIWIPETE;
@@ -26,35 +31,66 @@ namespace {
 
 constexpr const char* ROOK_ENDGAME = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";
 
+// Where the answer of a threaded search comes from: the main thread's own last completed iteration, or the
+// deepest iteration any thread completed.
+void answer_from_main(search_state* s) { s->answer_from_deepest_thread = false; }
+void answer_from_deepest(search_state* s) { s->answer_from_deepest_thread = true; }
+
+// Threads of a search and where its answer comes from.
+struct thread_setup {
+  int threads;
+  void (*answer_from)(search_state* s);
+};
+constexpr thread_setup THREAD_SETUPS[] = {
+    {2, answer_from_main}, {4, answer_from_main}, {8, answer_from_main}, {2, answer_from_deepest},
+    {4, answer_from_deepest},
+};
+
+std::string describe(const thread_setup& t) {
+  return std::to_string(t.threads) + " threads, answer from the " +
+         (t.answer_from == answer_from_deepest ? "deepest thread" : "main thread");
+}
+
+// The answer is a legal move heading the main line in pv row 0, every move of which is legal where it stands;
+// that line and its score are the ones of the last iteration reported (line 0 and the reported score).
+void expect_answer_is_the_reported_line(board_data* b, const mivo_test::search_result& r) {
+  const search_state& s = *r.state;
+  const ply_data& root = s.plies[0];
+  EXPECT_TRUE(is_legal(b, r.best));
+  ASSERT_GE(root.pv_length, 1);
+  EXPECT_TRUE(same_move(root.pv[0], r.best));
+  play_main_line(b, &s, [](board_data*) {});
+  EXPECT_EQ(r.score, s.score);
+  ASSERT_EQ(s.lines[0].length, root.pv_length);
+  for (int i = 0; i < root.pv_length; ++i) EXPECT_TRUE(same_move(s.lines[0].pv[i], root.pv[i])) << "move " << i;
+}
+
 // ---- Answers and lines ----
 
-// With 2, 4 and 8 threads the answer is a legal move heading the main line of the last completed iteration, every
-// move of that line legal where it stands, and the helpers did search (not necessarily in every short search: a
-// helper that the system starts late may find the search over).
+// With 2, 4 and 8 threads answering from the main thread, and 2 and 4 answering from the deepest thread, the answer
+// is a legal move heading the main line of the last depth, every move of that line legal where it stands; and the
+// helpers did search (not necessarily in every short search: a helper that the system starts late may find the
+// search over).
 TEST(Threads, AnswerAndMainLineAreLegal) {
-  for (const int threads : {2, 4, 8}) {
-    const auto pool = make_pool(threads);
+  for (const thread_setup& setup_case : THREAD_SETUPS) {
+    const auto pool = make_pool(setup_case.threads);
     uint64_t helper_nodes = 0;
     for (const char* fen : {KIWIPETE, MIDDLEGAME, ROOK_ENDGAME}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads: " + fen);
+      SCOPED_TRACE(describe(setup_case) + ": " + fen);
       const auto table = make_table();
       board_data b = setup(fen);
-      const auto r = search_to_depth(&b, 9, false, pool.get(), table.get());
+      const auto r = search_to_depth(&b, 9, false, pool.get(), table.get(), setup_case.answer_from);
       EXPECT_EQ(r.depth, 9);
-      EXPECT_TRUE(is_legal(&b, r.best));
-      const ply_data& root = r.state->plies[0];
-      ASSERT_GE(root.pv_length, 1);
-      EXPECT_TRUE(same_move(root.pv[0], r.best));
-      play_main_line(&b, r.state.get(), [](board_data*) {});
+      expect_answer_is_the_reported_line(&b, r);
       EXPECT_EQ(r.state->shared, nullptr);
       helper_nodes += r.state->helper_nodes;
     }
-    EXPECT_GT(helper_nodes, 0u) << threads << " threads";
+    EXPECT_GT(helper_nodes, 0u) << describe(setup_case);
   }
 }
 
-// Mates found by the main thread with their exact distance, the line being the mate itself, while the helpers
-// store their own results of the same tree in the shared table.
+// Mates found with their exact distance, the line being the mate itself, while the helpers store their own
+// results of the same tree in the shared table (and, answering from the deepest thread, publish their lines).
 TEST(Threads, FindsMatesWithTheirExactDistance) {
   struct mate_case {
     const char* fen;
@@ -66,13 +102,13 @@ TEST(Threads, FindsMatesWithTheirExactDistance) {
       {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", 3},
       {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 3},
   };
-  for (const int threads : {2, 4, 8}) {
-    const auto pool = make_pool(threads);
+  for (const thread_setup& setup_case : THREAD_SETUPS) {
+    const auto pool = make_pool(setup_case.threads);
     for (const mate_case& c : cases) {
-      SCOPED_TRACE(std::to_string(threads) + " threads: " + c.fen);
+      SCOPED_TRACE(describe(setup_case) + ": " + c.fen);
       const auto table = make_table();
       board_data b = setup(c.fen);
-      const auto r = search_to_depth(&b, 2 * c.moves - 1 + 3, false, pool.get(), table.get());
+      const auto r = search_to_depth(&b, 2 * c.moves - 1 + 3, false, pool.get(), table.get(), setup_case.answer_from);
       EXPECT_EQ(r.score, MATE_VALUE - (2 * c.moves - 1));
       EXPECT_EQ(r.state->plies[0].pv_length, 2 * c.moves - 1);
       play_main_line(&b, r.state.get(), [](board_data* end) {
@@ -80,6 +116,104 @@ TEST(Threads, FindsMatesWithTheirExactDistance) {
         EXPECT_EQ(in_check(end), 1);
       });
     }
+  }
+}
+
+// ---- The answer from the deepest thread ----
+
+// Holds the main thread at its polls until a helper has published a line of the search's last depth, so that a
+// helper completes it first. Bounded, so that a helper that never publishes fails the test instead of hanging it.
+int hold_main_thread_until_a_helper_completes(search_state* s) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (s->shared->line_depth.load() < s->shared->last_depth && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 0;
+}
+
+// A helper that completes the last depth of a fixed-depth search before the main thread ends the search at the
+// main thread's next poll, and its line is the answer: reported at the last depth, with its score, legal move by
+// move. The main thread polls at its first node and is held there, so it completes no iteration of its own.
+TEST(Threads, HelperCompletingTheLastDepthEndsTheSearchAndAnswers) {
+  constexpr int DEPTH = 7;
+  for (const int threads : {2, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const auto pool = make_pool(threads);
+    const auto table = make_table();
+    board_data b = setup(MIDDLEGAME);
+    const auto r = search_to_depth(&b, DEPTH, false, pool.get(), table.get(), [](search_state* s) {
+      s->answer_from_deepest_thread = true;
+      s->poll_input = hold_main_thread_until_a_helper_completes;
+      s->checknodes = -1;
+    });
+    EXPECT_EQ(r.state->exit_search, 1);
+    EXPECT_EQ(r.state->iterations_completed, 0);
+    EXPECT_EQ(r.depth, DEPTH);
+    expect_answer_is_the_reported_line(&b, r);
+  }
+}
+
+// Answering from the deepest thread, MultiPV lines stay the main thread's: every line of the last depth, distinct
+// first moves, legal move by move, best first, the best one the answer and the reported line.
+TEST(Threads, MultiPvLinesStayTheMainThreads) {
+  constexpr int LINES = 3;
+  for (const int threads : {2, 4}) {
+    const auto pool = make_pool(threads);
+    for (const char* fen : {KIWIPETE, MIDDLEGAME}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads: " + fen);
+      const auto table = make_table();
+      board_data b = setup(fen);
+      const auto r = search_to_depth(&b, 8, false, pool.get(), table.get(), [](search_state* s) {
+        s->answer_from_deepest_thread = true;
+        s->multipv = LINES;
+      });
+      EXPECT_EQ(r.depth, 8);
+      const search_state& s = *r.state;
+      ASSERT_EQ(s.pv_lines, LINES);
+      expect_distinct_sorted_legal_lines(&b, s.lines, LINES);
+      expect_answer_is_the_reported_line(&b, r);
+    }
+  }
+}
+
+// The published helper line is the deepest one: a shallower or equally deep line, or one without a move, never
+// replaces it; a deeper one always does.
+TEST(Threads, PublishedHelperLineIsTheDeepest) {
+  struct publish_case {
+    int depth;
+    int length;
+    bool taken;
+  };
+  const publish_case cases[] = {
+      {5, 4, true}, {3, 6, false}, {5, 2, false}, {7, 5, true}, {9, 0, false}, {6, 3, false}, {8, 1, true},
+  };
+  // Each case's line: its moves, score and selective depth derived from its index, so that every line differs.
+  const auto line_of = [](int index, int length) {
+    root_line l;
+    l.score = 100 * index - 250;
+    l.sel_depth = 10 + index;
+    l.length = length;
+    for (int i = 0; i < length; ++i)
+      l.pv[i] = move_entry{static_cast<int16_t>(A1 + index), static_cast<int16_t>(A8 + i), 0, 0, KIND_NORMAL};
+    return l;
+  };
+  const auto team = std::make_unique<shared_search>();
+  root_line out;
+  EXPECT_EQ(published_helper_line(team.get(), &out), 0);
+  int deepest = -1;  // the case whose line stands
+  for (int index = 0; index < static_cast<int>(std::size(cases)); ++index) {
+    const publish_case& c = cases[index];
+    SCOPED_TRACE(index);
+    const root_line line = line_of(index, c.length);
+    EXPECT_EQ(publish_helper_line(team.get(), c.depth, line.score, line.sel_depth, line.pv, line.length), c.taken);
+    if (c.taken) deepest = index;
+    ASSERT_GE(deepest, 0);
+    const root_line expected = line_of(deepest, cases[deepest].length);
+    EXPECT_EQ(published_helper_line(team.get(), &out), cases[deepest].depth);
+    EXPECT_EQ(team->line_depth.load(), cases[deepest].depth);
+    EXPECT_EQ(out.score, expected.score);
+    EXPECT_EQ(out.sel_depth, expected.sel_depth);
+    ASSERT_EQ(out.length, expected.length);
+    for (int i = 0; i < out.length; ++i) EXPECT_TRUE(same_move(out.pv[i], expected.pv[i])) << "move " << i;
   }
 }
 
