@@ -330,9 +330,12 @@ TEST(Search, StoppedAtOnceStillAnswersALegalMove) {
       EXPECT_EQ(s->plies[0].pv[0].to, best.to);
     }
   }
-  // From the start position that is the first move of the search order, e2-e4.
+  // The classic search stopped at once answers the first move of its search order, from the start position e2-e4
+  // (its piece-square ordering is fixed; the selective search's answer is the best of the root moves it finished
+  // before the poll, which the evaluation's weights decide).
   board_data b = setup(START);
   const auto s = prepare_search(&b);
+  s->classic = 1;
   s->deadline = 0;
   s->checknodes = 0;
   s->last_depth = 8;
