@@ -10,17 +10,14 @@ sum of the N-thread times; the nodes ratio says how much more the threads search
 """
 
 import argparse
+import os
 import subprocess
+import sys
 import time
 
 # The positions of scripts/depth_table.py: the start position and four others of different character.
-POSITIONS = [
-    ("start position", "startpos"),
-    ("open Italian", "fen r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3"),
-    ("middlegame", "fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10"),
-    ("queen's gambit structure", "fen r2q1rk1/pp2bppp/2n1pn2/3p4/3P4/2NBPN2/PP3PPP/R2QK2R w KQ - 0 9"),
-    ("rook endgame", "fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"),
-]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from depth_table import POSITIONS  # noqa: E402
 
 
 def timed_search(engine, position, depth, options):
