@@ -236,8 +236,9 @@ void search_split_moves(search_state* s, board_data* p, split_point* sp) {
   }
 }
 
-// A search below a split point was cut short by a cut-off at `ended` (its own split point, left now): the thread
-// goes on, unless the search stops or a split point it still works for above was cut off too.
+// A thread's search below a split point it has just left was cut short by a cut-off there: the thread goes on,
+// unless the search stops or `still_working_for` (a split point it still works for) or one above it was cut off
+// too, which its caller must see.
 void resume_after_cut_off(search_state* s, const split_point* still_working_for) {
   if (s->exit_search != 0 && !s->shared->stop.load(std::memory_order_relaxed) && !split_cut_off(still_working_for))
     s->exit_search = 0;
