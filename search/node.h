@@ -70,23 +70,26 @@ inline bool helper_line_at_last_depth(const shared_search& team) {
 // most of its time. The deadline is compared after the input was read, since "stop" clears it and "ponderhit"
 // moves it. A stop of the main thread raises the helpers' stop flag at once (with work splitting they search
 // the main thread's nodes, which cannot finish without them). A helper thread polls only the shared stop flag.
+// The main thread's search stops: its own nodes unwind, and every helper leaves at its next poll.
+inline bool stop_main_search(search_state* s) {
+  s->exit_search = 1;
+  if (s->shared != nullptr) s->shared->stop.store(true, std::memory_order_relaxed);
+  return true;
+}
+
 inline bool poll_stops(search_state* s, int margin) {
   if (s->thread_index > 0) return helper_poll_stops(s);
   if (s->shared != nullptr) s->helper_nodes = sum_helper_nodes(*s->shared);
   const int stop = s->poll_input != nullptr ? s->poll_input(s) : 0;
   if (stop == 1 || s->deadline == 0 || (s->shared != nullptr && helper_line_at_last_depth(*s->shared))) {
-    s->exit_search = 1;
-    if (s->shared != nullptr) s->shared->stop.store(true, std::memory_order_relaxed);
-    return true;
+    return stop_main_search(s);
   }
   if (s->iterations_completed == 0 && s->search_depth <= 1) return false;
   const uint64_t now = now_ms();
   const uint64_t budget = s->deadline > s->start_time ? s->deadline - s->start_time : 0;
   const uint64_t scaled_margin = std::min<uint64_t>(static_cast<uint64_t>(margin), budget / POLL_MARGIN_DIVISOR);
   if (now + scaled_margin > s->deadline || (s->node_limit != 0 && total_nodes(s) >= s->node_limit)) {
-    s->exit_search = 1;
-    if (s->shared != nullptr) s->shared->stop.store(true, std::memory_order_relaxed);
-    return true;
+    return stop_main_search(s);
   }
   return false;
 }
@@ -94,7 +97,9 @@ inline bool poll_stops(search_state* s, int margin) {
 // The key holds no fifty-move counter, so a table result is stored and used only where the rule cannot reach a
 // draw within the depth of its search: a result found near the rule may hide a draw that a position far from it
 // does not have, and the other way round.
-inline bool fifty_rule_out_of_reach(const board_data* p, int depth) { return p->fifty + depth < FIFTY_MOVE_DRAW_PLIES; }
+inline bool fifty_rule_out_of_reach(const board_data* p, int depth) {
+  return p->fifty + depth < FIFTY_MOVE_DRAW_PLIES;
+}
 
 // What every root does before it lists its moves: a fresh main line and root bookkeeping (kept by the roots of
 // the later MultiPV lines), a poll that does not count the root as a node, the selective depth and the periodic

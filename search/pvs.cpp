@@ -144,9 +144,6 @@ int search_later_move(search_state* s, board_data* p, int alpha, int beta, int n
   return v;
 }
 
-// The quiet moves of a node that were searched without causing a cut-off; they lose history when a later quiet
-// move refutes the position. Quiet moves beyond this many keep their history.
-constexpr int QUIETS_KEPT = 64;
 
 // ---- Work splitting (search/split.h) ----
 
@@ -232,7 +229,7 @@ void search_split_moves(search_state* s, board_data* p, split_point* sp) {
         sp->alpha = v;
       }
     }
-    if (quiet && sp->n_tried < SPLIT_QUIETS_KEPT) sp->quiets_tried[sp->n_tried++] = m;
+    if (quiet && sp->n_tried < QUIETS_KEPT) sp->quiets_tried[sp->n_tried++] = m;
   }
 }
 
@@ -342,7 +339,7 @@ bool split_node(search_state* s, board_data* p, int ply, int i, int n, int depth
     sp.moves[sp.n] = pick_next(here, n, j);
     sp.scores[sp.n++] = here.move_score[j];
   }
-  sp.n_tried = std::min(*n_tried, SPLIT_QUIETS_KEPT);
+  sp.n_tried = *n_tried;
   std::copy(quiets_tried, quiets_tried + sp.n_tried, sp.quiets_tried);
   sp.workers = 1;
   {
@@ -392,7 +389,7 @@ bool split_node(search_state* s, board_data* p, int ply, int i, int n, int depth
     for (int j = 0; j < sp.pv_length && ply + j < MAX_PLY; ++j) here.pv[ply + j] = sp.pv[j];
     here.pv_length = std::min(ply + sp.pv_length, MAX_PLY);
   }
-  *n_tried = std::min(sp.n_tried, QUIETS_KEPT);
+  *n_tried = sp.n_tried;
   std::copy(sp.quiets_tried, sp.quiets_tried + *n_tried, quiets_tried);
   return true;
 }

@@ -60,10 +60,10 @@ struct split_point;
 constexpr int MAX_ACTIVE_SPLITS = 256;
 
 struct shared_search {
-  std::atomic<bool> stop{false};         // every helper leaves its search at its next poll
-  std::atomic<int> main_depth{0};        // the main thread's iteration in progress
-  std::atomic<int> main_completed{0};    // the main thread's deepest completed iteration (0: none yet)
-  std::atomic<int> main_score{0};        // and its score
+  std::atomic<bool> stop{false};       // every helper leaves its search at its next poll
+  std::atomic<int> main_depth{0};      // the main thread's iteration in progress
+  std::atomic<int> main_completed{0};  // the main thread's deepest completed iteration (0: none yet)
+  std::atomic<int> main_score{0};      // and its score
   std::atomic<int> helper_completed{0};  // the deepest iteration any helper completed (0: none yet)
   int helpers = 0;                       // helpers taking part in the search; set before they start
   int last_depth = 0;                    // the search's last depth; set before they start
@@ -160,8 +160,8 @@ struct search_state {
   // move times, depth, node and mate searches, pondering before "ponderhit", the classic search).
   uint64_t soft_start = 0;
   uint64_t soft_window = 0;
-  uint64_t ponderhit_soft = 0;  // the soft window granted at "ponderhit"
-  int first_depth = 1;          // iterative deepening runs first_depth .. last_depth
+  uint64_t ponderhit_soft = 0;          // the soft window granted at "ponderhit"
+  int first_depth = 1;                  // iterative deepening runs first_depth .. last_depth
   int last_depth = MAX_PLY;
   // "go mate N": iterative deepening ends after an iteration that proves a mate in at most this many moves for
   // the side to move; 0 = no such limit.

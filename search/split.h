@@ -16,8 +16,9 @@
 #include "movegen/move.h"
 #include "search/search.h"
 
-// Quiet moves of a split point kept for the history malus of a later quiet cut-off.
-constexpr int SPLIT_QUIETS_KEPT = 64;
+// The quiet moves of a node (split or not) that were searched without causing a cut-off; they lose history when a
+// later quiet move refutes the position. Quiet moves beyond this many keep their history.
+constexpr int QUIETS_KEPT = 64;
 
 struct split_point {
   split_point* parent = nullptr;  // the split point the master was searching for when it split (nullptr: none)
@@ -43,7 +44,7 @@ struct split_point {
   move_entry moves[MAX_MOVES];
   int scores[MAX_MOVES];
   int n_tried = 0;
-  move_entry quiets_tried[SPLIT_QUIETS_KEPT];
+  move_entry quiets_tried[QUIETS_KEPT];
   int workers = 0;  // threads searching here, the master included
 
   // Raised by the thread whose move cut the node off.
