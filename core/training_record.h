@@ -18,6 +18,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "core/board.h"
+
 static_assert(std::endian::native == std::endian::little, "training records are stored little-endian");
 
 struct training_record {
@@ -66,4 +68,24 @@ constexpr void unpack_training_board(const training_record& r, uint8_t (&board)[
     board[sq] = n < 32 ? static_cast<uint8_t>((r.pieces[n / 2] >> ((n % 2) * 4)) & 15) : 0;
     ++n;
   }
+}
+
+// The record of a position: its pieces, side to move and counters, with the search's score (centipawns, White's
+// view, clamped to the int16 range) and the game's result (TRAINING_WHITE_LOST, TRAINING_DRAW, TRAINING_WHITE_WON).
+inline training_record training_record_of(const board_data* p, int white_score, uint8_t result, bool chess960) {
+  uint8_t squares[64] = {};
+  for (int side = 0; side < 2; ++side)
+    for (int kind = PAWN; kind <= KING; ++kind)
+      for (uint64_t set = p->pieces[side][kind]; set != 0; set &= set - 1)
+        squares[std::countr_zero(set)] = training_piece(kind, side == 1);
+  training_record r;
+  pack_training_board(squares, &r);
+  r.score = static_cast<int16_t>(white_score < -32767 ? -32767 : white_score > 32767 ? 32767 : white_score);
+  r.result = result;
+  r.side_to_move = p->color == WHITE ? 0 : 1;
+  r.fifty = static_cast<uint8_t>(p->fifty < 255 ? p->fifty : 255);
+  r.flags = chess960 ? TRAINING_FLAG_CHESS960 : 0;
+  const int fullmove = (p->halfmove_nr + 1) / 2;
+  r.fullmove = static_cast<uint16_t>(fullmove < 1 ? 1 : fullmove > 65535 ? 65535 : fullmove);
+  return r;
 }
