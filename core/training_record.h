@@ -45,27 +45,27 @@ constexpr bool training_piece_black(uint8_t nibble) { return (nibble & 8) != 0; 
 
 // Fills occupancy and pieces from a board of 64 nibbles (index = square, a1 = 0; 0 for an empty square).
 // Returns false, leaving the record's pieces unspecified, when the board holds more than 32 pieces.
-constexpr bool pack_training_board(const uint8_t (&board)[64], training_record* r) {
+constexpr bool pack_training_board(const uint8_t (&squares)[64], training_record* r) {
   r->occupancy = 0;
   for (uint8_t& b : r->pieces) b = 0;
   int n = 0;
   for (int sq = 0; sq < 64; ++sq) {
-    if (board[sq] == 0) continue;
+    if (squares[sq] == 0) continue;
     if (n == 32) return false;
     r->occupancy |= uint64_t{1} << sq;
-    r->pieces[n / 2] |= static_cast<uint8_t>((board[sq] & 15) << ((n % 2) * 4));
+    r->pieces[n / 2] |= static_cast<uint8_t>((squares[sq] & 15) << ((n % 2) * 4));
     ++n;
   }
   return true;
 }
 
 // The board of 64 nibbles a record holds (the inverse of pack_training_board).
-constexpr void unpack_training_board(const training_record& r, uint8_t (&board)[64]) {
+constexpr void unpack_training_board(const training_record& r, uint8_t (&squares)[64]) {
   int n = 0;
   for (int sq = 0; sq < 64; ++sq) {
-    board[sq] = 0;
+    squares[sq] = 0;
     if ((r.occupancy >> sq & 1) == 0) continue;
-    board[sq] = n < 32 ? static_cast<uint8_t>((r.pieces[n / 2] >> ((n % 2) * 4)) & 15) : 0;
+    squares[sq] = n < 32 ? static_cast<uint8_t>((r.pieces[n / 2] >> ((n % 2) * 4)) & 15) : 0;
     ++n;
   }
 }
