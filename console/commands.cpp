@@ -15,7 +15,6 @@
 #include "movegen/fen.h"
 #include "movegen/makemove.h"
 #include "movegen/notation.h"
-#include "uci/config.h"
 #include "uci/input.h"
 #include "uci/log.h"
 #include "uci/options.h"
@@ -38,7 +37,7 @@ std::string first_word(const std::string& line) {
 void cmd_quit(board_data*, const std::string&) {}
 
 // The UCI driver keeps its own position; the program ends when it returns.
-void cmd_uci(board_data*, const std::string&) { uci(); }
+void cmd_uci(board_data*, const std::string&) { uci(&console_settings()); }
 
 void cmd_date(board_data*, const std::string&) {
   const std::time_t now = std::time(nullptr);
@@ -102,7 +101,9 @@ void cmd_info(board_data* p, const std::string&) {
 }
 
 void cmd_new(board_data* p, const std::string&) {
+  const int chess960 = p->chess960;  // a new game of the variant being played
   init(p, p->history);
+  p->chess960 = chess960;
   fenread(p, START_FEN);
   reset_sort_ply(p);
   tt_clear(&engine_table());  // a new game: nothing of the last one is kept
@@ -124,13 +125,13 @@ void cmd_help(board_data*, const std::string&) { help_info(); }
 
 // "setoption name UCI_Chess960 value true|false": switches Chess960 castling for the console, so that Chess960
 // positions can be set up, played and counted here as under UCI. Other options belong to the UCI driver.
-void cmd_setoption(board_data*, const std::string& line) {
+void cmd_setoption(board_data* p, const std::string& line) {
   std::vector<std::string> words;
   std::string_view rest = line;
   for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) words.emplace_back(word);
   if (words.size() == 5 && words[1] == "name" && words[2] == "UCI_Chess960" && words[3] == "value" &&
       (words[4] == "true" || words[4] == "false")) {
-    chess960_mode = words[4] == "true" ? 1 : 0;
+    console_settings().chess960 = p->chess960 = words[4] == "true" ? 1 : 0;
     std::printf("\nUCI_Chess960: %s\n", words[4].c_str());
   } else {
     std::printf("\nthe console knows only: setoption name UCI_Chess960 value true|false\n");
@@ -233,7 +234,8 @@ void help_info() {
   std::printf("\n");
 }
 
-int console_loop(board_data* p) {
+int console_loop(board_data* p, engine_settings* settings) {
+  set_console_settings(settings);
   std::string line;
   for (;;) {
     std::printf("\nmivo: ");
@@ -241,7 +243,7 @@ int console_loop(board_data* p) {
     // The line is text: a NUL byte ends it.
     if (const std::size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
     const std::string word = first_word(line);
-    if (logging == 1) log_console_command(word);
+    log_console_command(word);
     if (word.empty()) continue;
 
     const console_command* found = nullptr;

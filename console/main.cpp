@@ -3,27 +3,27 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "console/console.h"
 #include "console/play.h"
 #include "core/board.h"
+#include "core/text.h"
 #include "core/version.h"
 #include "eval/position.h"
 #include "movegen/attack.h"
 #include "movegen/fen.h"
 #include "movegen/hash.h"
-#include "core/text.h"
 #include "movegen/makemove.h"
 #include "search/benchmark.h"
 #include "search/datagen.h"
-#include "search/transposition.h"
 #include "search/search.h"
+#include "search/transposition.h"
 #include "uci/config.h"
-#include "uci/log.h"
 #include "uci/engine_book.h"
+#include "uci/log.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/timectl.h"
@@ -64,10 +64,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 #endif
 
-  // 1. Global defaults.
-  chess960_mode = 0;
-  null_move_reduction = 1;
-  quiescence_search = 1;
+  // 1. The engine's settings at their defaults: the configuration file, the options and the console's commands
+  // write this one object, which main hands to the console (and the console to the UCI driver).
+  engine_settings settings;
 
   // 2. The console position, set up before the keys exist (its key is recomputed below).
   // Its move history lives as long as main.
@@ -89,33 +88,31 @@ int main(int argc, char** argv) {
   std::printf(" - Zentrik\n");
   std::printf("a chess engine for standard chess and Chess960, by the Mivo authors\n");
 
-  // 5. Log defaults and piece values, before the configuration file may change them.
-  log_file = "Mivo.log";
-  logging = 1;
+  // 5. Piece values at their defaults, before the configuration file may change them.
   value_piece = default_value_piece;
 
   // 6. Configuration file, the transposition table of the size it asks for (the default size when the machine
   // cannot hold that one) and the search threads it asks for.
-  config();
-  if (!resize_engine_table(hash_size)) {
-    hash_size = DEFAULT_HASH_MB;
-    if (!resize_engine_table(hash_size)) hash_size = 0;
+  config(&settings);
+  if (!resize_engine_table(settings.hash_mb)) {
+    settings.hash_mb = DEFAULT_HASH_MB;
+    if (!resize_engine_table(settings.hash_mb)) settings.hash_mb = 0;
   }
-  resize_engine_pool(search_threads);
-  search_threads = engine_pool().threads();
-  load_engine_book();
+  resize_engine_pool(settings.threads);
+  settings.threads = engine_pool().threads();
+  load_engine_book(settings);
 
   // 7. Protocol log, stamped with the start-up time in UTC.
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
   std::printf("\n");
-  if (logging == 1) open_log(utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  open_log(&settings, utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
 
   // 8. Every character written reaches the other side at once. (Standard input is never read through stdio:
   // one buffered reader of the descriptor serves the loops and the search's poll alike.)
   std::fflush(stdout);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
 
-  return console_loop(&position);
+  return console_loop(&position, &settings);
 }

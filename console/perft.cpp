@@ -251,6 +251,7 @@ void cmd_testmovegen(board_data* p, const std::string& line) {
     // counted, and the console position keeps the last good one.
     board_data scratch = *p;
     init(&scratch, p->history);
+    scratch.chess960 = p->chess960;
     const std::string refusal = fen_setup(&scratch, text);
     std::fprintf(log, "\n\nfen: %s", text.c_str());
     if (!refusal.empty()) {

@@ -17,7 +17,6 @@
 #include "movegen/notation.h"
 #include "search/iterate.h"
 #include "search/search.h"
-#include "uci/config.h"
 #include "uci/engine_book.h"
 #include "uci/options.h"
 #include "uci/output.h"
@@ -51,6 +50,7 @@ struct console_state {
   // The console position's move count when the search ply was last 0 (set-up or search): "sort" rates with the
   // killers of the distance from there.
   int sort_ply_base = 0;
+  engine_settings* settings = nullptr;  // the front end's settings (set_console_settings)
 };
 
 console_state& console() {
@@ -231,6 +231,10 @@ void prepare_poll(search_state* s, int stop_when_input_ends) {
 
 search_state& console_search() { return console().search; }
 
+void set_console_settings(engine_settings* settings) { console().settings = settings; }
+
+engine_settings& console_settings() { return *console().settings; }
+
 void reset_console_limits() { console().answer_depth = 64; }
 
 void engine_answer(board_data* p) {
@@ -240,9 +244,10 @@ void engine_answer(board_data* p) {
   s->start_time = now_ms();
   s->checknodes = ANSWER_FIRST_POLL;
   s->deadline = s->start_time + s->budget;
-  s->null_move_reduction = null_move_reduction;
-  s->quiescence = quiescence_search;
-  s->classic = classic_mode;
+  const engine_settings& options = console_settings();
+  s->null_move_reduction = options.null_move_reduction;
+  s->quiescence = options.quiescence;
+  s->classic = options.classic;
   s->multipv = 1;
   state(p);
   s->nodes = 0;
@@ -262,7 +267,7 @@ void engine_answer(board_data* p) {
 
   move_entry best = list[0];
   move_entry book_move{}, book_reply{};
-  if (book_answer(p, &book_move, &book_reply)) {
+  if (book_answer(console_settings(), p, &book_move, &book_reply)) {
     best = book_move;
     std::printf("\nbook move");
   } else if (console().answer_depth > 1) {
@@ -327,7 +332,7 @@ void cmd_sd(board_data*, const std::string& line) {
 void cmd_multipv(board_data*, const std::string& line) {
   int n = 0;
   if (read_number_argument(line, &n) && n >= 1 && n <= MAX_MULTIPV) {
-    multi_pv = n;
+    console_settings().multipv = n;
     std::printf("\nanalyze shows %d lines\n", n);
     return;
   }
@@ -338,8 +343,8 @@ void cmd_threads(board_data*, const std::string& line) {
   int n = 0;
   if (read_number_argument(line, &n) && n >= 1 && n <= MAX_SEARCH_THREADS) {
     resize_engine_pool(n);
-    search_threads = engine_pool().threads();
-    std::printf("\nsearching with %d threads\n", search_threads);
+    console_settings().threads = engine_pool().threads();
+    std::printf("\nsearching with %d threads\n", console_settings().threads);
     return;
   }
   std::printf("\nnumber of threads out of bounds, valid values: 1-%d", MAX_SEARCH_THREADS);
@@ -362,10 +367,11 @@ void cmd_analyze(board_data* p, const std::string&) {
   s->checknodes = ANALYSIS_FIRST_POLL;
   s->nodes = 0;
   s->exit_search = 0;
-  s->null_move_reduction = null_move_reduction;
-  s->quiescence = quiescence_search;
-  s->classic = classic_mode;
-  s->multipv = multi_pv;
+  const engine_settings& options = console_settings();
+  s->null_move_reduction = options.null_move_reduction;
+  s->quiescence = options.quiescence;
+  s->classic = options.classic;
+  s->multipv = options.multipv;
 
   move_list list;
   const int n = makemovelist(p, list);

@@ -6,11 +6,15 @@
 
 #include "core/board.h"
 #include "search/search.h"
+#include "uci/settings.h"
 
 // The console's search state, made on first use and kept for the whole session: its killers and null-move flags
 // carry over from one answer to the next, "st" / "sd" set its budget, and its poll flags tell the command loop
 // that "quit" arrived during a search.
 search_state& console_search();
+// The settings the console plays and analyses with: the front end's object, handed over by console_loop.
+void set_console_settings(engine_settings* settings);
+engine_settings& console_settings();
 // Back to the console's start-up limits (the depth limit that "sd" sets): for harnesses that run many sessions
 // in one process.
 void reset_console_limits();

@@ -101,6 +101,10 @@ struct board_data {
   // Square sets of the pieces (bit 0 = a1, bit 1 = b1, ..., bit 63 = h8) by side ([0] white, [1] black) and kind
   // (1 pawn .. 6 king; 0 every piece of the side). Kept by make and unmake, set from the board by the FEN reader.
   uint64_t pieces[2][KING + 1];
+  // 1 for a Chess960 game: the FEN reader takes castling letters as rook files, the generator writes castling as
+  // the king taking its own rook. 0 from init(); set by the owner of the record before a FEN is read; kept by the
+  // reader, by make and unmake, and by copies.
+  int chess960;
 };
 
 // The empty board template: BORDER on every border square, EMPTY on the playing squares.
@@ -119,6 +123,3 @@ constexpr int KING_VALUE = 9999999;
 inline constexpr std::array<int, 15> default_value_piece = {0,   -KING_VALUE, -900, -500, -325, -300,       -100, 0,
                                                             100, 300,         325,  500,  900,  KING_VALUE, 0};
 inline std::array<int, 15> value_piece = default_value_piece;
-
-// Chess960 mode (castling letters as rook files, castling written king square then rook square).
-inline int chess960_mode = 0;

@@ -29,6 +29,7 @@ void init(board_data* p, history_entry* history) {
   p->fifty = 0;
   p->null_floor = 0;
   p->color = WHITE;
+  p->chess960 = 0;
 }
 
 void state(board_data* p) {

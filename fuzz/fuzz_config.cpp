@@ -33,20 +33,19 @@ struct settings {
   bool operator==(const settings&) const = default;
 };
 
+// The settings object config() writes.
+engine_settings config_settings;
+
 settings read_settings() {
-  return {value_piece, null_move_reduction, logging, own_book, book_depth, hash_size, log_file, search_threads};
+  const engine_settings& e = config_settings;
+  return {value_piece, e.null_move_reduction, e.logging, e.own_book, e.book_depth, e.hash_mb, e.log_file, e.threads};
 }
 
 // The values main() sets before it reads the configuration.
 void reset_settings() {
   value_piece = default_value_piece;
-  null_move_reduction = 1;
-  logging = 1;
-  own_book = 0;
-  book_depth = 0;
-  hash_size = 0;
-  log_file = "Mivo.log";
-  search_threads = 1;
+  config_settings = engine_settings{};
+  config_settings.hash_mb = 0;
 }
 
 void write_config_file(const uint8_t* data, size_t size) {
@@ -90,12 +89,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_config_file(data, size);
   reset_settings();
-  require(config() == 0, "config() failed on a readable file");
+  require(config(&config_settings) == 0, "config() failed on a readable file");
   const settings first = read_settings();
   check_ranges(first);
 
   reset_settings();
-  require(config() == 0, "config() failed on the second read");
+  require(config(&config_settings) == 0, "config() failed on the second read");
   require(read_settings() == first, "two reads of the same file gave different settings");
   reset_settings();
   return 0;

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sethash(&console_position);
   reset_sort_ply(&console_position);
   const int fd = fuzz_session::feed(data, size);
-  console_loop(&console_position);
+  console_loop(&console_position, &fuzz_session::session_settings);
   fuzz_session::end_feed(fd);
   fuzz_session::probe();
   fuzz_session::close_log();

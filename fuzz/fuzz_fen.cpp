@@ -136,8 +136,8 @@ void check_moves(board_data* p) {
 }
 
 void check_one(std::string_view text, bool chess960) {
-  chess960_mode = chess960 ? 1 : 0;
   board_data p = start_position;
+  p.chess960 = chess960 ? 1 : 0;
   std::memcpy(p.castle_rooks, MARKED_ROOKS, sizeof MARKED_ROOKS);
   std::memcpy(p.castle_kings, MARKED_KINGS, sizeof MARKED_KINGS);
   const board_data before = p;
@@ -167,6 +167,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   check_one(text, false);
   check_one(text, true);
-  chess960_mode = 0;
   return 0;
 }

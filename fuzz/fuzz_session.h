@@ -31,9 +31,9 @@
 #include "search/iterate.h"
 #include "search/search.h"
 #include "uci/config.h"
+#include "uci/engine_book.h"
 #include "uci/input.h"
 #include "uci/log.h"
-#include "uci/engine_book.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/timectl.h"
@@ -55,6 +55,7 @@ constexpr std::string_view PROBE = "isready\nposition startpos\ngo depth 1\n";
 inline int null_output = -1;                           // /dev/null, standard output between probes
 inline std::vector<std::string> start_moves;           // the legal moves of the start position, as UCI writes them
 inline std::unique_ptr<search_state> pristine_search;  // a search state as made, for its defaults
+inline engine_settings session_settings;               // the settings of the session under test
 
 // Writes `size` bytes as the file `name` in the scratch directory and opens it for reading.
 inline int file_with(const char* name, const void* data, std::size_t size) {
@@ -100,9 +101,6 @@ inline void start(const char* tag) {
     start_moves.emplace_back(text);
   }
   pristine_search = std::make_unique<search_state>();
-  // The driver's position as uci() makes it, for a probe after a console session that never entered the driver.
-  init(&uci_position, fuzz_history());
-  fenread(&uci_position, START_FEN);
 
   harness_search_caps = {SEARCH_DEPTH_CAP, SEARCH_NODE_CAP, SEARCH_THREAD_CAP};
   harness_perft_depth_cap = PERFT_DEPTH_CAP;
@@ -111,25 +109,16 @@ inline void start(const char* tag) {
 // The settings an input may change, back to the program's start-up values (console/main.cpp, the option table),
 // and a fresh protocol log in the scratch directory: inputs stay independent of each other.
 inline void reset_settings() {
-  for (const uci_option& o : engine_options())
-    if (o.value != nullptr) *o.value = o.default_value;
-  chess960_mode = 0;
-  null_move_reduction = 1;
-  quiescence_search = 1;
-  own_book = 0;
-  book_depth = 0;
-  book_file = DEFAULT_BOOK_FILE;
-  load_engine_book();  // off: drops a book an earlier session loaded
+  session_settings = engine_settings{};
+  load_engine_book(session_settings);  // off: drops a book an earlier session loaded
   // A small table, emptied, so that every session starts alike and quickly.
-  hash_size = 1;
-  resize_engine_table(hash_size);
+  session_settings.hash_mb = 1;
+  resize_engine_table(session_settings.hash_mb);
   tt_clear(&engine_table());
-  resize_engine_pool(search_threads);
-  logging = 1;
-  log_file = "Mivo.log";
+  resize_engine_pool(session_settings.threads);
   value_piece = default_value_piece;
   uci_mode = 0;
-  log_protocol = 0;
+  set_log_protocol(false);
   reset_console_limits();
   search_state& console = console_search();
   console.budget = pristine_search->budget;
@@ -142,13 +131,10 @@ inline void reset_settings() {
   console.ponder_stop = 0;
   console.stop_at_end_of_input = 0;
   console.go_deferred = 0;
-  open_log(15, 12, 2026, 12, 0, 0);
+  open_log(&session_settings, 15, 12, 2026, 12, 0, 0);
 }
 
-inline void close_log() {
-  if (log_out != nullptr) std::fclose(log_out);
-  log_out = nullptr;
-}
+inline void close_log() { ::close_log(); }
 
 // The reader's next bytes are `data`: the input of one session. Returns the descriptor for end_feed().
 inline int feed(const void* data, std::size_t size) {
@@ -171,7 +157,7 @@ inline void probe() {
   require(out >= 0 && ::dup2(out, 1) == 1, "cannot capture the probe's output");
   std::string line;
   while (read_line(line, INPUT_LINE_LIMIT))
-    if (!line.empty() && !uci_command(line)) break;
+    if (!line.empty() && !uci_command(&session_settings, line)) break;
   std::fflush(stdout);
   require(::dup2(null_output, 1) == 1, "cannot silence stdout again");
   reset_input_for_tests(0);

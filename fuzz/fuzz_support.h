@@ -12,7 +12,7 @@
 #include "movegen/makemove.h"
 #include "uci/config.h"
 
-// The program's start-up (console/main.cpp) up to the banner: global defaults, a position on the start
+// The program's start-up (console/main.cpp) up to the banner: a position on the start
 // position, the Zobrist keys, the default piece values. Done once, in LLVMFuzzerInitialize.
 // The move history the fuzz targets' positions record their moves in (the program's main() owns one likewise).
 inline history_entry* fuzz_history() {
@@ -21,9 +21,6 @@ inline history_entry* fuzz_history() {
 }
 
 inline void start_engine(board_data* position) {
-  chess960_mode = 0;
-  null_move_reduction = 1;
-  quiescence_search = 1;
   *position = board_data{};
   init(position, fuzz_history());
   fenread(position, START_FEN);

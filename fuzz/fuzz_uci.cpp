@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_session::reset_settings();
   const int fd = fuzz_session::feed(data, size);
-  uci();
+  uci(&fuzz_session::session_settings);
   fuzz_session::end_feed(fd);
   fuzz_session::probe();
   fuzz_session::close_log();

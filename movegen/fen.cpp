@@ -120,7 +120,7 @@ void drop_unbacked_castling(board_data* p) {
     const bool king_ok = on_board(king_sq) && p->board[king_sq] == sign * KING;
     const bool rook_ok = on_board(rook_sq) && p->board[rook_sq] == sign * ROOK;
     bool placed;
-    if (chess960_mode) {
+    if (p->chess960) {
       placed = king_ok && rook_ok && king_sq >= back_rank_a && king_sq <= back_rank_a + 7 && rook_sq >= back_rank_a &&
                rook_sq <= back_rank_a + 7 && (r.queen_side ? king_sq > rook_sq : king_sq < rook_sq);
     } else {
@@ -271,7 +271,7 @@ int fenread(board_data* p, const char* text) {
   }
 
   // 6. Chess960 castling letters (rook files); K, Q, k, q leave no rook square in this mode.
-  if (chess960_mode) {
+  if (p->chess960) {
     for (int& r : p->castle_rooks) r = 0;
     read_chess960_castling(p, c);
   }

@@ -156,7 +156,7 @@ inline void find_pins_and_checks(const int* b, int ksq, const piece_sets& ps, ki
 template <int Us, bool Count, typename Safe>
 void castling_moves(board_data* p, int ksq, Safe safe, move_sink<Count>* out) {
   constexpr int c = Us == WHITE ? 0 : 1;
-  if (chess960_mode) {
+  if (p->chess960) {
     if (ksq != p->castle_kings[c]) return;
     if (castle_right<Us, true>(p) && castle_960_ok<Us, true>(p))
       out->add(ksq, p->castle_rooks[castle_rook_slot<Us, true>()], 0, castle_kind<Us, true>());

@@ -53,7 +53,6 @@ constexpr int SELECTIVE_EXTRA_DEPTH = 8;
 int run_bench(int hash_mb, bool classic) {
   // The signature must not depend on the configuration: a fresh search state with the standard settings,
   // silent and deaf to standard input (it has no callbacks), and the standard piece values.
-  const int saved_960 = chess960_mode;
   const auto saved_values = value_piece;
   value_piece = default_value_piece;
   const auto s = std::make_unique<search_state>();
@@ -71,9 +70,9 @@ int run_bench(int hash_mb, bool classic) {
   int number = 0;
   for (const bench_position& bp : bench_positions) {
     ++number;
-    chess960_mode = bp.chess960;
     board_data b{};
     init(&b, history.get());
+    b.chess960 = bp.chess960;
     const std::string refusal = fen_setup(&b, bp.fen);
     if (!refusal.empty()) {
       std::printf("Position %d: %s\n", number, refusal.c_str());
@@ -98,7 +97,6 @@ int run_bench(int hash_mb, bool classic) {
   }
   const uint64_t elapsed = now_ms() - start;
 
-  chess960_mode = saved_960;
   value_piece = saved_values;
 
   std::printf("\nNodes searched: %" PRIu64 "\n", total_nodes);

@@ -201,13 +201,20 @@ std::string read_openings(const std::string& path, std::vector<std::string>* out
 
 const char* end_name(game_end end) {
   switch (end) {
-    case game_end::checkmate: return "checkmate";
-    case game_end::stalemate: return "stalemate";
-    case game_end::repetition: return "repetition";
-    case game_end::fifty_moves: return "fifty moves";
-    case game_end::insufficient_material: return "insufficient material";
-    case game_end::decisive_score: return "decisive score";
-    case game_end::ply_limit: return "ply limit";
+    case game_end::checkmate:
+      return "checkmate";
+    case game_end::stalemate:
+      return "stalemate";
+    case game_end::repetition:
+      return "repetition";
+    case game_end::fifty_moves:
+      return "fifty moves";
+    case game_end::insufficient_material:
+      return "insufficient material";
+    case game_end::decisive_score:
+      return "decisive score";
+    case game_end::ply_limit:
+      return "ply limit";
   }
   return "";
 }
@@ -304,8 +311,7 @@ std::string datagen_line(const std::string& fen, int result) {
 }
 
 int run_datagen(const datagen_options& options) {
-  // The games must not depend on the configuration: standard chess and the standard piece values.
-  chess960_mode = 0;
+  // The games must not depend on the configuration: the standard piece values.
   value_piece = default_value_piece;
   datagen_context c;
   const std::string refused = datagen_open(options, &c);

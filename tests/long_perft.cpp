@@ -16,7 +16,6 @@ uint64_t leaves(board_data* p, int d) {
 }
 
 void run_suite(const char* name, bool chess960) {
-  mivo_perft::chess960_guard guard;
   const auto suite = mivo_perft::read_suite(mivo_perft::suite_path(name));
   ASSERT_GT(suite.size(), 0u);
   for (const auto& pos : suite) {

@@ -32,13 +32,13 @@ inline history_entry* test_history() {
   return h.get();
 }
 
-// Sets up `fen` (Chess960 castling letters when `chess960_mode`) through the checked reader; a refusal fails the test.
+// Sets up `fen` (Chess960 castling letters when `chess960`) through the checked reader; a refusal fails the test.
 // state() has run and the move history is rewound.
 inline board_data setup(const std::string& fen, bool chess960 = false) {
   startup();
-  chess960_mode = chess960 ? 1 : 0;
   board_data b{};
   init(&b, test_history());
+  b.chess960 = chess960 ? 1 : 0;
   const std::string refusal = fen_setup(&b, fen);
   EXPECT_EQ(refusal, "") << fen;
   state(&b);

@@ -37,22 +37,18 @@ std::ostream& operator<<(std::ostream& os, const settings& s) {
             << ", book file '" << s.book_file << "', classic " << s.classic << ", threads " << s.threads << "}";
 }
 
+// The settings object config() writes, fresh for every file read.
+engine_settings read_settings;
+
 void reset_settings() {
-  null_move_reduction = 1;
+  read_settings = engine_settings{};
   value_piece = default_value_piece;
-  logging = 1;
-  log_file = "Mivo.log";
-  own_book = 0;
-  book_depth = 0;
-  hash_size = DEFAULT_HASH_MB;
-  book_file = DEFAULT_BOOK_FILE;
-  classic_mode = 0;
-  search_threads = 1;
 }
 
 settings current_settings() {
+  const engine_settings& e = read_settings;
   settings s;
-  s.null_move = null_move_reduction;
+  s.null_move = e.null_move_reduction;
   s.white_pawn = value_piece[PAWN + 7];
   s.white_knight = value_piece[KNIGHT + 7];
   s.white_bishop = value_piece[BISHOP + 7];
@@ -63,14 +59,14 @@ settings current_settings() {
   s.black_bishop = value_piece[-BISHOP + 7];
   s.black_knight = value_piece[-KNIGHT + 7];
   s.black_pawn = value_piece[-PAWN + 7];
-  s.logging = logging;
-  s.logfile = log_file;
-  s.own_book = own_book;
-  s.book_depth = book_depth;
-  s.hash = hash_size;
-  s.book_file = book_file;
-  s.classic = classic_mode;
-  s.threads = search_threads;
+  s.logging = e.logging;
+  s.logfile = e.log_file;
+  s.own_book = e.own_book;
+  s.book_depth = e.book_depth;
+  s.hash = e.hash_mb;
+  s.book_file = e.book_file;
+  s.classic = e.classic;
+  s.threads = e.threads;
   return s;
 }
 
@@ -80,7 +76,7 @@ std::string run_config(const std::string& dir, int* result = nullptr) {
   std::filesystem::current_path(dir);
   reset_settings();
   testing::internal::CaptureStdout();
-  const int r = config();
+  const int r = config(&read_settings);
   const std::string out = testing::internal::GetCapturedStdout();
   std::filesystem::current_path(old);
   if (result != nullptr) *result = r;
@@ -135,7 +131,9 @@ const config_case cases[] = {
     {"logging True", "Logging = 0\nLogging = True\n", {.logging = 1}},
     {"logging 1", "Logging = 0\nLogging=1\n", {.logging = 1}},
     {"own book by presence", "OwnBook = false\n", {.own_book = 1}},
-    {"book file", "BookFile = /home/me/books/main.bin\r\nOwnBook = 1\n", {.own_book = 1, .book_file = "/home/me/books/main.bin"}},
+    {"book file",
+     "BookFile = /home/me/books/main.bin\r\nOwnBook = 1\n",
+     {.own_book = 1, .book_file = "/home/me/books/main.bin"}},
     {"book depth and hash", "BookDepth = 12\nHash = 64\nPonder = false\n", {.book_depth = 12, .hash = 64}},
     {"classic mode 1", "ClassicMode = 1\n", {.classic = 1}},
     {"classic mode true", "ClassicMode = true\n", {.classic = 1}},
@@ -218,7 +216,8 @@ TEST(ConfigSession, ValuesAndLogHeader) {
   const std::string header_tail =
       "\nmivo-zentrik\nversion: 0.0380\nvalues read from file: Mivo.cfg\nnullmove set to depth: 3"
       "\nhashsize: 32 MB\nown book: 1"
-      "\nuse book to depth: 6\nbook file: /usr/share/games/gnuchess/book.bin\npiece values: \nwhite pawn: 100\nwhite knight: 310"
+      "\nuse book to depth: 6\nbook file: /usr/share/games/gnuchess/book.bin\npiece values: \nwhite pawn: 100\nwhite "
+      "knight: 310"
       "\nwhite bishop: 325\nwhite rook: 500\nwhite queen: 900\nblack queen: 900\nblack rook: 500"
       "\nblack bishop: 20000\nblack knight: 300\nblack pawn: 100";
   EXPECT_EQ(log.rfind("date: ", 0), 0u) << log;

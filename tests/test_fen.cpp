@@ -18,12 +18,13 @@ namespace {
 
 struct fen_test : ::testing::Test {
   static void SetUpTestSuite() { init_hash(); }
-  void SetUp() override { chess960_mode = 0; }
-  void TearDown() override { chess960_mode = 0; }
+  // The variant of the records the test reads (1: Chess960 castling letters).
+  int chess960 = 0;
 
-  static board_data read(const std::string& text) {
+  board_data read(const std::string& text) const {
     board_data p{};
     init(&p, mivo_fixture::test_history());
+    p.chess960 = chess960;
     fenread(&p, text.c_str());
     return p;
   }
@@ -168,7 +169,7 @@ TEST_F(fen_test, EnPassantSquareMustBeBackedByADoubleStep) {
 }
 
 TEST_F(fen_test, Chess960CastlingLetters) {
-  chess960_mode = 1;
+  chess960 = 1;
   struct letters_case {
     const char* fen;
     int rooks[4];  // white long, white short, black long, black short
@@ -194,7 +195,7 @@ TEST_F(fen_test, Chess960CastlingLetters) {
   const board_data shifted = read("4k3/8/8/8/8/8/8/4RK2 w E - 0 1");
   EXPECT_EQ(shifted.castle_kings[0], F1);
   // The castling squares belong to the record: setting up another position leaves them alone.
-  chess960_mode = 0;
+  chess960 = 0;
   const board_data standard = read(START_FEN);
   EXPECT_EQ(standard.castle_rooks[ROOK_WHITE_LONG], A1);
   EXPECT_EQ(shifted.castle_rooks[ROOK_WHITE_LONG], E1);
@@ -202,12 +203,12 @@ TEST_F(fen_test, Chess960CastlingLetters) {
 }
 
 TEST_F(fen_test, Chess960SuiteRightsAllStandOnTheirSquares) {
-  chess960_mode = 1;
   const std::vector<std::string> fens = suite_fens("chess960.epd");
   ASSERT_GE(fens.size(), 100u);
   for (const std::string& fen : fens) {
     board_data p{};
     init(&p, mivo_fixture::test_history());
+    p.chess960 = 1;
     ASSERT_EQ(fen_setup(&p, fen), "") << fen;
     std::istringstream in(fen);
     std::string placement, side, castling;

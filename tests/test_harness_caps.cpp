@@ -106,9 +106,10 @@ TEST(HarnessSearchCaps, ThreadCapBoundsTheEnginePool) {
                                thread_case{0, "5", 5}, thread_case{0, "1", 1}}) {
     SCOPED_TRACE(std::to_string(c.cap) + " / " + c.value);
     caps_guard guard({0, 0, c.cap});
-    EXPECT_TRUE(set_option(engine_options(), "Threads", c.value));
+    engine_settings settings;
+    EXPECT_TRUE(set_option(engine_options(), &settings, "Threads", c.value));
     EXPECT_EQ(engine_pool().threads(), c.threads);
-    EXPECT_EQ(search_threads, c.threads);
+    EXPECT_EQ(settings.threads, c.threads);
   }
 }
 

@@ -33,7 +33,8 @@ using mivo_test::scratch_dir;
 const std::string default_header =
     "date: 5.3.2024, 7:4.9\nmivo-zentrik\nversion: 0.0380\nvalues read from file: Mivo.cfg"
     "\nnullmove set to depth: 1\nhashsize: 0 MB\nown book: 0"
-    "\nuse book to depth: 0\nbook file: /usr/share/games/gnuchess/book.bin\npiece values: \nwhite pawn: 100\nwhite knight: 300"
+    "\nuse book to depth: 0\nbook file: /usr/share/games/gnuchess/book.bin\npiece values: \nwhite pawn: 100\nwhite "
+    "knight: 300"
     "\nwhite bishop: 325\nwhite rook: 500\nwhite queen: 900\nblack queen: 900\nblack rook: 500"
     "\nblack bishop: 325\nblack knight: 300\nblack pawn: 100";
 
@@ -42,25 +43,21 @@ class LogTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { init_hash(); }
   void SetUp() override {
-    null_move_reduction = 1;
+    settings = engine_settings{};
+    settings.hash_mb = 0;
     value_piece = default_value_piece;
-    own_book = book_depth = hash_size = 0;
-    book_file = DEFAULT_BOOK_FILE;
     resize_engine_table(0);
-    logging = 1;
-    log_protocol = 1;
+    set_log_protocol(true);
   }
-  void TearDown() override {
-    if (log_out != nullptr) std::fclose(log_out);
-    log_out = nullptr;
-  }
+  void TearDown() override { close_log(); }
   void open(const std::string& path) {
-    log_file = path;
-    open_log(5, 3, 2024, 7, 4, 9);
+    settings.log_file = path;
+    open_log(&settings, 5, 3, 2024, 7, 4, 9);
   }
+  engine_settings settings;
   // Everything written after the header.
   std::string records() {
-    std::fflush(log_out);
+    flush_log();
     const std::string text = dir.read("Mivo.log");
     return text.substr(std::min(text.size(), default_header.size()));
   }
@@ -69,24 +66,23 @@ class LogTest : public ::testing::Test {
 
 TEST_F(LogTest, HeaderIsExact) {
   open(dir.file("Mivo.log"));
-  ASSERT_NE(log_out, nullptr);
-  EXPECT_EQ(logging, 1);
+  ASSERT_TRUE(log_is_open());
+  EXPECT_EQ(settings.logging, 1);
   // The header is flushed at once.
   EXPECT_EQ(dir.read("Mivo.log"), default_header);
 }
 
 TEST_F(LogTest, HeaderShowsConfiguredValues) {
-  null_move_reduction = 3;
+  settings.null_move_reduction = 3;
   ASSERT_TRUE(resize_engine_table(64));  // the header shows the table's real size
-  own_book = 1;
-  book_depth = 8;
+  settings.own_book = 1;
+  settings.book_depth = 8;
   value_piece[KNIGHT + 7] = 310;
   value_piece[-PAWN + 7] = -90;
   open(dir.file("Mivo.log"));
   const std::string text = dir.read("Mivo.log");
-  for (const char* line : {"\nnullmove set to depth: 3\n", "\nhashsize: 64 MB\n",
-                           "\nown book: 1\n", "\nuse book to depth: 8\n",
-                           "\nwhite knight: 310\n"})
+  for (const char* line : {"\nnullmove set to depth: 3\n", "\nhashsize: 64 MB\n", "\nown book: 1\n",
+                           "\nuse book to depth: 8\n", "\nwhite knight: 310\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_TRUE(text.ends_with("\nblack pawn: 90")) << text;
 }
@@ -98,9 +94,9 @@ TEST_F(LogTest, ReplacesAnEarlierLog) {
 }
 
 TEST_F(LogTest, LoggingOffOpensNothing) {
-  logging = 0;
+  settings.logging = 0;
   open(dir.file("Mivo.log"));
-  EXPECT_EQ(log_out, nullptr);
+  EXPECT_FALSE(log_is_open());
   EXPECT_FALSE(dir.exists("Mivo.log"));
   // Every writer is silent without a log.
   log_console_command("e2e4");
@@ -121,19 +117,18 @@ TEST_F(LogTest, UncreatableLogSwitchesOff) {
   const std::string names[] = {dir.file("sub"),  dir.file("missing/x.log"),           dir.file("plain/x.log"), "",
                                dir.file("fifo"), "$(touch " + dir.file("pwned") + ")"};
   for (const std::string& name : names) {
-    logging = 1;
+    settings.logging = 1;
     testing::internal::CaptureStdout();
     open(name);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name;
     if (name.starts_with("$(")) {
       // Not a shell command: a file of that very name, if the directory part existed, and nothing run.
       EXPECT_FALSE(dir.exists("pwned"));
-      if (log_out != nullptr) std::fclose(log_out);
-      log_out = nullptr;
+      close_log();
       continue;
     }
-    EXPECT_EQ(log_out, nullptr) << name;
-    EXPECT_EQ(logging, 0) << name;
+    EXPECT_FALSE(log_is_open()) << name;
+    EXPECT_EQ(settings.logging, 0) << name;
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("sub")));
   EXPECT_EQ(dir.read("plain"), "x");
@@ -143,7 +138,7 @@ TEST_F(LogTest, UncreatableLogSwitchesOff) {
 TEST_F(LogTest, FullDiskIsIgnored) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   open("/dev/full");
-  ASSERT_NE(log_out, nullptr);
+  ASSERT_TRUE(log_is_open());
   const auto search = std::make_unique<search_state>();
   for (int i = 0; i < 2000; ++i) {
     log_console_command("e2e4");
@@ -151,13 +146,13 @@ TEST_F(LogTest, FullDiskIsIgnored) {
     log_iteration(search.get(), 3);
     log_end_of_search(search.get(), 2, move_entry{E2, E4, 0, 0, 0});
   }
-  EXPECT_EQ(logging, 1);
+  EXPECT_EQ(settings.logging, 1);
 }
 
 // A log file removed while the engine runs: the writes go on into the unlinked file.
 TEST_F(LogTest, VanishedFileIsIgnored) {
   open(dir.file("Mivo.log"));
-  ASSERT_NE(log_out, nullptr);
+  ASSERT_TRUE(log_is_open());
   std::filesystem::remove(dir.file("Mivo.log"));
   log_received("isready");
   log_console_command("e2e4");
@@ -167,12 +162,12 @@ TEST_F(LogTest, VanishedFileIsIgnored) {
 TEST_F(LogTest, LineRecordsAndTheirGates) {
   open(dir.file("Mivo.log"));
   log_console_command("e2e4");
-  logging = 0;
+  set_logging(false);
   log_console_command("skipped");
-  logging = 1;
+  set_logging(true);
   log_received("position startpos moves e2e4");
   log_received_in_search("stop");
-  log_protocol = 0;
+  set_log_protocol(false);
   log_received("skipped");
   log_received_in_search("skipped");
   log_ponderhit(123456, 7000);  // not gated by log_protocol
@@ -192,7 +187,7 @@ TEST_F(LogTest, PositionRecord) {
       "\n\n5    .  .  .  . {p} .  .  . \n\n4    .  .  .  . [P] .  .  . \n\n3    .  .  .  .  . [N] .  . "
       "\n\n2   [P][P][P][P] . [P][P][P]\n\n1   [R][N][B][Q][K][B] . [R]\n\n     a  b  c  d  e  f  g  h \n\n";
   EXPECT_EQ(records(), board + "\nfen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2\n");
-  log_protocol = 0;
+  set_log_protocol(false);
   log_position(&p);
   EXPECT_EQ(records(), board + "\nfen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2\n");
 }
@@ -226,7 +221,7 @@ TEST_F(LogTest, IterationRecord) {
       {2 - MATE_VALUE, "score mate -1  time"},
   };
   for (const score_case& c : scores) {
-    if (log_out != nullptr) std::fclose(log_out);
+    close_log();
     open(dir.file("Mivo.log"));
     log_iteration(searched(c.score).get(), 5);
     const std::regex expected(std::string("<<< SENT TO GUI <<< depth 5  hash-hits 0 nps [0-9]+ \ninfos\nalpha: ") +
@@ -236,13 +231,13 @@ TEST_F(LogTest, IterationRecord) {
     EXPECT_TRUE(std::regex_match(got, expected)) << got;
   }
   // Gated by logging, not by log_protocol.
-  log_protocol = 0;
+  set_log_protocol(false);
   const auto s = searched(35);
   const std::size_t before = records().size();
   log_iteration(s.get(), 6);
   EXPECT_GT(records().size(), before);
   const std::size_t after = records().size();
-  logging = 0;
+  set_logging(false);
   log_iteration(s.get(), 7);
   EXPECT_EQ(records().size(), after);
 }
@@ -262,14 +257,11 @@ TEST_F(LogTest, EndOfSearchBlock) {
   log_end_of_search(s.get(), 4, move_entry{E7, E8, 0, 0, KIND_WHITE_PROMOTE_QUEEN});
   EXPECT_EQ(records(), stats + "cut-off ratio 0.750000\n<<< SENT TO GUI <<< bestmove e7e8q\n");
 
-  // No iteration ran: no ratio. After a ponder search ended by "stop", or with log_protocol off: nothing.
-  std::fclose(log_out);
+  // No iteration ran: no ratio. With the protocol gate closed: nothing.
+  close_log();
   open(dir.file("Mivo.log"));
   log_end_of_search(s.get(), 1, move_entry{G1, F3, 0, 0, 0});
-  s->ponder_stop = 1;
-  log_end_of_search(s.get(), 3, move_entry{G1, F3, 0, 0, 0});
-  s->ponder_stop = 0;
-  log_protocol = 0;
+  set_log_protocol(false);
   log_end_of_search(s.get(), 3, move_entry{G1, F3, 0, 0, 0});
   EXPECT_EQ(records(), stats + "<<< SENT TO GUI <<< bestmove g1f3\n");
 }

@@ -22,9 +22,9 @@
 
 namespace {
 
-using mivo_perft::setup;
 using mivo_fixture::play;
 using mivo_fixture::text_of;
+using mivo_perft::setup;
 
 // ---- Helpers ----
 
@@ -170,7 +170,6 @@ void walk(board_data* p, int depth, bool material_exact, tree_stats* st, const s
 }
 
 void walk_suite(const char* name, bool chess960) {
-  mivo_perft::chess960_guard guard;
   const auto suite = mivo_perft::read_suite(mivo_perft::suite_path(name));
   ASSERT_GT(suite.size(), 0u);
   tree_stats st;
@@ -222,7 +221,6 @@ struct move_case {
 };
 
 void check_cases(const std::vector<move_case>& cases, bool chess960) {
-  mivo_perft::chess960_guard guard;
   for (const move_case& c : cases) {
     board_data b = setup(c.fen, chess960);
     move_list list;
@@ -341,7 +339,6 @@ TEST(Movegen, Chess960Castling) {
 
 // In Chess960 mode castling makes king and rook land on the fixed squares, and undo restores them.
 TEST(Movegen, Chess960CastlingMoves) {
-  mivo_perft::chess960_guard guard;
   struct castle_case {
     const char* fen;
     const char* move;
@@ -382,7 +379,6 @@ TEST(Movegen, CapturedRookLosesItsRight) {
   EXPECT_EQ(b.moved[MOVED_WHITE_SHORT_ROOK], 0);
 
   // The same in Chess960, where the rook stands on g1: a knight takes it, the g7 rook takes the knight there.
-  mivo_perft::chess960_guard guard;
   board_data c = setup("4k3/6R1/8/8/8/7n/8/4K1R1 b G - 0 1", true);
   ASSERT_TRUE(play(&c, "h3g1"));
   ASSERT_TRUE(play(&c, "g7g1"));
@@ -570,7 +566,8 @@ TEST(Hash, Composition) {
             castle_hash[CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG | CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG]);
   for (int right = 1; right < CASTLE_RIGHT_SETS; right <<= 1) {
     EXPECT_NE(castle_hash[right], 0u);
-    for (int other = right << 1; other < CASTLE_RIGHT_SETS; other <<= 1) EXPECT_NE(castle_hash[right], castle_hash[other]);
+    for (int other = right << 1; other < CASTLE_RIGHT_SETS; other <<= 1)
+      EXPECT_NE(castle_hash[right], castle_hash[other]);
   }
 }
 
@@ -607,10 +604,7 @@ TEST(Hash, SamePositionSameKey) {
        "r3k2r/8/8/8/8/8/8/R3K2R w Qk - 4 3",
        "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
       // A rook taken on its start square takes its right along.
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
-       {"a1a8"},
-       "R3k2r/8/8/8/8/8/8/4K2R b Kk - 0 1",
-       nullptr},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {"a1a8"}, "R3k2r/8/8/8/8/8/8/4K2R b Kk - 0 1", nullptr},
   };
   for (const sequence_case& c : cases) {
     board_data b = setup(c.fen);

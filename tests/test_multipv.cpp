@@ -10,10 +10,10 @@
 
 #include "test_search_util.h"
 
-using mivo_test::MIDDLEGAME;
 using mivo_test::KIWIPETE;
 using mivo_test::make_pool;
 using mivo_test::make_table;
+using mivo_test::MIDDLEGAME;
 using mivo_test::prepare_search;
 using mivo_test::setup;
 
@@ -79,7 +79,6 @@ TEST(MultiPv, Chess960LinesAreDistinctLegalAndBestFirst) {
   board_data b = mivo_fixture::setup(CHESS960, true);
   const auto r = search_lines(&b, 7, 3);
   expect_sorted_distinct_legal_lines(&b, r, 3);
-  chess960_mode = 0;
 }
 
 TEST(MultiPv, HelperThreadsLeaveTheLinesToTheMainThread) {

@@ -13,15 +13,15 @@ namespace {
 
 int pressed = 0;
 int last_after = -1;
-void press() { ++pressed; }
-void remember(int v) { last_after = v; }
+void press(engine_settings&) { ++pressed; }
+void remember(engine_settings&, int v) { last_after = v; }
 
-// Writes the handshake lines of `table` into a string.
-std::string printed(std::span<const uci_option> table) {
+// Writes the handshake lines of `table` with the values of `settings` into a string.
+std::string printed(std::span<const uci_option> table, const engine_settings& settings) {
   char* text = nullptr;
   std::size_t size = 0;
   FILE* out = open_memstream(&text, &size);
-  print_options(table, out);
+  print_options(table, settings, out);
   std::fclose(out);
   std::string s(text, size);
   std::free(text);
@@ -29,16 +29,21 @@ std::string printed(std::span<const uci_option> table) {
 }
 
 TEST(Options, EveryTypePrintsAndSets) {
-  int check = 1, spin = 16;
-  std::string file = "book.bin";
+  engine_settings settings;
+  settings.own_book = 1;
+  settings.hash_mb = 16;
+  settings.book_file = "book.bin";
+  const int& check = settings.own_book;
+  const int& spin = settings.hash_mb;
+  const std::string& file = settings.book_file;
   pressed = 0;
   const uci_option table[] = {
-      {"Own Book", "OwnBook", option_type::check, 1, 0, 1, &check, nullptr, nullptr, remember},
-      {"Hash", nullptr, option_type::spin, 16, 1, 1024, &spin, nullptr, nullptr, remember},
-      {"Book File", nullptr, option_type::string, 0, 0, 0, nullptr, &file, nullptr, nullptr},
+      {"Own Book", "OwnBook", option_type::check, 1, 0, 1, &engine_settings::own_book, nullptr, nullptr, remember},
+      {"Hash", nullptr, option_type::spin, 16, 1, 1024, &engine_settings::hash_mb, nullptr, nullptr, remember},
+      {"Book File", nullptr, option_type::string, 0, 0, 0, nullptr, &engine_settings::book_file, nullptr, nullptr},
       {"Clear Hash", nullptr, option_type::button, 0, 0, 0, nullptr, nullptr, press, nullptr},
   };
-  EXPECT_EQ(printed(table),
+  EXPECT_EQ(printed(table, settings),
             "option name Own Book type check default true\n"
             "option name Hash type spin default 16 min 1 max 1024\n"
             "option name Book File type string default book.bin\n"
@@ -62,17 +67,17 @@ TEST(Options, EveryTypePrintsAndSets) {
   };
   for (const set_case& c : cases) {
     last_after = -1;
-    EXPECT_TRUE(set_option(table, c.name, c.value)) << c.name;
+    EXPECT_TRUE(set_option(table, &settings, c.name, c.value)) << c.name;
     EXPECT_EQ(check, c.check) << c.name << " " << c.value;
     EXPECT_EQ(spin, c.spin) << c.name << " " << c.value;
     EXPECT_EQ(file, c.file) << c.name << " " << c.value;
     EXPECT_EQ(last_after, c.after) << c.name << " " << c.value;
   }
-  EXPECT_NE(printed(table).find("option name Book File type string default <empty>\n"), std::string::npos);
-  EXPECT_TRUE(set_option(table, "Clear Hash", ""));
+  EXPECT_NE(printed(table, settings).find("option name Book File type string default <empty>\n"), std::string::npos);
+  EXPECT_TRUE(set_option(table, &settings, "Clear Hash", ""));
   EXPECT_EQ(pressed, 1);
-  EXPECT_FALSE(set_option(table, "Clear", ""));
-  EXPECT_FALSE(set_option(table, "hash", "8"));  // names are compared exactly
+  EXPECT_FALSE(set_option(table, &settings, "Clear", ""));
+  EXPECT_FALSE(set_option(table, &settings, "hash", "8"));  // names are compared exactly
   EXPECT_EQ(spin, 16);
 }
 
@@ -86,8 +91,9 @@ TEST(Options, ThreadsSizesTheEnginePool) {
   for (const threads_case& c : {threads_case{"4", 4}, threads_case{"1", 1}, threads_case{"2", 2},
                                 threads_case{"5000", 1}, threads_case{"0", 1}}) {
     SCOPED_TRACE(c.value);
-    EXPECT_TRUE(set_option(engine_options(), "Threads", c.value));
-    EXPECT_EQ(search_threads, c.threads);
+    engine_settings settings;
+    EXPECT_TRUE(set_option(engine_options(), &settings, "Threads", c.value));
+    EXPECT_EQ(settings.threads, c.threads);
     EXPECT_EQ(engine_pool().threads(), c.threads);
   }
 }

@@ -34,7 +34,6 @@ uint64_t leaves(board_data* p, int d) {
 }
 
 void run_suite(const char* name, bool chess960) {
-  mivo_perft::chess960_guard guard;
   const auto suite = read_suite(suite_path(name));
   ASSERT_GT(suite.size(), 0u) << "no positions read from " << suite_path(name);
   int tested = 0;

@@ -46,9 +46,4 @@ inline std::string suite_path(const char* name) { return std::string(MIVO_PERFT_
 using mivo_fixture::setup;
 using mivo_fixture::startup;
 
-// Resets the Chess960 switch when a test ends, whatever it set.
-struct chess960_guard {
-  ~chess960_guard() { chess960_mode = 0; }
-};
-
 }  // namespace mivo_perft

@@ -180,10 +180,10 @@ TEST(SelectiveClockLimits, SoftAndHardLimits) {
       {60000, 0, 40, 1500, 6000},     // forty moves to go: the clock over 40 (the count is capped at 38)
       {60000, 0, 1, 20000, 24000},    // the last move before the control: 40 % of the clock at most
       {1000, 0, 0, 40, 160},
-      {300, 1000, 0, 120, 120},       // the increment alone would overstep a short clock: 40 % of it
-      {60, 0, 0, 5, 8},               // the least budget while the cap allows it
-      {40, 0, 0, 0, 0},               // inside the reserve: answer at once
-      {0, 1000, 0, 0, 0},             // an empty clock: the increment comes only after the move
+      {300, 1000, 0, 120, 120},  // the increment alone would overstep a short clock: 40 % of it
+      {60, 0, 0, 5, 8},          // the least budget while the cap allows it
+      {40, 0, 0, 0, 0},          // inside the reserve: answer at once
+      {0, 1000, 0, 0, 0},        // an empty clock: the increment comes only after the move
       {-300, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
@@ -294,9 +294,10 @@ TEST(Words, CountsWithinBounds) {
 class ScanInput : public testing::Test {
  protected:
   static void SetUpTestSuite() { init_hash(); }
-  board_data position(const std::string& fen) {
+  board_data position(const std::string& fen, bool chess960 = false) {
     board_data p{};
     init(&p, mivo_fixture::test_history());
+    p.chess960 = chess960 ? 1 : 0;
     EXPECT_EQ(fen_setup(&p, fen), "") << fen;
     return p;
   }
@@ -353,11 +354,9 @@ TEST_F(ScanInput, BlackPromotionsAndNoLegalMove) {
 }
 
 TEST_F(ScanInput, Chess960CastlingIsKingThenRook) {
-  chess960_mode = 1;
-  const board_data p = position("r3k2r/8/8/8/8/8/8/1R2K1R1 w GB - 0 1");
+  const board_data p = position("r3k2r/8/8/8/8/8/8/1R2K1R1 w GB - 0 1", true);
   move_entry list[MAX_MOVES];
   const int i = scan_input("e1g1", p, list);
-  chess960_mode = 0;
   ASSERT_GE(i, 0);
   EXPECT_EQ(list[i].kind, KIND_WHITE_SHORT_CASTLE);
 }

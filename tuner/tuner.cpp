@@ -55,12 +55,14 @@ int worker_count(int threads) {
 // first on the calling thread).
 template <typename Body>
 void for_ranges(std::size_t count, int threads, Body body) {
-  const int workers = static_cast<int>(std::clamp<std::size_t>(count, 1, static_cast<std::size_t>(std::max(threads, 1))));
+  const int workers =
+      static_cast<int>(std::clamp<std::size_t>(count, 1, static_cast<std::size_t>(std::max(threads, 1))));
   std::vector<std::thread> pool;
   pool.reserve(static_cast<std::size_t>(workers - 1));
   const auto range = [&](int i) {
-    return std::pair<std::size_t, std::size_t>{count * static_cast<std::size_t>(i) / static_cast<std::size_t>(workers),
-                                               count * static_cast<std::size_t>(i + 1) / static_cast<std::size_t>(workers)};
+    return std::pair<std::size_t, std::size_t>{
+        count * static_cast<std::size_t>(i) / static_cast<std::size_t>(workers),
+        count * static_cast<std::size_t>(i + 1) / static_cast<std::size_t>(workers)};
   };
   for (int i = 1; i < workers; ++i) {
     const auto [first, last] = range(i);
@@ -342,7 +344,8 @@ void error_gradient(const tuning_set& set, const tuner_weights& w, double k, int
       // d/d eval of (result - sigma)^2 / n, then through the phase blend and the endgame scale.
       const double d_eval = -2.0 * (pos.result - sigma) * sigma * (1.0 - sigma) * k * LN10 / EVAL_SCALE / n;
       const double d_mg = d_eval * pos.phase / PHASE_MAX;
-      const double d_eg = d_eval * (PHASE_MAX - pos.phase) * pos.scale / (static_cast<double>(SCALE_NORMAL) * PHASE_MAX);
+      const double d_eg =
+          d_eval * (PHASE_MAX - pos.phase) * pos.scale / (static_cast<double>(SCALE_NORMAL) * PHASE_MAX);
       const trace_term* term = set.terms.data() + pos.first_term;
       for (uint32_t j = 0; j < pos.term_count; ++j) {
         g.mg[term[j].index] += d_mg * term[j].coeff;
@@ -401,8 +404,10 @@ tuning_result tune_weights(const tuning_set& set, tuner_weights* w, double k, co
     }
     if (reporting) run.report(epoch, mean_error(set, *w, k, run.threads), validation_error);
   }
-  if (validating) *w = best;
-  else result.epoch = run.epochs;
+  if (validating)
+    *w = best;
+  else
+    result.epoch = run.epochs;
   result.error = mean_error(set, *w, k, run.threads);
   return result;
 }
@@ -427,7 +432,6 @@ std::string tuned_weights_header(const tuner_weights& w, const std::string& data
 
 int run_tuner(const tuner_options& options) {
   const auto start = std::chrono::steady_clock::now();
-  chess960_mode = 0;
   value_piece = default_value_piece;
   const int threads = worker_count(options.threads);
 

@@ -10,6 +10,7 @@
 #include "core/board.h"
 #include "core/text.h"
 #include "search/search.h"
+#include "uci/settings.h"
 
 namespace {
 
@@ -99,35 +100,35 @@ constexpr piece_key piece_keys[] = {
     {"BlackKnight", -KNIGHT}, {"BlackPawn", -PAWN},
 };
 
-void apply_line(std::string_view line) {
+void apply_line(std::string_view line, engine_settings* settings) {
   if (begins_with(line, "Nullmove")) {
     const number_value n = read_number(line);
-    if (n.had_equals && n.value <= MAX_NULL_MOVE_REDUCTION) null_move_reduction = static_cast<int>(n.value);
+    if (n.had_equals && n.value <= MAX_NULL_MOVE_REDUCTION) settings->null_move_reduction = static_cast<int>(n.value);
   }
   for (const piece_key& k : piece_keys)
     if (begins_with(line, k.key)) set_piece_value(k.code, line);
-  if (begins_with(line, "Logging")) logging = read_switch(line);
-  if (begins_with(line, "ClassicMode")) classic_mode = read_switch(line);
-  if (begins_with(line, "Logfile")) read_file_name(line, &log_file);
-  if (begins_with(line, "OwnBook")) own_book = 1;
-  if (begins_with(line, "BookDepth")) book_depth = static_cast<int>(read_number(line).value);
-  if (begins_with(line, "BookFile")) read_file_name(line, &book_file);
+  if (begins_with(line, "Logging")) settings->logging = read_switch(line);
+  if (begins_with(line, "ClassicMode")) settings->classic = read_switch(line);
+  if (begins_with(line, "Logfile")) read_file_name(line, &settings->log_file);
+  if (begins_with(line, "OwnBook")) settings->own_book = 1;
+  if (begins_with(line, "BookDepth")) settings->book_depth = static_cast<int>(read_number(line).value);
+  if (begins_with(line, "BookFile")) read_file_name(line, &settings->book_file);
   // "Ponder" is accepted and has no effect.
   if (begins_with(line, "Hash")) {
     // A size outside the option's range keeps the default.
     const number_value n = read_number(line);
-    if (n.had_equals && n.value <= MAX_HASH_MB) hash_size = static_cast<int>(n.value);
+    if (n.had_equals && n.value <= MAX_HASH_MB) settings->hash_mb = static_cast<int>(n.value);
   }
   if (begins_with(line, "Threads")) {
     // A count outside the option's range keeps the default.
     const number_value n = read_number(line);
-    if (n.had_equals && n.value >= 1 && n.value <= MAX_SEARCH_THREADS) search_threads = static_cast<int>(n.value);
+    if (n.had_equals && n.value >= 1 && n.value <= MAX_SEARCH_THREADS) settings->threads = static_cast<int>(n.value);
   }
 }
 
 }  // namespace
 
-int config() {
+int config(engine_settings* settings) {
   FILE* f = std::fopen("Mivo.cfg", "r");
   if (f == nullptr) {
     std::printf("warning: couldn't open Mivo.cfg");
@@ -135,7 +136,7 @@ int config() {
   }
   std::printf("loading: Mivo.cfg");
   std::string piece;
-  while (read_piece(f, &piece)) apply_line(piece);
+  while (read_piece(f, &piece)) apply_line(piece, settings);
   if (std::fclose(f) != 0) {
     std::printf("\nwarning while closing the file");
     return 1;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "movegen/makemove.h"
-#include "uci/config.h"
 
 namespace {
 
@@ -29,9 +28,10 @@ int game_move_number(const board_data* p) { return (p->halfmove_nr + 1) / 2; }
 
 }  // namespace
 
-void load_engine_book() {
+void load_engine_book(const engine_settings& settings) {
+  const std::string& book_file = settings.book_file;
   engine_book& b = the_book();
-  if (!own_book) {
+  if (!settings.own_book) {
     book_close(b.book);
     b.loaded_from.clear();
     return;
@@ -47,11 +47,11 @@ void load_engine_book() {
   b.loaded_from = book_file;
 }
 
-bool book_answer(const board_data* p, move_entry* move, move_entry* reply) {
+bool book_answer(const engine_settings& settings, const board_data* p, move_entry* move, move_entry* reply) {
   engine_book& b = the_book();
-  if (!own_book || chess960_mode || !book_loaded(b.book)) return false;
-  if (book_depth > 0 && game_move_number(p) > book_depth) return false;
-  const bool random = book_random_pick != 0;
+  if (!settings.own_book || p->chess960 || !book_loaded(b.book)) return false;
+  if (settings.book_depth > 0 && game_move_number(p) > settings.book_depth) return false;
+  const bool random = settings.book_random != 0;
   const std::optional<move_entry> found = book_probe(b.book, p, random, b.rng);
   if (!found) return false;
   *move = *found;

@@ -13,12 +13,10 @@
 #include "core/version.h"
 #include "movegen/fen.h"
 #include "movegen/makemove.h"
-#include "uci/options.h"
 #include "movegen/notation.h"
 #include "search/search.h"
-#include "uci/config.h"
+#include "uci/options.h"
 #include "uci/output.h"
-#include "uci/timectl.h"
 
 namespace {
 
@@ -39,6 +37,11 @@ FILE* create_log(const std::string& name) {
   return f;
 }
 
+// The open log (or none), and its two gates (see log.h).
+FILE* log_out = nullptr;
+bool log_protocol = false;
+bool logging = false;
+
 bool log_open() { return log_out != nullptr; }
 
 // A move in coordinate notation, with the promotion letter for promotions.
@@ -50,22 +53,37 @@ void write_move(const move_entry& m) {
 
 }  // namespace
 
-void open_log(int day, int month, int year, int hour, int minute, int second) {
-  if (logging != 1) return;
-  log_out = create_log(log_file);
+bool log_is_open() { return log_open(); }
+void set_log_protocol(bool on) { log_protocol = on; }
+void set_logging(bool on) { logging = on; }
+
+void flush_log() {
+  if (log_out != nullptr) std::fflush(log_out);
+}
+
+void close_log() {
+  if (log_out != nullptr) std::fclose(log_out);
+  log_out = nullptr;
+}
+
+void open_log(engine_settings* settings, int day, int month, int year, int hour, int minute, int second) {
+  logging = settings->logging == 1;
+  if (!logging) return;
+  log_out = create_log(settings->log_file);
   if (log_out == nullptr) {
-    logging = 0;
+    settings->logging = 0;
+    logging = false;
     return;
   }
   std::fprintf(log_out, "date: %d.%d.%d, %d:%d.%d\n", day, month, year, hour, minute, second);
   std::fprintf(log_out, "mivo-zentrik\n");
   std::fprintf(log_out, "version: %s", MIVO_VERSION);
   std::fprintf(log_out, "\nvalues read from file: Mivo.cfg");
-  std::fprintf(log_out, "\nnullmove set to depth: %d", null_move_reduction);
+  std::fprintf(log_out, "\nnullmove set to depth: %d", settings->null_move_reduction);
   std::fprintf(log_out, "\nhashsize: %d MB", engine_table().size_mb);
-  std::fprintf(log_out, "\nown book: %d", own_book);
-  std::fprintf(log_out, "\nuse book to depth: %d", book_depth);
-  std::fprintf(log_out, "\nbook file: %s", book_file.c_str());
+  std::fprintf(log_out, "\nown book: %d", settings->own_book);
+  std::fprintf(log_out, "\nuse book to depth: %d", settings->book_depth);
+  std::fprintf(log_out, "\nbook file: %s", settings->book_file.c_str());
   std::fprintf(log_out, "\npiece values: ");
   std::fprintf(log_out, "\nwhite pawn: %d", value_piece[PAWN + 7]);
   std::fprintf(log_out, "\nwhite knight: %d", value_piece[KNIGHT + 7]);
@@ -81,7 +99,7 @@ void open_log(int day, int month, int year, int hour, int minute, int second) {
 }
 
 void log_console_command(const std::string& word) {
-  if (logging != 1 || !log_open()) return;
+  if (!logging || !log_open()) return;
   std::fprintf(log_out, "\nmivo: %s", word.c_str());
 }
 
@@ -121,7 +139,7 @@ void log_stack(const board_data* p) {
 }
 
 void log_iteration(const search_state* s, int depth) {
-  if (logging != 1 || !log_open()) return;
+  if (!logging || !log_open()) return;
   const double ms = elapsed_ms(s);
   std::fprintf(log_out, "<<< SENT TO GUI <<< ");
   std::fprintf(log_out, "depth %d ", depth);
@@ -153,7 +171,7 @@ void log_book_move(const char* move, const char* ponder) {
 }
 
 void log_end_of_search(const search_state* s, int depth_counter, move_entry best, const char* ponder) {
-  if (!log_protocol || !log_open() || s->ponder_stop) return;
+  if (!log_protocol || !log_open()) return;
   std::fprintf(log_out, "\n{additional infos} ");
   std::fprintf(log_out, "search nodes %llu\n", static_cast<unsigned long long>(total_nodes(s)));
   std::fprintf(log_out, "QS-nodes: %llu\n", static_cast<unsigned long long>(s->qnodes));

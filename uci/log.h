@@ -7,13 +7,24 @@
 #include "core/board.h"
 #include "movegen/move.h"
 #include "search/search.h"
+#include "uci/settings.h"
 
-inline FILE* log_out = nullptr;  // the open log, or none
-inline int log_protocol =
-    0;  // gate of received lines, positions, stack dumps and end-of-search blocks; the UCI driver sets it
+// The log is one file of the process, opened once at start-up. Its writes pass two gates: the protocol gate
+// (received lines, positions, stack dumps, book answers and end-of-search blocks; the UCI driver opens it and the
+// "Logging" option switches it) and the logging switch (console commands and iteration records; the "Logging"
+// setting at start-up and the option).
 
-// Creates log_file and writes its header when logging is 1; switches logging off silently when that fails.
-void open_log(int day, int month, int year, int hour, int minute, int second);
+// Creates settings->log_file and writes its header when settings->logging is 1; when that fails, the log stays
+// closed and settings->logging is switched off, silently.
+void open_log(engine_settings* settings, int day, int month, int year, int hour, int minute, int second);
+// True while the log is open.
+bool log_is_open();
+void set_log_protocol(bool on);
+void set_logging(bool on);
+// Writes out what the log holds in its buffer.
+void flush_log();
+// Closes the log (harnesses that run many sessions in one process).
+void close_log();
 void log_console_command(const std::string& word);
 void log_received(const std::string& line);  // between searches
 void log_received_in_search(const std::string& text);

@@ -8,38 +8,41 @@
 
 #include "search/threads.h"
 #include "search/transposition.h"
+#include "uci/settings.h"
 
 enum class option_type { check, spin, string, button };
 
-// One option. A check option holds 0 / 1 in *value; a spin option an integer in min..max; a string option its
-// text in *text; a button has no value and calls press(). The handshake advertises the value in effect when it is
-// printed, so the advertised default is always the value the engine really works with.
+// One option, a field of the engine's settings. A check option holds 0 / 1 in its int field; a spin option an
+// integer in min..max; a string option its text in its string field; a button has no value and calls press().
+// The handshake advertises the value in effect when it is printed, so the advertised default is always the value
+// the engine really works with.
 struct uci_option {
   const char* name;   // as advertised (may hold blanks)
   const char* alias;  // a customary spelling that "setoption" also takes, or nullptr
   option_type type;
-  int default_value;  // check, spin: the start-up value; a spin value outside min..max sets this instead
-  int min, max;       // spin
-  int* value;         // check, spin: the setting it writes
-  std::string* text;  // string: the setting it writes
-  void (*press)();    // button
+  int default_value;            // check, spin: the start-up value; a spin value outside min..max sets this instead
+  int min, max;                 // spin
+  int engine_settings::*value;  // check, spin: the setting it writes
+  std::string engine_settings::*text;  // string: the setting it writes
+  void (*press)(engine_settings&);     // button
   // Called after the setting was written, with the value written (1 / 0 for a check option, the number read for
   // a spin option, 0 for a string or button): keeps dependent settings in step and prints the acknowledgement
   // lines of the option. May be null.
-  void (*after)(int value);
+  void (*after)(engine_settings& settings, int value);
 };
 
 // The engine's options, in the order of the handshake.
 std::span<const uci_option> engine_options();
 
 // Writes one "option name ... type ..." line per option.
-void print_options(std::span<const uci_option> options, FILE* out);
+void print_options(std::span<const uci_option> options, const engine_settings& settings, FILE* out);
 
 // Sets the option called `name` (its name or alias, compared exactly) from `value`: a check option from "true" or
 // "false" (any other word leaves it as it is), a spin option from the number at the start of the value (clipped
 // to 31 characters; no number leaves it as it is), a string option to the whole value, a button by pressing it.
 // Returns false when no option has that name.
-bool set_option(std::span<const uci_option> options, std::string_view name, std::string_view value);
+bool set_option(std::span<const uci_option> options, engine_settings* settings, std::string_view name,
+                std::string_view value);
 
 // The transposition table both front ends search with (the console hands over to the UCI driver, and the table
 // goes along). Sized at start-up from the configuration and by the "Hash" option.

@@ -34,7 +34,7 @@ int take_search_line(search_state* s, const std::string& line) {
   std::string_view rest = line;
   const std::string_view word = next_word(rest);
   if (word == "stop" || word == "top") {
-    if (log_protocol && log_out) log_received_in_search(line);
+    log_received_in_search(line);
     if (ponder_mode == 1) s->ponder_stop = 1;
     end_search(s);
     return 1;
@@ -43,19 +43,19 @@ int take_search_line(search_state* s, const std::string& line) {
     // Under UCI the driver still handles the lines kept before "quit" and then reads "quit" itself.
     if (uci_mode)
       defer_line(line);
-    else if (log_protocol && log_out)
+    else
       log_received_in_search(line);
     end_search(s);
     s->quit_requested = 1;
     return 1;
   }
   if (word == "ponderhit") {
-    if (log_protocol && log_out) log_received_in_search(line);
+    log_received_in_search(line);
     const uint64_t now = now_ms();
     s->deadline = now + s->ponderhit_budget;
     s->soft_start = now;
     s->soft_window = s->ponderhit_soft;
-    if (log_out) log_ponderhit(s->deadline, s->ponderhit_budget);
+    log_ponderhit(s->deadline, s->ponderhit_budget);
     s->checknodes = 256;
     s->hold_answer = 0;
     if (s->pondering) {
@@ -67,7 +67,7 @@ int take_search_line(search_state* s, const std::string& line) {
   }
   if (uci_mode && word == "isready") {
     // Interfaces wait for this reply before they go on, so it cannot wait for the end of the search.
-    if (log_protocol && log_out) log_received_in_search(line);
+    log_received_in_search(line);
     printf("readyok\n");
     return 0;
   }

@@ -16,7 +16,6 @@
 #include "movegen/notation.h"
 #include "search/iterate.h"
 #include "search/search.h"
-#include "uci/config.h"
 #include "uci/engine_book.h"
 #include "uci/input.h"
 #include "uci/log.h"
@@ -33,8 +32,10 @@ constexpr std::size_t MOVE_TOKEN_LIMIT = 5;       // the part of a move token th
 // The driver's own state besides its position, made on first use and kept for the rest of the session.
 struct driver_state {
   search_state search;
-  const std::unique_ptr<history_entry[]> history = new_history();  // the move history of uci_position
-  int last_completed_depth = 0;  // last depth completed by the running "go" (0 before the first)
+  const std::unique_ptr<history_entry[]> history = new_history();  // the move history of `position`
+  board_data position{};                                           // the driver's position
+  int last_completed_depth = 0;         // last depth completed by the running "go" (0 before the first)
+  engine_settings* settings = nullptr;  // the front end's settings, handed over by uci() / uci_command()
 };
 
 driver_state& driver() {
@@ -42,21 +43,30 @@ driver_state& driver() {
     auto made = std::make_unique<driver_state>();
     made->search.table = &engine_table();
     made->search.pool = &engine_pool();
+    init(&made->position, made->history.get());
+    fenread(&made->position, START_FEN);
     return made;
   }();
   return *d;
 }
 
+engine_settings& settings() { return *driver().settings; }
+
 search_state& driver_search() { return driver().search; }
 
 std::string_view argument_word(std::string_view& rest) { return next_word(rest).substr(0, ARGUMENT_WORD_LIMIT); }
 
-void start_position() { fenread(&uci_position, START_FEN); }
+void start_position() {
+  board_data& p = driver().position;
+  p.chess960 = settings().chess960;
+  fenread(&p, START_FEN);
+}
 
 // Plays the move tokens of a "position" line on uci_position. The list ends at the first token that is not a
 // legal move there: the position reached before it stays, and an info line names the token. Playing on past it
 // would hand every later move to the wrong side.
 void apply_moves(std::string_view rest) {
+  board_data& uci_position = driver().position;
   for (std::string_view token = next_word(rest); !token.empty(); token = next_word(rest)) {
     const std::string_view used = token.substr(0, MOVE_TOKEN_LIMIT);
     move_entry list[MAX_MOVES];
@@ -76,6 +86,8 @@ void apply_moves(std::string_view rest) {
 }
 
 void cmd_position(std::string_view rest) {
+  board_data& uci_position = driver().position;
+  uci_position.chess960 = settings().chess960;
   const std::string_view form = next_word(rest);
   if (form == "fen") {
     // The FEN fields run up to the word "moves" (or the end of the line).
@@ -104,7 +116,7 @@ void cmd_position(std::string_view rest) {
   start_position();
   if (next_word(rest) != "moves") return;
   apply_moves(rest);
-  if (log_protocol && log_out) log_position(&uci_position);
+  log_position(&uci_position);
 }
 
 void report_iteration(search_state* s, const board_data*, int depth, int) {
@@ -113,7 +125,7 @@ void report_iteration(search_state* s, const board_data*, int depth, int) {
     multipv_output(s, depth);
   else
     depth_output(s, depth);
-  if (logging && log_out) log_iteration(s, depth);
+  log_iteration(s, depth);
 }
 
 // The move of the main line that answers `best` on `position` (the position searched), written into `out`, when
@@ -139,6 +151,7 @@ bool ponder_reply(const search_state* s, const board_data& position, const move_
 // Answers "go" with a book move: its "info string" line, then "bestmove" with the book's reply as the ponder
 // move; the driver's position follows the move, as after a search.
 void play_book_move(const move_entry& move, const move_entry& reply) {
+  board_data& uci_position = driver().position;
   char text[8];
   move_text(move, false, text, sizeof text);
   printf("info string book move %s\n", text);
@@ -149,11 +162,14 @@ void play_book_move(const move_entry& move, const move_entry& reply) {
     printf("bestmove %s ponder %s\n", text, reply_text);
   else
     printf("bestmove %s\n", text);
-  if (log_protocol && log_out) log_book_move(text, reply.from != 0 ? reply_text : nullptr);
+  log_book_move(text, reply.from != 0 ? reply_text : nullptr);
 }
 
 void cmd_go(std::string_view rest) {
+  board_data& uci_position = driver().position;
+  const engine_settings& options = settings();
   search_state* s = &driver_search();
+  ponder_mode = options.ponder;
   // 1. Defaults.
   s->last_depth = MAX_PLY;
   s->first_depth = 1;
@@ -170,10 +186,10 @@ void cmd_go(std::string_view rest) {
   reset_search(s);
   s->checknodes = 256;
   s->update_output = 16384;
-  s->null_move_reduction = null_move_reduction;
-  s->quiescence = quiescence_search;
-  s->classic = classic_mode;
-  s->multipv = multi_pv;
+  s->null_move_reduction = options.null_move_reduction;
+  s->quiescence = options.quiescence;
+  s->classic = options.classic;
+  s->multipv = options.multipv;
   s->progress = uci_output;
   s->poll_input = check_input;
   sethash(&uci_position);
@@ -217,7 +233,7 @@ void cmd_go(std::string_view rest) {
   // and a restricted root.
   move_entry book_move{}, book_reply{};
   const bool searching_asked = s->hold_answer || s->mate_moves > 0 || s->root_move_filter_count > 0;
-  if (!searching_asked && book_answer(&uci_position, &book_move, &book_reply)) {
+  if (!searching_asked && book_answer(options, &uci_position, &book_move, &book_reply)) {
     play_book_move(book_move, book_reply);
     return;
   }
@@ -253,7 +269,7 @@ void cmd_go(std::string_view rest) {
 
   // 12. The log's end-of-search block. The depth counter of the loop ends one above the last depth started
   // (the last one completed, unless a stop cut the next one short).
-  if (!s->ponder_stop && log_protocol && log_out) {
+  if (!s->ponder_stop && log_is_open()) {
     int depth_counter = s->first_depth;
     if (has_move)
       depth_counter = s->exit_search ? std::max(driver().last_completed_depth, s->first_depth - 1) + 2
@@ -278,17 +294,19 @@ void cmd_setoption(std::string_view rest) {
     if (!name.empty()) name += ' ';
     name += word;
   }
-  set_option(engine_options(), name, rest);
+  set_option(engine_options(), &settings(), name, rest);
 }
 
 void cmd_stack() {
+  const board_data& uci_position = driver().position;
   printf("fuer Debug-Zwecke\n");
   write_move_stack(stdout, &uci_position);
-  if (log_protocol && log_out) log_stack(&uci_position);
+  log_stack(&uci_position);
   printf("\n");  // the next reply starts on a line of its own
 }
 
 void cmd_val() {
+  const board_data& uci_position = driver().position;
   for (int k = 1; k <= 13; ++k) {
     // The rows the driver's position scores with: k = code + 7, white codes above 7.
     const piece_square_rows& rows = piece_square[uci_position.endgame_rows[k > 7 ? 0 : 1]];
@@ -305,7 +323,7 @@ void cmd_val() {
 }
 
 void cmd_moves() {
-  board_data copy = uci_position;
+  board_data copy = driver().position;
   move_entry list[MAX_MOVES];
   const int n = makemovelist(&copy, list);
   printf("\n%d legal moves:\n", n);
@@ -318,7 +336,9 @@ void cmd_moves() {
 
 }  // namespace
 
-bool uci_command(const std::string& line) {
+bool uci_command(engine_settings* settings, const std::string& line) {
+  driver().settings = settings;
+  board_data& uci_position = driver().position;
   std::string_view rest = line;
   const std::string_view word = next_word(rest);
   if (word.empty()) return true;
@@ -362,12 +382,17 @@ bool uci_command(const std::string& line) {
   return true;
 }
 
-void uci() {
-  init(&uci_position, driver().history.get());
-  uci_position.color = WHITE;
-  log_protocol = 1;
+const board_data& uci_driver_position() { return driver().position; }
+
+void uci(engine_settings* settings) {
+  driver_state& d = driver();
+  d.settings = settings;
+  init(&d.position, d.history.get());
+  d.position.color = WHITE;
+  set_log_protocol(true);
   uci_mode = 1;
-  chess960_mode = 0;
+  settings->chess960 = 0;
+  settings->ponder = 1;
   ponder_mode = 1;
   // Every reply must leave at once. Standard input is read through the shared reader only, never through a
   // stream buffer.
@@ -379,14 +404,14 @@ void uci() {
   printf("\nhave fun\n");
   printf("id name Mivo %s\n", MIVO_VERSION);
   printf("id author Tobrin Velsker\n");
-  print_options(engine_options(), stdout);
+  print_options(engine_options(), *settings, stdout);
   start_position();
   printf("uciok\n");
 
   std::string line;
   while (read_line(line, INPUT_LINE_LIMIT)) {
     if (line.empty()) continue;
-    if (log_protocol && log_out) log_received(line);
-    if (!uci_command(line)) return;
+    log_received(line);
+    if (!uci_command(settings, line)) return;
   }
 }

@@ -4,10 +4,11 @@
 #include <string>
 
 #include "core/board.h"
+#include "uci/settings.h"
 
-inline board_data uci_position;  // the driver's position
-
-// Runs the driver until "quit" or the end of input.
-void uci();
+// Runs the driver until "quit" or the end of input, with the engine's settings (the options write them).
+void uci(engine_settings* settings);
 // Handles one command line of the driver; returns false when the driver must end ("quit").
-bool uci_command(const std::string& line);
+bool uci_command(engine_settings* settings, const std::string& line);
+// The driver's position (its start position until uci() or a "position" command sets another).
+const board_data& uci_driver_position();
