@@ -40,8 +40,7 @@ inline bool helper_poll_stops(search_state* s) {
   shared_search& team = *s->shared;
   team.helper_nodes[s->thread_index - 1].store(s->nodes, std::memory_order_relaxed);
   if (team.stop.load(std::memory_order_relaxed) ||
-      (HELPERS_ABANDON_COMPLETED_DEPTHS && !team.splitting &&
-       team.main_completed.load(std::memory_order_relaxed) >= s->search_depth)) {
+      (HELPERS_ABANDON_COMPLETED_DEPTHS && team.main_completed.load(std::memory_order_relaxed) >= s->search_depth)) {
     s->exit_search = 1;
     return true;
   }
@@ -61,15 +60,6 @@ inline bool helper_line_at_last_depth(const shared_search& team) {
   return team.line_depth.load(std::memory_order_relaxed) >= team.last_depth;
 }
 
-// A poll: reads the clock and, through the front end's callback, the input. Raises exit_search and returns true
-// when the input asks to stop (a stop taken earlier leaves the deadline at 0) or a helper has published a line of
-// the last depth, or, once an iteration has completed, when the deadline minus the margin has passed or the node
-// limit is reached (by the nodes of every thread of the search). A first iteration at depth 1 is never cut short
-// by the clock or the node limit (it takes well under a millisecond), so that every answer comes with a score. The
-// margin leaves room for unwinding the tree and is scaled down for small budgets so that a short search still uses
-// most of its time. The deadline is compared after the input was read, since "stop" clears it and "ponderhit"
-// moves it. A stop of the main thread raises the helpers' stop flag at once (with work splitting they search
-// the main thread's nodes, which cannot finish without them). A helper thread polls only the shared stop flag.
 // The main thread's search stops: its own nodes unwind, and every helper leaves at its next poll.
 inline bool stop_main_search(search_state* s) {
   s->exit_search = 1;
@@ -77,6 +67,15 @@ inline bool stop_main_search(search_state* s) {
   return true;
 }
 
+// A poll: reads the clock and, through the front end's callback, the input. Raises exit_search and returns true
+// when the input asks to stop (a stop taken earlier leaves the deadline at 0) or a helper has published a line of
+// the last depth, or, once an iteration has completed, when the deadline minus the margin has passed or the node
+// limit is reached (by the nodes of every thread of the search). A first iteration at depth 1 is never cut short
+// by the clock or the node limit (it takes well under a millisecond), so that every answer comes with a score. The
+// margin leaves room for unwinding the tree and is scaled down for small budgets so that a short search still uses
+// most of its time. The deadline is compared after the input was read, since "stop" clears it and "ponderhit"
+// moves it. A stop of the main thread raises the helpers' stop flag at once, so that no helper searches on while
+// the main thread unwinds. A helper thread polls only the shared stop flag.
 inline bool poll_stops(search_state* s, int margin) {
   if (s->thread_index > 0) return helper_poll_stops(s);
   if (s->shared != nullptr) s->helper_nodes = sum_helper_nodes(*s->shared);

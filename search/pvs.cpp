@@ -5,10 +5,7 @@
 // transposition table. Scores are fail-soft: a node may return a bound beyond its window.
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
 
-#include "core/clock.h"
 #include "eval/tapered.h"
 #include "movegen/attack.h"
 #include "movegen/makemove.h"
@@ -16,7 +13,6 @@
 #include "search/history.h"
 #include "search/node.h"
 #include "search/selective_tunables.h"
-#include "search/split.h"
 
 namespace {
 
@@ -144,267 +140,11 @@ int search_later_move(search_state* s, board_data* p, int alpha, int beta, int n
   return v;
 }
 
-
-// ---- Work splitting (search/split.h) ----
-
-// A split point's moves, searched by one thread (its master or a helper) until none is left or a cut-off ends the
-// work: each move taken under the split mutex, searched at the alpha of that moment with the node's pruning and
-// reductions (the moves handed out before it counting as searched, as they would in a search on one thread), its
-// result merged under the mutex. Returns at once when a search below was cut short (exit_search set).
-void search_split_moves(search_state* s, board_data* p, split_point* sp) {
-  std::mutex& mutex = s->shared->split_mutex;
-  const int ply = sp->ply;
-  const int depth = sp->depth;
-  ply_data& here = s->plies[ply];
-  for (;;) {
-    move_entry m;
-    int score, alpha, best, searched, quiets_searched;
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      if (sp->cut.load(std::memory_order_relaxed) || sp->next >= sp->n) return;
-      const int at = sp->next++;
-      m = sp->moves[at];
-      score = sp->scores[at];
-      alpha = sp->alpha;
-      best = sp->best;
-      searched = sp->searched + sp->in_flight;
-      quiets_searched = sp->quiets_searched + sp->quiets_in_flight;
-      ++sp->in_flight;
-      if (!is_noisy(m)) ++sp->quiets_in_flight;
-    }
-    const bool quiet = !is_noisy(m);
-    // The move's search has returned (or it was pruned): it no longer counts as handed out.
-    const auto landed = [&] {
-      --sp->in_flight;
-      if (quiet) --sp->quiets_in_flight;
-    };
-    const bool may_prune = best > -MATE_BOUND;
-    if (may_prune && exchange_pruned(p, m, quiet, depth)) {
-      const std::lock_guard<std::mutex> lock(mutex);
-      landed();
-      continue;
-    }
-    here.played = m;
-    here.played_piece = p->board[m.from];
-    domove(m, p);
-    const int check = gives_check(p, m.from, m.to, m.kind);
-    if (may_prune && quiet && check == 0 &&
-        quiet_move_pruned(depth, sp->improving, quiets_searched, sp->checked, sp->eval, alpha)) {
-      undomove(p);
-      const std::lock_guard<std::mutex> lock(mutex);
-      landed();
-      continue;
-    }
-    ++s->nodes;
-    ++s->search_ply;
-    const int extension = check != 0 && ply < CHECK_EXTENSION_PLY_FACTOR * sp->search_depth ? 1 : 0;
-    const int new_depth = depth - 1 + extension;
-    int r = 0;
-    if (quiet && depth >= LMR_MIN_DEPTH && searched >= LMR_MIN_MOVES + (sp->pv_node ? 1 : 0))
-      r = late_move_reduction(s, p, m, score, depth, new_depth, searched, sp->pv_node, sp->improving, check != 0);
-    const int v = search_later_move(s, p, alpha, sp->beta, new_depth, r, check);
-    --s->search_ply;
-    undomove(p);
-
-    const std::lock_guard<std::mutex> lock(mutex);
-    landed();
-    if (s->exit_search != 0) return;
-    ++sp->searched;
-    if (quiet) ++sp->quiets_searched;
-    // A result that arrives after a cut-off changes nothing: the node's result is the cut-off's.
-    if (sp->cut.load(std::memory_order_relaxed)) return;
-    if (v > sp->best) {
-      sp->best = v;
-      if (v > sp->alpha) {
-        sp->best_move = m;
-        const ply_data& child = s->plies[ply + 1];
-        sp->pv[0] = m;
-        int length = 1;
-        for (int j = ply + 1; j < child.pv_length && length < MAX_PLY; ++j) sp->pv[length++] = child.pv[j];
-        sp->pv_length = length;
-        if (v >= sp->beta) {
-          sp->cut.store(true, std::memory_order_relaxed);
-          return;
-        }
-        sp->alpha = v;
-      }
-    }
-    if (quiet && sp->n_tried < QUIETS_KEPT) sp->quiets_tried[sp->n_tried++] = m;
-  }
-}
-
-// A thread's search below a split point it has just left was cut short by a cut-off there: the thread goes on,
-// unless the search stops or `still_working_for` (a split point it still works for) or one above it was cut off
-// too, which its caller must see.
-void resume_after_cut_off(search_state* s, const split_point* still_working_for) {
-  if (s->exit_search != 0 && !s->shared->stop.load(std::memory_order_relaxed) && !split_cut_off(still_working_for))
-    s->exit_search = 0;
-}
-
-// Joins the deepest open split point that has moves left and searches its moves there; false when there was none.
-// A master waiting at its own split point `within` helps only below it (nullptr: anywhere). The thread searches
-// on a copy of the node's position and on its own game records, into which it copies those of the node's line
-// that a draw test can reach (none before the last capture or pawn move); a master waiting at `within` copies only
-// those beyond its own node, the ones before being its own line already (and read by the threads that joined its
-// split points).
-bool join_split(search_state* s, split_point* within) {
-  shared_search& team = *s->shared;
-  split_point* sp = nullptr;
-  {
-    const std::lock_guard<std::mutex> lock(team.split_mutex);
-    for (int i = 0; i < team.split_count; ++i) {
-      split_point* candidate = team.splits[i];
-      if (candidate->next >= candidate->n || candidate->cut.load(std::memory_order_relaxed)) continue;
-      if (within != nullptr) {
-        const split_point* up = candidate->parent;
-        while (up != nullptr && up != within) up = up->parent;
-        if (up == nullptr) continue;
-      }
-      if (sp == nullptr || candidate->depth > sp->depth) sp = candidate;
-    }
-    if (sp == nullptr) return false;
-    ++sp->workers;
-    team.idle.fetch_sub(1, std::memory_order_relaxed);
-  }
-  board_data position = sp->position;
-  position.history = s->split_records;
-  const int last = position.game_ply;
-  int first = std::max(0, last - position.fifty - 2);
-  if (within != nullptr) first = std::max(first, within->position.game_ply + 1);
-  if (first <= last) std::copy(sp->records + first, sp->records + last + 1, s->split_records + first);
-
-  const int saved_ply = s->search_ply, saved_depth = s->search_depth;
-  split_point* const saved_split = s->current_split;
-  s->search_ply = sp->ply;
-  s->search_depth = sp->search_depth;
-  if (sp->ply >= 1) s->plies[sp->ply - 1].static_eval = sp->eval_two_plies_back;
-  s->plies[sp->ply].static_eval = sp->eval;
-  for (int j = sp->ply + 1; j <= sp->killer_end; ++j) {
-    s->plies[j].killer[0] = sp->killers[j][0];
-    s->plies[j].killer[1] = sp->killers[j][1];
-  }
-  s->current_split = sp;
-  search_split_moves(s, &position, sp);
-  s->current_split = saved_split;
-  s->search_ply = saved_ply;
-  s->search_depth = saved_depth;
-  {
-    const std::lock_guard<std::mutex> lock(team.split_mutex);
-    --sp->workers;
-    team.idle.fetch_add(1, std::memory_order_relaxed);
-  }
-  resume_after_cut_off(s, within);
-  return true;
-}
-
-// What a split node's threads found together.
-struct split_result {
-  int best, alpha;
-  move_entry best_move;
-};
-
-// The node at ply `ply`, its moves from index `i` of the ply's list on still to search, searched together with the
-// idle threads: the node's state goes into a split point, this thread searches moves like the others, then waits
-// until they have left (helping below meanwhile; the main thread keeps polling the clock and the input), and takes
-// the result, the best line and the quiet moves tried. False when there is no room for another split point.
-bool split_node(search_state* s, board_data* p, int ply, int i, int n, int depth, int beta, bool pv_node, bool checked,
-                bool improving, int eval, int searched, int quiets_searched, split_result* result,
-                move_entry* quiets_tried, int* n_tried) {
-  shared_search& team = *s->shared;
-  ply_data& here = s->plies[ply];
-  split_point sp;
-  sp.parent = s->current_split;
-  sp.position = *p;
-  sp.records = p->history;
-  sp.ply = ply;
-  sp.depth = depth;
-  sp.beta = beta;
-  sp.search_depth = s->search_depth;
-  sp.pv_node = pv_node;
-  sp.checked = checked;
-  sp.improving = improving;
-  sp.eval = eval;
-  sp.eval_two_plies_back = ply >= 1 ? s->plies[ply - 1].static_eval : NO_STATIC_EVAL;
-  sp.killer_end = std::min(ply + depth + 1, MAX_PLY);
-  for (int j = ply + 1; j <= sp.killer_end; ++j) {
-    sp.killers[j][0] = s->plies[j].killer[0];
-    sp.killers[j][1] = s->plies[j].killer[1];
-  }
-  sp.alpha = result->alpha;
-  sp.best = result->best;
-  sp.best_move = result->best_move;
-  sp.searched = searched;
-  sp.quiets_searched = quiets_searched;
-  for (int j = i; j < n; ++j) {
-    sp.moves[sp.n] = pick_next(here, n, j);
-    sp.scores[sp.n++] = here.move_score[j];
-  }
-  sp.n_tried = *n_tried;
-  std::copy(quiets_tried, quiets_tried + sp.n_tried, sp.quiets_tried);
-  sp.workers = 1;
-  {
-    const std::lock_guard<std::mutex> lock(team.split_mutex);
-    if (team.split_count >= MAX_ACTIVE_SPLITS) return false;
-    team.splits[team.split_count++] = &sp;
-  }
-  s->current_split = &sp;
-  search_split_moves(s, p, &sp);
-  resume_after_cut_off(s, sp.parent);
-  {
-    const std::lock_guard<std::mutex> lock(team.split_mutex);
-    --sp.workers;
-  }
-  team.idle.fetch_add(1, std::memory_order_relaxed);
-  uint64_t next_poll = 0;
-  for (;;) {
-    {
-      const std::lock_guard<std::mutex> lock(team.split_mutex);
-      if (sp.workers == 0) {
-        for (int k = 0; k < team.split_count; ++k)
-          if (team.splits[k] == &sp) {
-            team.splits[k] = team.splits[--team.split_count];
-            break;
-          }
-        break;
-      }
-    }
-    if (s->exit_search == 0 && join_split(s, &sp)) continue;
-    if (s->thread_index == 0 && s->exit_search == 0) {
-      const uint64_t now = now_ms();
-      if (now >= next_poll) {
-        poll_stops(s, s->poll_margin);
-        next_poll = now + 1;
-      }
-    }
-    std::this_thread::yield();
-  }
-  team.idle.fetch_sub(1, std::memory_order_relaxed);
-  // Helping below, this thread may have taken the cut-off here for one above the work it helped with.
-  resume_after_cut_off(s, sp.parent);
-  s->current_split = sp.parent;
-  result->best = sp.best;
-  result->alpha = sp.alpha;
-  result->best_move = sp.best_move;
-  if (sp.pv_length > 0) {
-    for (int j = 0; j < sp.pv_length && ply + j < MAX_PLY; ++j) here.pv[ply + j] = sp.pv[j];
-    here.pv_length = std::min(ply + sp.pv_length, MAX_PLY);
-  }
-  *n_tried = sp.n_tried;
-  std::copy(sp.quiets_tried, sp.quiets_tried + *n_tried, quiets_tried);
-  return true;
-}
+// The quiet moves of a node that were searched without causing a cut-off; they lose history when a later quiet
+// move refutes the position. Quiet moves beyond this many keep their history.
+constexpr int QUIETS_KEPT = 64;
 
 }  // namespace
-
-void helper_split_loop(search_state* s) {
-  shared_search& team = *s->shared;
-  team.idle.fetch_add(1, std::memory_order_relaxed);
-  while (!team.stop.load(std::memory_order_relaxed)) {
-    if (!join_split(s, nullptr)) std::this_thread::yield();
-  }
-  team.idle.fetch_sub(1, std::memory_order_relaxed);
-  team.helper_nodes[s->thread_index - 1].store(s->nodes, std::memory_order_relaxed);
-}
 
 int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check) {
   const int ply = s->search_ply;
@@ -526,15 +266,10 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   --s->checknodes;
   here.pv_length = ply;
 
-  // 3. Poll the clock and the input. After a stop every node returns at once and the tree unwinds; so does the
-  // work of a thread below a split point that was cut off.
+  // 3. Poll the clock and the input. After a stop every node returns at once and the tree unwinds.
   if (s->checknodes < 0) {
     if (poll_stops(s, s->poll_margin)) return 0;
     s->checknodes = POLL_INTERVAL;
-  }
-  if (s->current_split != nullptr && split_cut_off(s->current_split)) {
-    s->exit_search = 1;
-    return 0;
   }
 
   // 4. Fifty-move rule and repetitions.
@@ -616,23 +351,6 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   move_entry quiets_tried[QUIETS_KEPT];
   int n_tried = 0;
   for (int i = 0; i < n; ++i) {
-    // Young brothers wait: once the first move is searched, idle threads may share the others.
-    if (searched > 0 && s->shared != nullptr && s->shared->splitting && depth >= SPLIT_MIN_DEPTH &&
-        s->shared->idle.load(std::memory_order_relaxed) > 0) {
-      split_result together{best, alpha, best_move};
-      if (split_node(s, p, ply, i, n, depth, beta, pv_node, checked, improving, eval, searched, quiets_searched,
-                     &together, quiets_tried, &n_tried)) {
-        if (s->exit_search != 0) return 0;
-        best = together.best;
-        alpha = together.alpha;
-        best_move = together.best_move;
-        if (best >= beta) {
-          if (!is_noisy(best_move)) record_quiet_cutoff(s, p, ply, best_move, quiets_tried, n_tried, depth);
-          ++s->beta_not_one;
-        }
-        break;
-      }
-    }
     const move_entry m = pick_next(here, n, i);
     const int score = here.move_score[i];
     const bool quiet = !is_noisy(m);

@@ -55,10 +55,6 @@ struct root_line {
 // helper_nodes[i - 1] at its polls. Relaxed accesses: nothing else is handed over through them. With
 // search_state::answer_from_deepest_thread the helpers also publish their deepest completed line (see
 // publish_helper_line): the line itself under line_mutex, once per completed iteration and never from a node.
-struct split_point;
-// Split points open at once in one search (a node is split only while there is room).
-constexpr int MAX_ACTIVE_SPLITS = 256;
-
 struct shared_search {
   std::atomic<bool> stop{false};       // every helper leaves its search at its next poll
   std::atomic<int> main_depth{0};      // the main thread's iteration in progress
@@ -73,16 +69,6 @@ struct shared_search {
   std::mutex line_mutex;
   std::atomic<int> line_depth{0};
   root_line line;  // guarded by line_mutex
-
-  // Work splitting (see search/split.h): when `splitting` is set the helpers run no search of their own; they wait
-  // for split points and search their moves. The open split points and every split point's shared fields are
-  // guarded by split_mutex; `idle` counts the threads waiting for work (helpers, and masters waiting for the
-  // other threads at their split point).
-  bool splitting = false;
-  std::mutex split_mutex;
-  split_point* splits[MAX_ACTIVE_SPLITS] = {};
-  int split_count = 0;
-  std::atomic<int> idle{0};
 };
 
 // Killer tables, indexed by remaining depth (0..65 after the mate-threat extension) or, in the quiescence
@@ -229,14 +215,6 @@ struct search_state {
   // ANSWER_FROM_DEEPEST_THREAD in search/smp_tunables.h, its default); with MultiPV the main thread's lines stay
   // the answer. The pool hands it on to the helpers for a search of one line.
   bool answer_from_deepest_thread = ANSWER_FROM_DEEPEST_THREAD;
-  // With helpers, the search splits nodes between the threads (search/split.h) instead of running lazy SMP (see
-  // WORK_SPLITTING in search/smp_tunables.h, its default). Read by the pool when a search starts.
-  bool work_splitting = WORK_SPLITTING;
-  // Work splitting: the innermost split point this thread is searching moves of (nullptr: none); a cut-off there
-  // or at a split point it descends from ends this thread's part of the work.
-  split_point* current_split = nullptr;
-  // The game's move history this thread writes when it searches moves of another thread's split point.
-  history_entry* split_records = nullptr;
 
   // What the front end's input poll has seen or must heed during this search (set before it, read and written by
   // the poll callback; the search itself reads none of them).

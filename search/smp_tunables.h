@@ -38,10 +38,3 @@ constexpr bool MAIN_SKIPS_HELPER_DEPTHS = false;
 // completed the last depth. false: the answer is always the main thread's own. The search state's
 // answer_from_deepest_thread starts from this value.
 constexpr bool ANSWER_FROM_DEEPEST_THREAD = false;
-
-// true: the helpers search no tree of their own but share the main thread's (search/split.h): a node whose first
-// move was searched without a cut-off may be split, and idle threads search its other moves. false: lazy SMP as
-// above. The search state's work_splitting starts from this value.
-constexpr bool WORK_SPLITTING = false;
-// Remaining depth from which a node may be split: below it a split costs more than the moves it shares.
-constexpr int SPLIT_MIN_DEPTH = 4;

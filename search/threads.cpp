@@ -9,7 +9,6 @@
 
 #include "movegen/makemove.h"
 #include "search/node.h"
-#include "search/split.h"
 #include "search/tunables.h"
 
 namespace {
@@ -80,10 +79,7 @@ void search_pool::run(helper* h) {
     if (h->quit) return;
     h->seen_search = search_id_;
     lock.unlock();
-    if (shared_.splitting)
-      helper_split_loop(h->state.get());
-    else
-      helper_deepening(h->state.get(), &h->position, h->last_depth);
+    helper_deepening(h->state.get(), &h->position, h->last_depth);
     lock.lock();
     if (--busy_ == 0) idle_.notify_all();
   }
@@ -100,11 +96,6 @@ void search_pool::start(search_state* main, const board_data* root, int last_dep
   shared_.main_score.store(0, std::memory_order_relaxed);
   shared_.helper_completed.store(0, std::memory_order_relaxed);
   shared_.helpers = n;
-  shared_.splitting = main->work_splitting;
-  shared_.split_count = 0;
-  shared_.idle.store(0, std::memory_order_relaxed);
-  main->split_records = root->history;
-  main->current_split = nullptr;
   shared_.last_depth = last_depth;
   for (int i = 0; i < n; ++i) {
     shared_.helper_nodes[i].store(0, std::memory_order_relaxed);
@@ -144,8 +135,6 @@ void search_pool::start(search_state* main, const board_data* root, int last_dep
     s.pool = nullptr;
     s.shared = &shared_;
     s.thread_index = i + 1;
-    s.split_records = h.history.get();
-    s.current_split = nullptr;
   }
   main->shared = &shared_;
   main->helper_nodes = 0;

@@ -1,9 +1,8 @@
-// Lazy SMP and work splitting: searches with helper threads give legal answers and lines and exact mates, whether
-// the answer comes from the main thread or from the deepest thread or the threads split the work; they stop with
-// the main thread, count every thread's nodes against a node limit, survive pool resizes, table clears and changes
-// of the parallel search between searches, leave one thread and the classic search node for node as they were; a
-// helper line answers only when it is the deepest and only with one line; and the shared table stays consistent
-// under concurrent stores and probes.
+// Lazy SMP: searches with helper threads give legal answers and lines and exact mates, whether the answer comes
+// from the main thread or from the deepest thread, stop with the main thread, count every thread's nodes against
+// a node limit, survive pool resizes and table clears between searches, leave one thread and the classic search
+// node for node as they were; a helper line answers only when it is the deepest and only with one line; and the
+// shared table stays consistent under concurrent stores and probes.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -34,19 +33,8 @@ constexpr const char* ROOK_ENDGAME = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"
 
 // Where the answer of a threaded search comes from: the main thread's own last completed iteration, or the
 // deepest iteration any thread completed.
-void answer_from_main(search_state* s) {
-  s->answer_from_deepest_thread = false;
-  s->work_splitting = false;
-}
-void answer_from_deepest(search_state* s) {
-  s->answer_from_deepest_thread = true;
-  s->work_splitting = false;
-}
-// The helpers search no tree of their own: they take moves of the main thread's split nodes.
-void work_splitting(search_state* s) {
-  s->answer_from_deepest_thread = false;
-  s->work_splitting = true;
-}
+void answer_from_main(search_state* s) { s->answer_from_deepest_thread = false; }
+void answer_from_deepest(search_state* s) { s->answer_from_deepest_thread = true; }
 
 // Threads of a search and where its answer comes from.
 struct thread_setup {
@@ -54,15 +42,13 @@ struct thread_setup {
   void (*answer_from)(search_state* s);
 };
 constexpr thread_setup THREAD_SETUPS[] = {
-    {2, answer_from_main},    {4, answer_from_main}, {8, answer_from_main}, {2, answer_from_deepest},
-    {4, answer_from_deepest}, {2, work_splitting},   {4, work_splitting},   {8, work_splitting},
+    {2, answer_from_main}, {4, answer_from_main}, {8, answer_from_main}, {2, answer_from_deepest},
+    {4, answer_from_deepest},
 };
 
 std::string describe(const thread_setup& t) {
-  return std::to_string(t.threads) + " threads, " +
-         (t.answer_from == work_splitting        ? "work splitting"
-          : t.answer_from == answer_from_deepest ? "answer from the deepest thread"
-                                                 : "answer from the main thread");
+  return std::to_string(t.threads) + " threads, answer from the " +
+         (t.answer_from == answer_from_deepest ? "deepest thread" : "main thread");
 }
 
 // The answer is a legal move heading the main line in pv row 0, every move of which is legal where it stands;
@@ -264,27 +250,24 @@ TEST(Threads, OneThreadAndTheClassicSearchAreUnchanged) {
 // threads times it), and every helper stops with the main thread.
 TEST(Threads, NodeLimitCountsEveryThread) {
   constexpr uint64_t LIMIT = 200000;
-  for (const bool splitting : {false, true}) {
-    for (const int threads : {2, 4, 8}) {
-      SCOPED_TRACE(std::to_string(threads) + (splitting ? " threads, work splitting" : " threads"));
-      const auto pool = make_pool(threads);
-      const auto table = make_table();
-      board_data b = setup(KIWIPETE);
-      const auto s = prepare_search(&b);
-      s->pool = pool.get();
-      s->table = table.get();
-      s->node_limit = LIMIT;
-      s->work_splitting = splitting;
-      s->first_depth = 1;
-      s->last_depth = MAX_PLY;
-      const move_entry best = iterative_deepening(s.get(), &b, true, nullptr);
-      EXPECT_EQ(s->exit_search, 1);
-      EXPECT_TRUE(is_legal(&b, best));
-      EXPECT_GE(total_nodes(s.get()), LIMIT);
-      // Each thread may run on for a few polls (the helpers' counts reach the main thread at their polls).
-      EXPECT_LE(total_nodes(s.get()), LIMIT + LIMIT / 2 + static_cast<uint64_t>(threads) * 8 * POLL_INTERVAL);
-      EXPECT_GT(s->helper_nodes, 0u);
-    }
+  for (const int threads : {2, 4, 8}) {
+    SCOPED_TRACE(threads);
+    const auto pool = make_pool(threads);
+    const auto table = make_table();
+    board_data b = setup(KIWIPETE);
+    const auto s = prepare_search(&b);
+    s->pool = pool.get();
+    s->table = table.get();
+    s->node_limit = LIMIT;
+    s->first_depth = 1;
+    s->last_depth = MAX_PLY;
+    const move_entry best = iterative_deepening(s.get(), &b, true, nullptr);
+    EXPECT_EQ(s->exit_search, 1);
+    EXPECT_TRUE(is_legal(&b, best));
+    EXPECT_GE(total_nodes(s.get()), LIMIT);
+    // Each thread may run on for a few polls (the helpers' counts reach the main thread at their polls).
+    EXPECT_LE(total_nodes(s.get()), LIMIT + LIMIT / 2 + static_cast<uint64_t>(threads) * 8 * POLL_INTERVAL);
+    EXPECT_GT(s->helper_nodes, 0u);
   }
 }
 
@@ -293,11 +276,10 @@ TEST(Threads, NodeLimitCountsEveryThread) {
 TEST(Threads, StopOfTheMainThreadEndsEveryHelper) {
   const auto pool = make_pool(8);
   const auto table = make_table();
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     board_data b = setup(MIDDLEGAME);
     const auto s = prepare_search(&b);
-    s->work_splitting = round % 2 == 1;
     s->pool = pool.get();
     s->table = table.get();
     s->first_depth = 1;
@@ -321,15 +303,12 @@ TEST(Threads, ResizesAndClearsBetweenSearches) {
   search_pool pool;
   const auto table = make_table();
   board_data b = setup(KIWIPETE);
-  int round = 0;
-  for (const int threads : {8, 2, 1, 4, 8, 3, 2, 8}) {
+  for (const int threads : {8, 2, 1, 4, 8, 3}) {
     SCOPED_TRACE(threads);
     ASSERT_EQ(pool.resize(threads), "");
     EXPECT_EQ(pool.threads(), threads);
     tt_clear(table.get());
-    // Lazy SMP and work splitting take turns on the same pool.
-    const auto r =
-        search_to_depth(&b, 7, false, &pool, table.get(), ++round % 2 == 0 ? work_splitting : answer_from_main);
+    const auto r = search_to_depth(&b, 7, false, &pool, table.get());
     EXPECT_EQ(r.depth, 7);
     EXPECT_TRUE(is_legal(&b, r.best));
     if (threads == 1) {
