@@ -18,7 +18,6 @@
 #include "uci/input.h"
 #include "uci/log.h"
 #include "uci/options.h"
-#include "uci/timectl.h"
 #include "uci/uci.h"
 
 namespace {
@@ -255,10 +254,10 @@ int console_loop(board_data* p, engine_settings* settings) {
     }
     if (found == nullptr) {
       cmd_move(p, word);
-      if (console_search().quit_requested) return 0;  // "quit" typed during the engine's search
+      if (console_poll().quit_requested) return 0;  // "quit" typed during the engine's search
       continue;
     }
     found->handler(p, line);
-    if (found->ends_loop || console_search().quit_requested) return 0;
+    if (found->ends_loop || console_poll().quit_requested) return 0;
   }
 }

@@ -26,7 +26,6 @@
 #include "uci/log.h"
 #include "uci/options.h"
 #include "uci/output.h"
-#include "uci/timectl.h"
 
 // Arguments are not used, except "bench", optionally followed by "classic" (the classic search) and a table size
 // in megabytes (default 16, 0 for none): the fixed benchmark search, then the end; and "datagen" with its words

@@ -20,7 +20,7 @@
 #include "uci/engine_book.h"
 #include "uci/options.h"
 #include "uci/output.h"
-#include "uci/timectl.h"
+#include "uci/poll.h"
 
 namespace {
 
@@ -28,6 +28,8 @@ namespace {
 constexpr int MIN_MOVE_SECONDS = 1, MAX_MOVE_SECONDS = 300;
 constexpr int MIN_SEARCH_DEPTH = 2, MAX_SEARCH_DEPTH = 63;
 constexpr uint64_t NO_TIME_LIMIT = 99999999999999ULL;
+// The engine's answer takes this long until "st" sets another time.
+constexpr uint64_t DEFAULT_ANSWER_MS = 15000;
 constexpr uint64_t ANALYSIS_TIME = 99999999;
 constexpr int ANALYSIS_LAST_DEPTH = 63;
 // Poll countdowns: the engine's answer polls first after 16384 nodes, the analysis after 4096.
@@ -42,6 +44,11 @@ struct console_state {
   // Its killers and null-move flags carry over from one answer to the next, "st" / "sd" set its budget, and its
   // poll flags tell the command loop that "quit" arrived during a search.
   search_state search;
+  search_request request;  // the request of the running (or last) search
+  time_manager clock;      // and its clock
+  search_poll poll;        // what its input poll has seen
+  // Time of the engine's answer in ms: "st" sets it, "sd" lifts it.
+  uint64_t budget = DEFAULT_ANSWER_MS;
   // Iteration limit of the engine's answer: it searches depths 1 .. answer_depth - 1 ("sd" sets it, "st" restores
   // 64).
   int answer_depth = 64;
@@ -54,14 +61,7 @@ struct console_state {
 };
 
 console_state& console() {
-  static const std::unique_ptr<console_state> c = [] {
-    auto made = std::make_unique<console_state>();
-    made->search.progress = console_output;
-    made->search.poll_input = check_input;
-    made->search.table = &engine_table();
-    made->search.pool = &engine_pool();
-    return made;
-  }();
+  static const std::unique_ptr<console_state> c = [] { return std::make_unique<console_state>(); }();
   return *c;
 }
 
@@ -176,7 +176,7 @@ void print_main_line(const search_state* s, const board_data* p) {
   print_line(s->plies[0].pv, s->plies[0].pv_length, p);
 }
 
-void answer_iteration(search_state* s, const board_data* p, int depth, int score) {
+void answer_iteration(void*, search_state* s, const board_data* p, int depth, int score) {
   print_iteration_head(depth);
   print_answer_score(score);
   std::printf("   ");
@@ -185,7 +185,7 @@ void answer_iteration(search_state* s, const board_data* p, int depth, int score
 }
 
 // One row per line of the iteration, best first (one row, the main line, without MultiPV).
-void analysis_iteration(search_state* s, const board_data* p, int depth, int) {
+void analysis_iteration(void*, search_state* s, const board_data* p, int depth, int) {
   const int lines = std::clamp(s->pv_lines, 1, MAX_MULTIPV);
   for (int i = 0; i < lines; ++i) {
     const root_line& l = s->lines[i];
@@ -217,45 +217,57 @@ int code_of_number(const board_data* p, int n) {
   return sq >= 0 && sq < BOARD_SIZE ? p->board[sq] : BORDER;
 }
 
-// The console's searches answer by themselves; only the analysis waits for a command, so for it alone the end
-// of input counts as "stop".
-void prepare_poll(search_state* s, int stop_when_input_ends) {
-  s->quit_requested = 0;
-  s->hold_answer = 0;
-  s->pondering = 0;
-  s->ponder_stop = 0;
-  s->stop_at_end_of_input = stop_when_input_ends;
+// The request of a console search with the settings in effect: the console's searches answer by themselves;
+// only the analysis waits for a command, so for it alone the end of input counts as "stop". `carry` says what
+// the search state keeps from the search before.
+search_request& prepare_request(search_carry carry, int multipv, int first_poll, bool stop_when_input_ends,
+                                void (*iteration_done)(void*, search_state*, const board_data*, int, int)) {
+  console_state& c = console();
+  const engine_settings& options = console_settings();
+  reset_poll(&c.poll);
+  c.poll.stop_at_end_of_input = stop_when_input_ends;
+  search_request& r = c.request;
+  r = search_request{};
+  r.null_move_reduction = options.null_move_reduction;
+  r.quiescence = options.quiescence;
+  r.classic = options.classic;
+  r.multipv = multipv;
+  r.carry = carry;
+  r.clear_null_cut = false;
+  r.first_poll = first_poll;
+  r.table = &engine_table();
+  r.pool = &engine_pool();
+  r.hooks =
+      search_hooks{&c.poll, [](void*, const search_state* st) { console_output(st); }, check_input, iteration_done};
+  return r;
 }
 
 }  // namespace
 
 search_state& console_search() { return console().search; }
 
+const search_poll& console_poll() { return console().poll; }
+
 void set_console_settings(engine_settings* settings) { console().settings = settings; }
 
 engine_settings& console_settings() { return *console().settings; }
 
-void reset_console_limits() { console().answer_depth = 64; }
+void reset_console_limits() {
+  console().answer_depth = 64;
+  console().budget = DEFAULT_ANSWER_MS;
+  reset_poll(&console().poll);
+}
 
 void engine_answer(board_data* p) {
-  search_state* s = &console_search();
-  prepare_poll(s, 0);
-  s->exit_search = 0;
-  s->start_time = now_ms();
-  s->checknodes = ANSWER_FIRST_POLL;
-  s->deadline = s->start_time + s->budget;
-  const engine_settings& options = console_settings();
-  s->null_move_reduction = options.null_move_reduction;
-  s->quiescence = options.quiescence;
-  s->classic = options.classic;
-  s->multipv = 1;
-  state(p);
-  s->nodes = 0;
+  console_state& c = console();
+  search_state* s = &c.search;
+  search_request& r = prepare_request(search_carry::everything, 1, ANSWER_FIRST_POLL, false, answer_iteration);
+  start_clock(&c.clock, c.budget);
 
   move_list list;
   const int n = makemovelist(p, list);
   print_header();
-  console().timing_start = now_ms();
+  c.timing_start = now_ms();
 
   if (n == 0) {
     if (in_check(p))
@@ -270,11 +282,11 @@ void engine_answer(board_data* p) {
   if (book_answer(console_settings(), p, &book_move, &book_reply)) {
     best = book_move;
     std::printf("\nbook move");
-  } else if (console().answer_depth > 1) {
-    s->first_depth = 1;
-    s->last_depth = console().answer_depth - 1;
-    const move_entry found = iterative_deepening(s, p, false, answer_iteration);
-    console().sort_ply_base = p->game_ply;
+  } else if (c.answer_depth > 1) {
+    r.first_depth = 1;
+    r.last_depth = c.answer_depth - 1;
+    const move_entry found = run_search(s, p, r, &c.clock);
+    c.sort_ply_base = p->game_ply;
     // The answer is played from this position's own list, so kind and captured piece are its own.
     find_legal(p, found, &best);
   }
@@ -308,7 +320,7 @@ void cmd_move(board_data* p, const std::string& word) {
 void cmd_st(board_data*, const std::string& line) {
   int n = 0;
   if (read_number_argument(line, &n) && n >= MIN_MOVE_SECONDS && n <= MAX_MOVE_SECONDS) {
-    console_search().budget = static_cast<uint64_t>(n) * 1000;
+    console().budget = static_cast<uint64_t>(n) * 1000;
     console().answer_depth = 64;
     std::printf("\nset search time per move to %ds\n", n);
     return;
@@ -322,7 +334,7 @@ void cmd_sd(board_data*, const std::string& line) {
   if (have_number) std::printf("\nsd %d", n);
   if (have_number && n >= MIN_SEARCH_DEPTH && n <= MAX_SEARCH_DEPTH) {
     console().answer_depth = n;
-    console_search().budget = NO_TIME_LIMIT;
+    console().budget = NO_TIME_LIMIT;
     std::printf("\nset search depth to %ds\n", n);
     return;
   }
@@ -359,33 +371,21 @@ void cmd_eval(board_data* p, const std::string&) {
 void cmd_values(board_data*, const std::string&) { print_piece_values(); }
 
 void cmd_analyze(board_data* p, const std::string&) {
-  search_state* s = &console_search();
-  prepare_poll(s, 1);
-  state(p);
-  for (ply_data& row : s->plies) row.null_cut = 0;
-  clear_killers(&s->killers);
-  s->checknodes = ANALYSIS_FIRST_POLL;
-  s->nodes = 0;
-  s->exit_search = 0;
-  const engine_settings& options = console_settings();
-  s->null_move_reduction = options.null_move_reduction;
-  s->quiescence = options.quiescence;
-  s->classic = options.classic;
-  s->multipv = options.multipv;
-
+  console_state& c = console();
+  search_request& r = prepare_request(search_carry::all_but_killers, console_settings().multipv, ANALYSIS_FIRST_POLL,
+                                      true, analysis_iteration);
   move_list list;
   const int n = makemovelist(p, list);
   print_header();
-  s->start_time = now_ms();
-  console().timing_start = s->start_time;
-  s->deadline = s->start_time + ANALYSIS_TIME;
+  start_clock(&c.clock, ANALYSIS_TIME);
+  c.timing_start = c.clock.start_time;
   if (n > 0) {
-    s->first_depth = 1;
-    s->last_depth = ANALYSIS_LAST_DEPTH;
-    iterative_deepening(s, p, false, analysis_iteration);
-    console().sort_ply_base = p->game_ply;
+    r.first_depth = 1;
+    r.last_depth = ANALYSIS_LAST_DEPTH;
+    run_search(&c.search, p, r, &c.clock);
+    c.sort_ply_base = p->game_ply;
   }
-  s->stop_at_end_of_input = 0;
+  c.poll.stop_at_end_of_input = false;
 }
 
 void cmd_value(board_data*, const std::string&) {

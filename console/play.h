@@ -6,17 +6,20 @@
 
 #include "core/board.h"
 #include "search/search.h"
+#include "uci/poll.h"
 #include "uci/settings.h"
 
 // The console's search state, made on first use and kept for the whole session: its killers and null-move flags
 // carry over from one answer to the next, "st" / "sd" set its budget, and its poll flags tell the command loop
 // that "quit" arrived during a search.
 search_state& console_search();
+// What the poll of the console's last search has seen ("quit" typed during the engine's search ends the loop).
+const search_poll& console_poll();
 // The settings the console plays and analyses with: the front end's object, handed over by console_loop.
 void set_console_settings(engine_settings* settings);
 engine_settings& console_settings();
-// Back to the console's start-up limits (the depth limit that "sd" sets): for harnesses that run many sessions
-// in one process.
+// Back to the console's start-up limits (the time and depth that "st" and "sd" set) and a fresh poll: for
+// harnesses that run many sessions in one process.
 void reset_console_limits();
 
 // A command word that is no command: read it as a move; if it is legal, play it and let the engine answer.

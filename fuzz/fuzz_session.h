@@ -36,7 +36,7 @@
 #include "uci/log.h"
 #include "uci/options.h"
 #include "uci/output.h"
-#include "uci/timectl.h"
+#include "uci/poll.h"
 #include "uci/uci.h"
 
 namespace fuzz_session {
@@ -52,10 +52,9 @@ constexpr int SEARCH_THREAD_CAP = 1;
 // What the probe sends after every input (probe() checks the replies).
 constexpr std::string_view PROBE = "isready\nposition startpos\ngo depth 1\n";
 
-inline int null_output = -1;                           // /dev/null, standard output between probes
-inline std::vector<std::string> start_moves;           // the legal moves of the start position, as UCI writes them
-inline std::unique_ptr<search_state> pristine_search;  // a search state as made, for its defaults
-inline engine_settings session_settings;               // the settings of the session under test
+inline int null_output = -1;                  // /dev/null, standard output between probes
+inline std::vector<std::string> start_moves;  // the legal moves of the start position, as UCI writes them
+inline engine_settings session_settings;      // the settings of the session under test
 
 // Writes `size` bytes as the file `name` in the scratch directory and opens it for reading.
 inline int file_with(const char* name, const void* data, std::size_t size) {
@@ -100,7 +99,6 @@ inline void start(const char* tag) {
     move_text(list[i], false, text, sizeof text);
     start_moves.emplace_back(text);
   }
-  pristine_search = std::make_unique<search_state>();
 
   harness_search_caps = {SEARCH_DEPTH_CAP, SEARCH_NODE_CAP, SEARCH_THREAD_CAP};
   harness_perft_depth_cap = PERFT_DEPTH_CAP;
@@ -117,20 +115,10 @@ inline void reset_settings() {
   tt_clear(&engine_table());
   resize_engine_pool(session_settings.threads);
   value_piece = default_value_piece;
-  uci_mode = 0;
   set_log_protocol(false);
+  // The console's limits and its poll's flags of a search that saw "quit" (the program would have ended).
   reset_console_limits();
-  search_state& console = console_search();
-  console.budget = pristine_search->budget;
-  console.node_limit = 0;
-  reset_search(&console);
-  // The poll's flags of a search that saw "quit" (the program would have ended) or ended otherwise.
-  console.quit_requested = 0;
-  console.hold_answer = 0;
-  console.pondering = 0;
-  console.ponder_stop = 0;
-  console.stop_at_end_of_input = 0;
-  console.go_deferred = 0;
+  reset_search(&console_search());
   open_log(&session_settings, 15, 12, 2026, 12, 0, 0);
 }
 

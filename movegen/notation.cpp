@@ -184,3 +184,51 @@ void print_moves(const move_entry* list, int n, board_data p) {
   }
   std::printf("\n");
 }
+
+int scan_input(std::string_view text, board_data position, move_entry* list) {
+  const int n = makemovelist(&position, list);
+  if (n <= 0) return -1;
+  if (text.size() < 4) return -1;
+  const auto file_ok = [](char c) { return c >= 'a' && c <= 'h'; };
+  const auto rank_ok = [](char c) { return c >= '1' && c <= '8'; };
+  if (!file_ok(text[0]) || !rank_ok(text[1]) || !file_ok(text[2]) || !rank_ok(text[3])) return -1;
+  const int from = 21 + (text[0] - 'a') + 10 * ('8' - text[1]);
+  const int to = 21 + (text[2] - 'a') + 10 * ('8' - text[3]);
+  // The fifth character chooses the promotion piece: 0 queen (also for no letter), 1 rook, 2 bishop, 3 knight.
+  int piece = 0;
+  bool letter = false;
+  if (text.size() >= 5) {
+    switch (text[4]) {
+      case 'Q':
+      case 'q':
+        letter = true;
+        break;
+      case 'R':
+      case 'r':
+        piece = 1;
+        letter = true;
+        break;
+      case 'B':
+      case 'b':
+        piece = 2;
+        letter = true;
+        break;
+      case 'N':
+      case 'n':
+        piece = 3;
+        letter = true;
+        break;
+      default:
+        break;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    const move_entry& m = list[i];
+    if (m.from != from || m.to != to) continue;
+    if (!is_promotion(m.kind)) return letter ? -1 : i;
+    const int wanted =
+        (m.kind >= KIND_BLACK_PROMOTE_QUEEN ? KIND_BLACK_PROMOTE_QUEEN : KIND_WHITE_PROMOTE_QUEEN) + piece;
+    if (m.kind == wanted) return i;
+  }
+  return -1;
+}

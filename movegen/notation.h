@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 #include "core/board.h"
 #include "movegen/move.h"
@@ -27,3 +28,8 @@ void write_board(FILE* out, board_data p);  // log board picture
 void write_move_stack(FILE* out, const board_data* p);
 // The moves of `list` (legal moves of `p`) in short algebraic form with a check, mate or stalemate mark.
 void print_moves(const move_entry* list, int n, board_data p);
+
+// Index of the move `text` (coordinate notation, at most five characters read) in the legal move list of the
+// position, which is written into `list` (room for MAX_MOVES), or -1. A promotion letter picks that promotion;
+// after a move that is not a promotion it makes the text illegal.
+int scan_input(std::string_view text, board_data position, move_entry* list);

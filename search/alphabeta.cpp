@@ -53,7 +53,7 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
   // 3. Poll the clock and the input. After a stop the countdown stays negative, so every later node returns
   // here at once and the tree unwinds.
   if (s->checknodes < 0) {
-    if (poll_stops(s, s->poll_margin)) return alpha;
+    if (poll_stops(s, poll_margin(s))) return alpha;
     s->checknodes = POLL_INTERVAL;
   }
 
@@ -67,7 +67,7 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
 
   // 6. Horizon: the quiescence search, told what is known of the check.
   if (depth == 0) {
-    if (s->quiescence != 1) return evaluate(p);
+    if (s->request->quiescence != 1) return evaluate(p);
     return qsearch(s, p, alpha, beta, known_check);
   }
 
@@ -98,7 +98,7 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
 
   // 8. Periodic progress line.
   if (s->update_output < 0 && s->exit_search == 0) {
-    if (s->progress != nullptr) s->progress(s);
+    if (s->hooks.progress != nullptr) s->hooks.progress(s->hooks.context, s);
     s->update_output = PROGRESS_INTERVAL;
   }
 
@@ -114,7 +114,7 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
     // The position after passing (the other side to move, no en-passant capture) has a history record and a key
     // of its own, so that neither the table nor the repetition test mistakes it for the position before.
     make_null_move(p);
-    const int v = -alphabeta(s, p, -beta, 1 - beta, depth - s->null_move_reduction - 1, 1, -1);
+    const int v = -alphabeta(s, p, -beta, 1 - beta, depth - s->request->null_move_reduction - 1, 1, -1);
     unmake_null_move(p);
     if (v >= beta) {
       const int w = alphabeta(s, p, alpha, beta, depth - NULL_VERIFY_REDUCTION, 0, -1);

@@ -62,7 +62,6 @@ int run_bench(int hash_mb, bool classic) {
     std::printf("bench: hash table refused: %s\n", refused.c_str());
     return 1;
   }
-  s->table = &table;
   const std::unique_ptr<history_entry[]> history = new_history();
 
   uint64_t total_nodes = 0;
@@ -78,20 +77,16 @@ int run_bench(int hash_mb, bool classic) {
       std::printf("Position %d: %s\n", number, refusal.c_str());
       continue;
     }
-    state(&b);
-    reset_search(s.get());
     tt_clear(&table);
-    s->classic = classic ? 1 : 0;
-    s->checknodes = POLL_INTERVAL;
-    s->checknodes_qs = POLL_INTERVAL;
-    s->update_output = PROGRESS_INTERVAL;
-    s->start_time = now_ms();
-    s->deadline = UINT64_MAX;  // no deadline
-    s->first_depth = 1;
+    search_request request;
+    request.classic = classic ? 1 : 0;
+    request.table = &table;
     const int depth = classic ? bp.depth : bp.depth + SELECTIVE_EXTRA_DEPTH;
-    s->last_depth = depth;
+    request.last_depth = depth;
+    time_manager clock;
+    start_clock(&clock, UINT64_MAX);  // no deadline
 
-    iterative_deepening(s.get(), &b, true, nullptr);
+    run_search(s.get(), &b, request, &clock);
     total_nodes += s->nodes;
     std::printf("Position %2d (depth %2d): %12" PRIu64 " nodes, score %d\n", number, depth, s->nodes, s->score);
   }

@@ -20,9 +20,6 @@
 #include "search/iterate.h"
 #include "search/tunables.h"
 
-static_assert(std::is_standard_layout_v<datagen_searcher>,
-              "the iteration callback reaches the searcher through its first member");
-
 namespace {
 
 // Transposition table of the searcher, cleared before every game so that a game does not depend on the last.
@@ -60,9 +57,9 @@ uint64_t next_random(uint64_t* state) {
 // A number in 0 .. n - 1 (n > 0); the bias of the modulo is far below anything a game could show.
 int random_below(uint64_t* state, int n) { return static_cast<int>(next_random(state) % static_cast<uint64_t>(n)); }
 
-void record_iteration(search_state* s, const board_data*, int depth, int score) {
-  // s is the first member of its datagen_searcher (standard layout), so the two share an address.
-  auto* searcher = reinterpret_cast<datagen_searcher*>(s);
+// The iteration callback: its context is the searcher.
+void record_iteration(void* context, search_state*, const board_data*, int depth, int score) {
+  auto* searcher = static_cast<datagen_searcher*>(context);
   searcher->completed_score = score;
   searcher->completed_depth = depth;
 }
@@ -71,23 +68,15 @@ void record_iteration(search_state* s, const board_data*, int depth, int score) 
 // leaves the last completed iteration's score, from the side to move's view, in the searcher.
 move_entry search_move(datagen_context* c, board_data* p, uint64_t nodes) {
   datagen_searcher* searcher = c->searcher.get();
-  search_state* s = &searcher->search;
-  state(p);
-  reset_search(s);
-  s->table = &c->table;
-  s->classic = 0;
-  s->quiescence = 1;
-  s->checknodes = POLL_INTERVAL;
-  s->checknodes_qs = POLL_INTERVAL;
-  s->update_output = PROGRESS_INTERVAL;
-  s->start_time = now_ms();
-  s->deadline = UINT64_MAX;  // the node limit ends the search, never the clock
-  s->node_limit = nodes;
-  s->first_depth = 1;
-  s->last_depth = MAX_PLY;
+  search_request request;
+  request.table = &c->table;
+  request.hooks.context = searcher;
+  request.hooks.iteration_done = record_iteration;
+  time_manager clock;
+  start_clock(&clock, UINT64_MAX, nodes);  // the node limit ends the search, never the clock
   searcher->completed_score = 0;
   searcher->completed_depth = 0;
-  return iterative_deepening(s, p, true, record_iteration);
+  return run_search(&searcher->search, p, request, &clock);
 }
 
 int count_code(const board_data* p, int code) { return p->piece_count[code + 5]; }

@@ -27,7 +27,7 @@ constexpr uint64_t DATAGEN_MAX_NODES = 100000000;
 constexpr int DATAGEN_MAX_RANDOM_PLIES = 40;
 
 struct datagen_options {
-  std::string output;    // the file written (replaced when it exists)
+  std::string output;  // the file written (replaced when it exists)
   int games = DATAGEN_DEFAULT_GAMES;
   uint64_t nodes = DATAGEN_DEFAULT_NODES;  // node limit of every move's search
   uint64_t seed = DATAGEN_DEFAULT_SEED;
@@ -58,14 +58,14 @@ struct datagen_game {
   std::vector<std::string> positions;  // FENs, in the order they were played
   int result = GAME_DRAWN;             // WHITE_LOSES, GAME_DRAWN or WHITE_WINS
   game_end end = game_end::ply_limit;
-  std::string final_fen;               // the position the game ended in
-  int plies = 0;                       // plies played after the opening position, random ones included
+  std::string final_fen;  // the position the game ended in
+  int plies = 0;          // plies played after the opening position, random ones included
 };
 
 // The search of one side: a search state, and the score and depth of its last completed iteration (a search
 // cut off by the node limit leaves a partial iteration's score in the state itself).
 struct datagen_searcher {
-  search_state search;  // first member: the iteration callback finds the rest of the record from it
+  search_state search;
   int completed_score = 0;
   int completed_depth = 0;
 };

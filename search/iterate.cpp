@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/clock.h"
+#include "eval/position.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 #include "search/selective_tunables.h"
@@ -32,19 +33,6 @@ int root_move_count(const search_state* s, board_data* p) {
   return restrict_root_moves(s, list, makemovelist(p, list));
 }
 
-// True when a search with a soft window should start no further iteration: the time since the soft window opened
-// has passed the window scaled by the best move's stability (`stable`: completed iterations in a row that kept the
-// best move) and by how far the score fell (`falling` centipawns below the iteration before). A single move to
-// search (`root_moves`) ends the search at a shallow depth.
-bool soft_limit_reached(const search_state* s, int root_moves, int depth, int stable, int falling) {
-  if (s->soft_window == 0) return false;
-  if (root_moves == 1 && depth >= SINGLE_REPLY_DEPTH) return true;
-  const int stability = std::max(STABILITY_SCALE_MAX - STABILITY_SCALE_STEP * stable, STABILITY_SCALE_MIN);
-  const int fall = 100 + FALLING_SCALE_PER_CP * std::clamp(falling, 0, FALLING_SCALE_CAP_CP);
-  const uint64_t window = s->soft_window * static_cast<uint64_t>(stability) * static_cast<uint64_t>(fall) / 10000;
-  return now_ms() >= s->soft_start + window;
-}
-
 // The main thread's iteration after depth `d`: the next one, or with MAIN_SKIPS_HELPER_DEPTHS the one after the
 // deepest a helper has completed (within the last depth).
 int next_main_depth(const search_state* s, int d, int last_depth) {
@@ -57,8 +45,7 @@ int next_main_depth(const search_state* s, int d, int last_depth) {
 // thread's last completed iteration (`main_completed`, 0 for none) becomes the answer. It goes into pv row 0 and
 // line 0 with its score and selective depth, and `completed` reports it as an iteration of its depth, so that
 // the front end shows the line it answers with.
-void answer_from_deepest_helper(search_state* s, board_data* p, search_pool* pool, int main_completed,
-                                iteration_callback completed) {
+void answer_from_deepest_helper(search_state* s, board_data* p, search_pool* pool, int main_completed) {
   root_line& line = s->lines[0];
   root_line helper_line;
   const int depth = pool->deepest_helper_line(&helper_line);
@@ -70,7 +57,7 @@ void answer_from_deepest_helper(search_state* s, board_data* p, search_pool* poo
   root_row.pv_length = line.length;
   s->score = line.score;
   s->sel_depth = line.sel_depth;
-  if (completed != nullptr) completed(s, p, depth, line.score);
+  if (s->hooks.iteration_done != nullptr) s->hooks.iteration_done(s->hooks.context, s, p, depth, line.score);
 }
 
 // The classic search's iteration: one full-window root() call.
@@ -80,7 +67,39 @@ int classic_iteration(search_state* s, board_data* p, int depth, int) {
 
 }  // namespace
 
-move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_cut, iteration_callback completed) {
+void start_search(search_state* s, board_data* p, const search_request& request, time_manager* clock) {
+  state(p);
+  switch (request.carry) {
+    case search_carry::none:
+      reset_search(s);
+      break;
+    case search_carry::all_but_killers:
+      for (ply_data& row : s->plies) row.null_cut = 0;
+      clear_killers(&s->killers);
+      [[fallthrough]];
+    case search_carry::everything:
+      s->nodes = 0;
+      s->exit_search = 0;
+      break;
+  }
+  s->request = &request;
+  s->clock = clock;
+  s->table = request.table;
+  s->hooks = request.hooks;
+  s->thread_index = 0;
+  s->checknodes = request.first_poll;
+  s->checknodes_qs = POLL_INTERVAL;
+  s->update_output = request.first_progress;
+}
+
+move_entry run_search(search_state* s, board_data* p, const search_request& request, time_manager* clock) {
+  start_search(s, p, request, clock);
+  return iterative_deepening(s, p);
+}
+
+move_entry iterative_deepening(search_state* s, board_data* p) {
+  const search_request& r = *s->request;
+  time_manager& clock = *s->clock;
   ply_data& root_row = s->plies[0];
   if (count_legal_moves(p) == 0) {
     root_row.pv[0] = move_entry{};
@@ -89,11 +108,11 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
   }
   // root() takes depths 1..64: the killer tables and the depth handling end there. At least one iteration
   // runs, so that there always is an answer.
-  int last_depth = std::clamp(s->last_depth, 1, MAX_PLY);
+  int last_depth = std::clamp(r.last_depth, 1, MAX_PLY);
   if (harness_search_caps.max_depth > 0) last_depth = std::min(last_depth, harness_search_caps.max_depth);
   if (const uint64_t cap = harness_search_caps.max_nodes; cap > 0)
-    s->node_limit = s->node_limit == 0 ? cap : std::min(s->node_limit, cap);
-  const int first_depth = std::clamp(s->first_depth, 1, last_depth);
+    clock.node_limit = clock.node_limit == 0 ? cap : std::min(clock.node_limit, cap);
+  const int first_depth = std::clamp(r.first_depth, 1, last_depth);
 
   s->root_first_move = move_entry{};
   s->root_best_complete = move_entry{};
@@ -112,16 +131,16 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
   // runs alone: it stays node for node what it was).
   s->shared = nullptr;
   s->helper_nodes = 0;
-  search_pool* const pool = s->pool != nullptr && s->pool->threads() > 1 && !s->classic ? s->pool : nullptr;
+  search_pool* const pool = r.pool != nullptr && r.pool->threads() > 1 && !r.classic ? r.pool : nullptr;
   if (pool != nullptr) pool->start(s, p, last_depth);
   // The search is chosen once, here: every iteration runs the same function.
-  int (*const iteration)(search_state*, board_data*, int, int) = s->classic ? classic_iteration : selective_iteration;
+  int (*const iteration)(search_state*, board_data*, int, int) = r.classic ? classic_iteration : selective_iteration;
   // MultiPV: the lines each iteration searches (no more than the root has moves), and each line's score in the
   // last completed iteration, the centre of its next aspiration window.
   s->root_excluded_count = 0;
   s->pv_lines = 0;
   const int root_moves = root_move_count(s, p);
-  const int line_count = std::min(std::clamp(s->multipv, 1, MAX_MULTIPV), root_moves);
+  const int line_count = std::min(std::clamp(r.multipv, 1, MAX_MULTIPV), root_moves);
   int previous[MAX_MULTIPV] = {};
   // The time control's view of the last iterations: how many in a row kept the best move.
   int stable = 0;
@@ -130,7 +149,7 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
 
   for (int d = first_depth; d <= last_depth && s->exit_search == 0; d = next_main_depth(s, d, last_depth)) {
     s->search_ply = 0;
-    if (clear_null_cut)
+    if (r.clear_null_cut)
       for (ply_data& row : s->plies) row.null_cut = 0;
     s->search_depth = d;
     if (s->shared != nullptr) s->shared->main_depth.store(d, std::memory_order_relaxed);
@@ -174,15 +193,15 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
       ++s->iterations_completed;
       line_length = root_row.pv_length;
       std::copy(root_row.pv, root_row.pv + line_length, line);
-      if (completed != nullptr) completed(s, p, d, v);
+      if (s->hooks.iteration_done != nullptr) s->hooks.iteration_done(s->hooks.context, s, p, d, v);
       // The search has what it was asked for: a proven mate within the asked number of moves (the mating
       // side's moves fall on plies 1, 3, ..., 2N - 1).
-      if (s->mate_moves > 0 && v >= MATE_VALUE - (2 * s->mate_moves - 1)) break;
+      if (r.mate_moves > 0 && v >= MATE_VALUE - (2 * r.mate_moves - 1)) break;
       const move_entry best = root_row.pv[0];
       const bool kept = s->iterations_completed > 1 && same_move(best, last_best);
       stable = kept ? stable + 1 : 0;
       last_best = best;
-      if (soft_limit_reached(s, root_moves, d, stable, falling)) break;
+      if (soft_limit_reached(clock, now_ms(), root_moves, d, stable, falling)) break;
     }
   }
 
@@ -203,47 +222,7 @@ move_entry iterative_deepening(search_state* s, board_data* p, bool clear_null_c
     root_row.pv_length = line_length;
   }
   // With one line a helper's deeper iteration may answer; the MultiPV lines stay this thread's.
-  if (pool != nullptr && s->answer_from_deepest_thread && s->multipv <= 1)
-    answer_from_deepest_helper(s, p, pool, completed_depth, completed);
+  if (pool != nullptr && r.answer_from_deepest_thread && r.multipv <= 1)
+    answer_from_deepest_helper(s, p, pool, completed_depth);
   return root_row.pv[0];
-}
-
-void helper_deepening(search_state* s, board_data* p, int last_depth) {
-  shared_search& team = *s->shared;
-  int completed = 0;  // this helper's deepest completed iteration
-  int previous = 0;   // and its score, the centre of the next aspiration window
-  while (!team.stop.load(std::memory_order_relaxed)) {
-    const int main_completed = team.main_completed.load(std::memory_order_relaxed);
-    const int main_depth = team.main_depth.load(std::memory_order_relaxed);
-    // The front's depth, but never beyond the last depth: in a fixed-depth search the helper joins the main
-    // thread's last iteration instead of idling while it runs.
-    if (completed >= last_depth || main_completed >= last_depth) break;
-    const int d =
-        std::min(std::max({completed + 1, main_depth + helper_lead(s->thread_index), main_completed + 1}), last_depth);
-    // Behind the main thread: its score is the better centre (and a window at all, for a helper that has not
-    // completed an iteration of its own yet).
-    if (main_completed > completed) {
-      previous = team.main_score.load(std::memory_order_relaxed);
-      s->iterations_completed = std::max(s->iterations_completed, 1);
-    }
-    s->search_ply = 0;
-    s->search_depth = d;
-    s->sel_depth = 0;
-    const int v = selective_iteration(s, p, d, previous);
-    if (s->exit_search == 0) {
-      completed = d;
-      previous = v;
-      ++s->iterations_completed;
-      if (s->answer_from_deepest_thread)
-        publish_helper_line(&team, d, v, s->sel_depth, s->plies[0].pv, s->plies[0].pv_length);
-      // The deepest completed iteration of any helper.
-      int deepest = team.helper_completed.load(std::memory_order_relaxed);
-      while (deepest < d && !team.helper_completed.compare_exchange_weak(deepest, d, std::memory_order_relaxed)) {
-      }
-    } else if (!team.stop.load(std::memory_order_relaxed)) {
-      // The main thread completed this depth first: the helper goes on at the front.
-      s->exit_search = 0;
-    }
-  }
-  s->shared->helper_nodes[s->thread_index - 1].store(s->nodes, std::memory_order_relaxed);
 }

@@ -68,37 +68,32 @@ inline bool stop_main_search(search_state* s) {
 }
 
 // A poll: reads the clock and, through the front end's callback, the input. Raises exit_search and returns true
-// when the input asks to stop (a stop taken earlier leaves the deadline at 0) or a helper has published a line of
-// the last depth, or, once an iteration has completed, when the deadline minus the margin has passed or the node
-// limit is reached (by the nodes of every thread of the search). A first iteration at depth 1 is never cut short
-// by the clock or the node limit (it takes well under a millisecond), so that every answer comes with a score. The
-// margin leaves room for unwinding the tree and is scaled down for small budgets so that a short search still uses
-// most of its time. The deadline is compared after the input was read, since "stop" clears it and "ponderhit"
-// moves it. A stop of the main thread raises the helpers' stop flag at once, so that no helper searches on while
-// the main thread unwinds. A helper thread polls only the shared stop flag.
+// when the input asks to stop (a stop taken earlier leaves the clock stopped) or a helper has published a line of
+// the last depth, or, once an iteration has completed, when the time manager's hard limit (the deadline less the
+// margin, or the node limit, counted over every thread of the search) is reached. A first iteration at depth 1
+// is never cut short by the clock or the node limit (it takes well under a millisecond), so that every answer
+// comes with a score. The clock is read after the input, since "stop" stops it and "ponderhit" moves the
+// deadline. A helper thread polls only the shared stop flag.
 inline bool poll_stops(search_state* s, int margin) {
   if (s->thread_index > 0) return helper_poll_stops(s);
   if (s->shared != nullptr) s->helper_nodes = sum_helper_nodes(*s->shared);
-  const int stop = s->poll_input != nullptr ? s->poll_input(s) : 0;
-  if (stop == 1 || s->deadline == 0 || (s->shared != nullptr && helper_line_at_last_depth(*s->shared))) {
+  const int stop = s->hooks.poll_input != nullptr ? s->hooks.poll_input(s->hooks.context, s) : 0;
+  if (stop == 1 || clock_stopped(*s->clock) || (s->shared != nullptr && helper_line_at_last_depth(*s->shared))) {
     return stop_main_search(s);
   }
   if (s->iterations_completed == 0 && s->search_depth <= 1) return false;
-  const uint64_t now = now_ms();
-  const uint64_t budget = s->deadline > s->start_time ? s->deadline - s->start_time : 0;
-  const uint64_t scaled_margin = std::min<uint64_t>(static_cast<uint64_t>(margin), budget / POLL_MARGIN_DIVISOR);
-  if (now + scaled_margin > s->deadline || (s->node_limit != 0 && total_nodes(s) >= s->node_limit)) {
-    return stop_main_search(s);
-  }
+  if (hard_limit_reached(*s->clock, now_ms(), margin, total_nodes(s))) return stop_main_search(s);
   return false;
 }
+
+// The poll margins of the main thread's clock (helpers have none and poll only the stop flag).
+inline int poll_margin(const search_state* s) { return s->clock != nullptr ? s->clock->poll_margin : 0; }
+inline int poll_margin_qs(const search_state* s) { return s->clock != nullptr ? s->clock->poll_margin_qs : 0; }
 
 // The key holds no fifty-move counter, so a table result is stored and used only where the rule cannot reach a
 // draw within the depth of its search: a result found near the rule may hide a draw that a position far from it
 // does not have, and the other way round.
-inline bool fifty_rule_out_of_reach(const board_data* p, int depth) {
-  return p->fifty + depth < FIFTY_MOVE_DRAW_PLIES;
-}
+inline bool fifty_rule_out_of_reach(const board_data* p, int depth) { return p->fifty + depth < FIFTY_MOVE_DRAW_PLIES; }
 
 // What every root does before it lists its moves: a fresh main line and root bookkeeping (kept by the roots of
 // the later MultiPV lines), a poll that does not count the root as a node, the selective depth and the periodic
@@ -110,12 +105,12 @@ inline bool open_root(search_state* s, int ply) {
     s->root_best_complete = move_entry{};
   }
   if (s->checknodes < 0) {
-    if (poll_stops(s, s->poll_margin)) return true;
+    if (poll_stops(s, poll_margin(s))) return true;
     s->checknodes = POLL_INTERVAL;
   }
   s->sel_depth = std::max(s->sel_depth, ply);
   if (s->update_output < 0 && s->exit_search == 0) {
-    if (s->progress != nullptr) s->progress(s);
+    if (s->hooks.progress != nullptr) s->hooks.progress(s->hooks.context, s);
     s->update_output = PROGRESS_INTERVAL;
   }
   return false;

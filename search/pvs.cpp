@@ -161,7 +161,7 @@ int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_c
 
   // 3. Poll the clock and the input every POLL_INTERVAL quiescence nodes.
   if (s->checknodes_qs < 0) {
-    if (poll_stops(s, s->poll_margin_qs)) return 0;
+    if (poll_stops(s, poll_margin_qs(s))) return 0;
     s->checknodes_qs = POLL_INTERVAL;
   }
 
@@ -253,7 +253,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   // 1. Horizon: the quiescence search, told what is known of the check; so is the deepest ply that still owns its
   // per-ply tables.
   if (depth <= 0 || ply >= LAST_SEARCH_PLY) {
-    if (s->quiescence != 1) {
+    if (s->request->quiescence != 1) {
       here.pv_length = ply;
       return evaluate_tapered(p, &s->pawns);
     }
@@ -268,7 +268,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
 
   // 3. Poll the clock and the input. After a stop every node returns at once and the tree unwinds.
   if (s->checknodes < 0) {
-    if (poll_stops(s, s->poll_margin)) return 0;
+    if (poll_stops(s, poll_margin(s))) return 0;
     s->checknodes = POLL_INTERVAL;
   }
 
@@ -295,7 +295,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
 
   // 7. Periodic progress line.
   if (s->update_output < 0 && s->exit_search == 0) {
-    if (s->progress != nullptr) s->progress(s);
+    if (s->hooks.progress != nullptr) s->hooks.progress(s->hooks.context, s);
     s->update_output = PROGRESS_INTERVAL;
   }
 
@@ -317,7 +317,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
       // The "NullMove Reduction" setting shifts the reduction by its distance from its default of 1.
       const int r = NULL_MOVE_BASE_REDUCTION + depth / NULL_MOVE_DEPTH_DIVISOR +
                     std::min((eval - beta) / NULL_MOVE_EVAL_DIVISOR, NULL_MOVE_EVAL_MAX_REDUCTION) +
-                    s->null_move_reduction - 1;
+                    s->request->null_move_reduction - 1;
       ++s->null_move_calls;
       here.played = move_entry{};
       here.played_piece = 0;
@@ -502,7 +502,8 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
 
   // 6. A search restricted to some root moves (searchmoves, or the later MultiPV lines) is no result of the
   // position: it is not stored.
-  if (s->exit_search == 0 && s->root_move_filter_count == 0 && first_line && fifty_rule_out_of_reach(p, depth)) {
+  if (s->exit_search == 0 && s->request->root_move_filter_count == 0 && first_line &&
+      fifty_rule_out_of_reach(p, depth)) {
     const tt_bound bound = best >= beta ? BOUND_LOWER : best_move.from != 0 ? BOUND_EXACT : BOUND_UPPER;
     tt_store(s->table, p->hash_key, ply, depth, bound, best, best_move, checked ? TT_NO_EVAL : here.static_eval);
   }
@@ -514,7 +515,7 @@ int selective_iteration(search_state* s, board_data* p, int depth, int previous)
   // full window.
   if (depth < ASPIRATION_MIN_DEPTH || s->iterations_completed == 0 || std::abs(previous) > MATE_BOUND)
     return pvs_root(s, p, -INF_SCORE, INF_SCORE, depth);
-  int delta = std::max(s->aspiration_delta, 1);
+  int delta = std::max(s->request->aspiration_delta, 1);
   int alpha = std::max(previous - delta, -INF_SCORE);
   int beta = std::min(previous + delta, INF_SCORE);
   int low_fails = 0, high_fails = 0;

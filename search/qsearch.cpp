@@ -23,7 +23,7 @@ int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check
 
   // 4. Poll the clock and the input every POLL_INTERVAL quiescence nodes.
   if (s->checknodes_qs < 0) {
-    if (poll_stops(s, s->poll_margin_qs)) return alpha;
+    if (poll_stops(s, poll_margin_qs(s))) return alpha;
     s->checknodes_qs = POLL_INTERVAL;
   }
 

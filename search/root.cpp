@@ -16,10 +16,11 @@ int restrict_root_moves(const search_state* s, move_entry* list, int n) {
       if (same_move(moves[j], m)) return true;
     return false;
   };
-  if (s->root_move_filter_count > 0) {
+  if (s->request->root_move_filter_count > 0) {
     // When no listed move is legal here nothing was moved: the list stays whole.
-    const int kept =
-        kept_if(n, [&](const move_entry& m) { return among(m, s->root_move_filter, s->root_move_filter_count); });
+    const int kept = kept_if(n, [&](const move_entry& m) {
+      return among(m, s->request->root_move_filter, s->request->root_move_filter_count);
+    });
     if (kept > 0) n = kept;
   }
   if (s->root_excluded_count > 0)
@@ -79,7 +80,7 @@ int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
     }
   }
   // A search restricted to some root moves is no result of the position: it is not stored.
-  if (s->exit_search == 0 && s->plies[0].pv_length > 0 && s->root_move_filter_count == 0 &&
+  if (s->exit_search == 0 && s->plies[0].pv_length > 0 && s->request->root_move_filter_count == 0 &&
       s->root_excluded_count == 0 && fifty_rule_out_of_reach(p, depth))
     tt_store(s->table, p->hash_key, ply, depth, BOUND_EXACT, alpha, s->plies[0].pv[0]);
   return alpha;

@@ -12,27 +12,29 @@
 #include "eval/tapered.h"
 #include "movegen/move.h"
 #include "search/history.h"
+#include "search/score.h"
 #include "search/smp_tunables.h"
+#include "search/timeman.h"
 #include "search/transposition.h"
 #include "search/tunables.h"
-
-constexpr int MATE_VALUE = 9999999;
-constexpr int MATE_BOUND = 9999935;
-constexpr int INF_SCORE = 9999999;
 
 // search_state::root_score while the root of the running search has no score yet (no root move scores this low).
 constexpr int NO_ROOT_SCORE = -INF_SCORE;
 
 struct search_state;
 
-// How a search talks to its front end. Every pointer may be null: a search without them is silent and deaf.
-// progress: the periodic progress line (called every PROGRESS_INTERVAL alpha-beta nodes).
-using progress_callback = void (*)(const search_state* s);
-// poll_input: reads what arrived on the input while the search runs; returns 1 when the search must stop now.
-// It may move the deadline (ponderhit) or clear it (stop).
-using input_callback = int (*)(search_state* s);
-// iteration_done: after every completed iteration with its depth and score (pv row 0 holds its line).
-using iteration_callback = void (*)(search_state* s, const board_data* p, int depth, int score);
+// How a search talks to its front end: callbacks that carry the front end's own context. Every pointer may be
+// null: a search without them is silent and deaf. Only the main thread of a search calls them.
+struct search_hooks {
+  void* context = nullptr;
+  // The periodic progress line (called every PROGRESS_INTERVAL alpha-beta nodes).
+  void (*progress)(void* context, const search_state* s) = nullptr;
+  // Reads what arrived on the input while the search runs; returns 1 when the search must stop now. It may move
+  // the deadline (ponderhit) or stop the clock (stop).
+  int (*poll_input)(void* context, search_state* s) = nullptr;
+  // After every completed iteration with its depth and score (pv row 0 holds its line).
+  void (*iteration_done)(void* context, search_state* s, const board_data* p, int depth, int score) = nullptr;
+};
 
 class search_pool;  // search/threads.h
 
@@ -42,6 +44,10 @@ class search_pool;  // search/threads.h
 constexpr int MAX_SEARCH_THREADS = 1024;
 constexpr int MAX_HELPERS = MAX_SEARCH_THREADS - 1;
 
+// MultiPV: the most root lines a search reports (the "MultiPV" option's maximum; no chess position has more than
+// 218 legal moves).
+constexpr int MAX_MULTIPV = 256;
+
 // One root line of a completed iteration: its score, the deepest ply its search reached and its moves.
 struct root_line {
   int score = 0;
@@ -50,16 +56,16 @@ struct root_line {
   move_entry pv[MAX_PLY];
 };
 
-// What the threads of one search share besides the table. The main thread raises `stop` and publishes its depths
-// and score, the helpers the deepest iteration one of them completed, helper i its node count in
-// helper_nodes[i - 1] at its polls. Relaxed accesses: nothing else is handed over through them. With
-// search_state::answer_from_deepest_thread the helpers also publish their deepest completed line (see
+// What the threads of one search share besides the table and the request. The main thread raises `stop` and
+// publishes its depths and score, the helpers the deepest iteration one of them completed, helper i its node count
+// in helper_nodes[i - 1] at its polls. Relaxed accesses: nothing else is handed over through them. With
+// search_request::answer_from_deepest_thread the helpers also publish their deepest completed line (see
 // publish_helper_line): the line itself under line_mutex, once per completed iteration and never from a node.
 struct shared_search {
-  std::atomic<bool> stop{false};       // every helper leaves its search at its next poll
-  std::atomic<int> main_depth{0};      // the main thread's iteration in progress
-  std::atomic<int> main_completed{0};  // the main thread's deepest completed iteration (0: none yet)
-  std::atomic<int> main_score{0};      // and its score
+  std::atomic<bool> stop{false};         // every helper leaves its search at its next poll
+  std::atomic<int> main_depth{0};        // the main thread's iteration in progress
+  std::atomic<int> main_completed{0};    // the main thread's deepest completed iteration (0: none yet)
+  std::atomic<int> main_score{0};        // and its score
   std::atomic<int> helper_completed{0};  // the deepest iteration any helper completed (0: none yet)
   int helpers = 0;                       // helpers taking part in the search; set before they start
   int last_depth = 0;                    // the search's last depth; set before they start
@@ -69,6 +75,59 @@ struct shared_search {
   std::mutex line_mutex;
   std::atomic<int> line_depth{0};
   root_line line;  // guarded by line_mutex
+};
+
+// What a search state keeps from the search before it (the console's answers keep their killers, histories and
+// null-move flags from move to move; its analysis starts with fresh killers and null-move flags).
+enum class search_carry {
+  none,             // a fresh state: counters, statistics, killers, histories and flags cleared
+  everything,       // killers, histories and null-move flags kept; node count and stop flag cleared
+  all_but_killers,  // as `everything`, with the killers and the null-move flags cleared
+};
+
+// What a front end asks of a search: its settings, its limits besides the clock (the time manager holds the
+// clock and the node limit), its MultiPV lines and root moves, what it searches with and whom it talks to. Made
+// by the front end before the search; every thread of the search reads it, none writes it.
+struct search_request {
+  // Settings.
+  int null_move_reduction = 1;  // null-move depth reduction
+  int quiescence = 1;           // 1: quiescence search at the horizon, else the static evaluation
+  // 1: the classic search (full-window root, alphabeta, qsearch), node for node as it always searched; 0: the
+  // selective search (principal variation search with aspiration windows, pruning and reductions). Read once,
+  // by iterative_deepening, which picks the iteration function.
+  int classic = 0;
+  // Half-width of the selective search's first aspiration window (tests narrow it to force fails).
+  int aspiration_delta = ASPIRATION_DELTA;
+  // Lazy SMP: the answer comes from the deepest completed iteration of any thread of the search (see
+  // ANSWER_FROM_DEEPEST_THREAD in search/smp_tunables.h, its default); with MultiPV the main thread's lines stay
+  // the answer.
+  bool answer_from_deepest_thread = ANSWER_FROM_DEEPEST_THREAD;
+
+  // Limits. Iterative deepening runs first_depth .. last_depth. "go mate N": it ends after an iteration that
+  // proves a mate in at most mate_moves moves for the side to move; 0 = no such limit.
+  int first_depth = 1;
+  int last_depth = MAX_PLY;
+  int mate_moves = 0;
+  // MultiPV: each iteration searches the root `multipv` times (or once per root move, when there are fewer).
+  int multipv = 1;
+  // "go searchmoves": when the count is above 0 the root searches only these moves.
+  int root_move_filter_count = 0;
+  move_entry root_move_filter[MAX_MOVES] = {};
+
+  // What the state keeps from its last search, and whether the null-move flags are cleared before every
+  // iteration.
+  search_carry carry = search_carry::none;
+  bool clear_null_cut = true;
+  // Alpha-beta nodes to the first poll and to the first progress line.
+  int first_poll = POLL_INTERVAL;
+  int first_progress = PROGRESS_INTERVAL;
+
+  // The transposition table, owned by the front end and kept from search to search (nullptr or a table of size 0
+  // searches without one), and the helper threads that iterative_deepening starts beside the main thread (nullptr
+  // or a pool of one thread: the search runs alone; the classic search always does).
+  transposition_table* table = nullptr;
+  search_pool* pool = nullptr;
+  search_hooks hooks;
 };
 
 // Killer tables, indexed by remaining depth (0..65 after the mate-threat extension) or, in the quiescence
@@ -104,13 +163,10 @@ struct ply_data {
 // ply_data::static_eval of a node in check, which has none.
 constexpr int NO_STATIC_EVAL = -INF_SCORE;
 
-// MultiPV: the most root lines a search reports (the "MultiPV" option's maximum; no chess position has more than
-// 218 legal moves).
-constexpr int MAX_MULTIPV = 256;
-
-// Everything a running search reads and writes besides the position and the constant tables. A front end
-// keeps one for as long as it plays (the console's killers and null-move flags carry over from move to move);
-// the bench and the tests make a fresh one. About 1.9 MB: allocate it, do not put it on the stack.
+// What one thread searches with: its counters, its results, its tables and per-ply records, and pointers to the
+// request and the clock it shares with the other threads of its search. A front end keeps one for as long as it
+// plays (the console's killers and null-move flags carry over from move to move); the bench and the tests make a
+// fresh one; each helper thread has its own. About 1.9 MB: allocate it, do not put it on the stack.
 struct search_state {
   // Node counters and poll countdowns, read and written at every node: kept together at the front.
   int search_ply = 0;     // plies below the root; the root is 0
@@ -123,35 +179,13 @@ struct search_state {
   int search_depth = 0;   // depth of the iteration in progress
   int sel_depth = 0;      // deepest ply reached by the iteration in progress, quiescence included
 
-  // Settings of the search (copied from the front end's options before a search).
-  int null_move_reduction = 1;  // null-move depth reduction
-  int quiescence = 1;           // 1: quiescence search at the horizon, else the static evaluation
-  // 1: the classic search (full-window root, alphabeta, qsearch), node for node as it always searched; 0: the
-  // selective search (principal variation search with aspiration windows, pruning and reductions). Read once,
-  // by iterative_deepening, which picks the iteration function.
-  int classic = 0;
-  // Half-width of the selective search's first aspiration window (tests narrow it to force fails).
-  int aspiration_delta = ASPIRATION_DELTA;
-
-  // Limits and clocks.
-  uint64_t start_time = 0;              // clock when the search started (ms)
-  uint64_t deadline = 0;                // ms; 0 means a stop was taken
-  uint64_t node_limit = 0;              // "go nodes": the search stops after about this many nodes; 0 = no limit
-  int poll_margin = POLL_MARGIN;        // ms kept in hand at an alpha-beta poll
-  int poll_margin_qs = POLL_MARGIN_QS;  // ms kept in hand at a quiescence poll
-  uint64_t budget = 15000;              // budget of this move in ms
-  uint64_t ponderhit_budget = 0;        // 70 per cent of the budget, granted again at "ponderhit"
-  // The selective search's soft limit: once an iteration completes after soft_start + soft_window (ms, scaled
-  // by how stable the best move and its score are), no further iteration starts. soft_window 0 means none (fixed
-  // move times, depth, node and mate searches, pondering before "ponderhit", the classic search).
-  uint64_t soft_start = 0;
-  uint64_t soft_window = 0;
-  uint64_t ponderhit_soft = 0;          // the soft window granted at "ponderhit"
-  int first_depth = 1;                  // iterative deepening runs first_depth .. last_depth
-  int last_depth = MAX_PLY;
-  // "go mate N": iterative deepening ends after an iteration that proves a mate in at most this many moves for
-  // the side to move; 0 = no such limit.
-  int mate_moves = 0;
+  // The search this state runs (set by start_search, or by the pool for a helper): the request every thread
+  // reads, the clock of the main thread (nullptr for a helper, which only the stop flag ends), the table, and the
+  // front end's callbacks (none for a helper).
+  const search_request* request = nullptr;
+  time_manager* clock = nullptr;
+  transposition_table* table = nullptr;
+  search_hooks hooks;
 
   // Results.
   int iterations_completed = 0;  // iterations of the running search that completed (the clock waits for one)
@@ -178,63 +212,24 @@ struct search_state {
   move_entry current_move{};
   move_entry root_first_move{};
   move_entry root_best_complete{};
-  // "go searchmoves": when the count is above 0 the root searches only these moves.
-  int root_move_filter_count = 0;
-  move_entry root_move_filter[MAX_MOVES];
 
-  // MultiPV: each iteration searches the root `multipv` times (or once per root move, when there are fewer), every
-  // time without the first moves of the lines it has already searched in this iteration, which are root_excluded
-  // (their count root_excluded_count, 0 while the first line is searched). A root with moves excluded is no
-  // result of the position, and only the first line's root writes root_score, root_first_move and
+  // MultiPV (main thread): while the i-th line of an iteration is searched, the first moves of the lines before
+  // it are root_excluded (their count root_excluded_count, 0 while the first line is searched). A root with moves
+  // excluded is no result of the position, and only the first line's root writes root_score, root_first_move and
   // root_best_complete. After every completed iteration `lines` holds its pv_lines lines, best score first (line
-  // 0 is also pv row 0 and the iteration's score). With multipv 1 the search is the ordinary one.
-  int multipv = 1;
+  // 0 is also pv row 0 and the iteration's score). With one line the search is the ordinary one.
   int root_excluded_count = 0;
   move_entry root_excluded[MAX_MULTIPV];
   int pv_lines = 0;
   root_line lines[MAX_MULTIPV];
 
-  // The transposition table, owned by the front end and kept from search to search; nullptr or a table of
-  // size 0 searches without one.
-  transposition_table* table = nullptr;
-
-  // The front end's callbacks (see above).
-  progress_callback progress = nullptr;
-  input_callback poll_input = nullptr;
-
-  // Lazy SMP. The main thread of a search (or a search on its own) is thread 0; helpers are 1, 2, ... Set by the
-  // front end: `pool`, the helper threads that iterative_deepening starts beside this search (nullptr or a pool
-  // of one thread: the search runs alone; the classic search always does). Set by iterative_deepening and the
-  // pool: `shared` while helpers run (nullptr otherwise), and helper_nodes, the main thread's sum of the helpers'
-  // node counts at its last poll (0 when it searches alone): the user sees nodes + helper_nodes.
-  search_pool* pool = nullptr;
+  // Lazy SMP. The main thread of a search (or a search on its own) is thread 0; helpers are 1, 2, ... Set by
+  // iterative_deepening and the pool: `shared` while helpers run (nullptr otherwise), and helper_nodes, the main
+  // thread's sum of the helpers' node counts at its last poll (0 when it searches alone): the user sees nodes +
+  // helper_nodes.
   shared_search* shared = nullptr;
   int thread_index = 0;
   uint64_t helper_nodes = 0;
-  // The answer comes from the deepest completed iteration of any thread of the search (see
-  // ANSWER_FROM_DEEPEST_THREAD in search/smp_tunables.h, its default); with MultiPV the main thread's lines stay
-  // the answer. The pool hands it on to the helpers for a search of one line.
-  bool answer_from_deepest_thread = ANSWER_FROM_DEEPEST_THREAD;
-
-  // What the front end's input poll has seen or must heed during this search (set before it, read and written by
-  // the poll callback; the search itself reads none of them).
-  // hold_answer: the search must not answer on its own ("go infinite", "go ponder"): a search that finishes
-  // early waits for "stop", "ponderhit" or "quit" before its best move is printed.
-  int hold_answer = 0;
-  // pondering: a "go ponder" search that has not seen "ponderhit" yet.
-  int pondering = 0;
-  // stop_at_end_of_input: only a command would end this search (infinite, ponder, mate, console analysis), so
-  // the end of input stops it as "stop" would. Other searches run to their limit when the input ends.
-  int stop_at_end_of_input = 0;
-  // go_deferred: a "go" read during this search was put back for later. The lines after it ("stop", "quit",
-  // "isready" included) belong to that later search, so the poll reads no further until it runs. A "go" that
-  // arrives during a search only a command would end (infinite, ponder, mate) ends it as "stop" would.
-  int go_deferred = 0;
-  // quit_requested: "quit" arrived during the search: it ends and answers, then the program ends (the UCI
-  // driver first handles the lines kept before "quit", which the poll puts back behind them).
-  int quit_requested = 0;
-  // ponder_stop: a ponder search was ended by "stop" (its end-of-search log block is left out).
-  int ponder_stop = 0;
 
   killer_table killers;
   // The selective search's quiet history and counter moves.
@@ -249,13 +244,12 @@ struct search_state {
 inline uint64_t total_nodes(const search_state* s) { return s->nodes + s->helper_nodes; }
 
 // Makes the state ready for a new search: node counters, statistics, scores, killers, histories, null-move flags
-// and the best line cleared, the stop flag lowered. Settings, limits, countdowns, callbacks and the move filter stay:
-// each front end sets its own poll and progress cadence.
+// and the best line cleared, the stop flag lowered.
 void reset_search(search_state* s);
 
 // One root iteration to `depth` (1..64) with the window (alpha, beta); leaves the best line in pv row 0.
 int root(search_state* s, board_data* p, int alpha, int beta, int depth);
-// Keeps in `list` (the root's legal moves) only the moves of the state's root_move_filter, in their order, and
+// Keeps in `list` (the root's legal moves) only the moves of the request's root_move_filter, in their order, and
 // drops the MultiPV lines' moves of root_excluded; returns the new count. Without a filter, or when no listed move
 // is legal here, the filter keeps the list whole.
 int restrict_root_moves(const search_state* s, move_entry* list, int n);

@@ -130,16 +130,3 @@ constexpr int lmr_reduction(int depth, int moves) {
   return lmr_table[depth < LMR_TABLE_SIZE ? depth : LMR_TABLE_SIZE - 1]
                   [moves < LMR_TABLE_SIZE ? moves : LMR_TABLE_SIZE - 1];
 }
-
-// ---- Time: the soft limit's scale after each completed iteration (per cent of the soft window) ----
-// A best move that just changed gets STABILITY_SCALE_MAX; every further iteration that keeps it takes
-// STABILITY_SCALE_STEP off, down to STABILITY_SCALE_MIN.
-constexpr int STABILITY_SCALE_MAX = 140;
-constexpr int STABILITY_SCALE_STEP = 15;
-constexpr int STABILITY_SCALE_MIN = 55;
-// A score that fell from the iteration before adds FALLING_SCALE_PER_CP per cent per centipawn of the fall,
-// counted up to FALLING_SCALE_CAP_CP centipawns.
-constexpr int FALLING_SCALE_PER_CP = 1;
-constexpr int FALLING_SCALE_CAP_CP = 60;
-// With a single legal move the search stops after this depth, whatever the soft window left.
-constexpr int SINGLE_REPLY_DEPTH = 4;

@@ -7,6 +7,7 @@
 #include <new>
 #include <system_error>
 
+#include "core/memory.h"
 #include "movegen/makemove.h"
 #include "search/node.h"
 #include "search/tunables.h"
@@ -90,8 +91,9 @@ void search_pool::start(search_state* main, const board_data* root, int last_dep
   // No line of an earlier search is ever taken for this one's.
   shared_.line_depth.store(0, std::memory_order_relaxed);
   if (n == 0) return;
+  const search_request& request = *main->request;
   shared_.stop.store(false, std::memory_order_relaxed);
-  shared_.main_depth.store(std::clamp(main->first_depth, 1, last_depth), std::memory_order_relaxed);
+  shared_.main_depth.store(std::clamp(request.first_depth, 1, last_depth), std::memory_order_relaxed);
   shared_.main_completed.store(0, std::memory_order_relaxed);
   shared_.main_score.store(0, std::memory_order_relaxed);
   shared_.helper_completed.store(0, std::memory_order_relaxed);
@@ -107,32 +109,18 @@ void search_pool::start(search_state* main, const board_data* root, int last_dep
     std::copy(root->history, root->history + records, h.history.get());
     h.last_depth = last_depth;
 
+    // The helper searches the main thread's request with the main thread's table; it has no clock and no
+    // callbacks: only the stop flag ends its search.
     search_state& s = *h.state;
     reset_search(&s);
-    s.null_move_reduction = main->null_move_reduction;
-    s.quiescence = main->quiescence;
-    s.classic = 0;
-    s.aspiration_delta = main->aspiration_delta;
-    // A helper publishes its lines only when one may be the answer: with MultiPV the lines are the main thread's.
-    s.answer_from_deepest_thread = main->answer_from_deepest_thread && main->multipv <= 1;
+    s.request = &request;
+    s.clock = nullptr;
     s.table = main->table;
-    s.root_move_filter_count = main->root_move_filter_count;
-    std::copy(main->root_move_filter, main->root_move_filter + std::max(main->root_move_filter_count, 0),
-              s.root_move_filter);
-    // No clock, no node limit, no callbacks: only the stop flag ends a helper's search.
-    s.start_time = main->start_time;
-    s.deadline = UINT64_MAX;
-    s.node_limit = 0;
-    s.soft_window = 0;
-    s.mate_moves = 0;
-    s.multipv = 1;
+    s.hooks = search_hooks{};
     s.root_excluded_count = 0;
     s.checknodes = POLL_INTERVAL;
     s.checknodes_qs = POLL_INTERVAL;
     s.update_output = PROGRESS_INTERVAL;
-    s.progress = nullptr;
-    s.poll_input = nullptr;
-    s.pool = nullptr;
     s.shared = &shared_;
     s.thread_index = i + 1;
   }
@@ -178,4 +166,45 @@ int published_helper_line(shared_search* team, root_line* out) {
   const int depth = team->line_depth.load(std::memory_order_relaxed);
   if (depth > 0) *out = team->line;
   return depth;
+}
+
+void helper_deepening(search_state* s, board_data* p, int last_depth) {
+  shared_search& team = *s->shared;
+  const bool publishes = s->request->answer_from_deepest_thread && s->request->multipv <= 1;
+  int completed = 0;  // this helper's deepest completed iteration
+  int previous = 0;   // and its score, the centre of the next aspiration window
+  while (!team.stop.load(std::memory_order_relaxed)) {
+    const int main_completed = team.main_completed.load(std::memory_order_relaxed);
+    const int main_depth = team.main_depth.load(std::memory_order_relaxed);
+    // The front's depth, but never beyond the last depth: in a fixed-depth search the helper joins the main
+    // thread's last iteration instead of idling while it runs.
+    if (completed >= last_depth || main_completed >= last_depth) break;
+    const int d =
+        std::min(std::max({completed + 1, main_depth + helper_lead(s->thread_index), main_completed + 1}), last_depth);
+    // Behind the main thread: its score is the better centre (and a window at all, for a helper that has not
+    // completed an iteration of its own yet).
+    if (main_completed > completed) {
+      previous = team.main_score.load(std::memory_order_relaxed);
+      s->iterations_completed = std::max(s->iterations_completed, 1);
+    }
+    s->search_ply = 0;
+    s->search_depth = d;
+    s->sel_depth = 0;
+    const int v = selective_iteration(s, p, d, previous);
+    if (s->exit_search == 0) {
+      completed = d;
+      previous = v;
+      ++s->iterations_completed;
+      // A helper publishes its lines only when one may be the answer: with MultiPV the lines are the main thread's.
+      if (publishes) publish_helper_line(&team, d, v, s->sel_depth, s->plies[0].pv, s->plies[0].pv_length);
+      // The deepest completed iteration of any helper.
+      int deepest = team.helper_completed.load(std::memory_order_relaxed);
+      while (deepest < d && !team.helper_completed.compare_exchange_weak(deepest, d, std::memory_order_relaxed)) {
+      }
+    } else if (!team.stop.load(std::memory_order_relaxed)) {
+      // The main thread completed this depth first: the helper goes on at the front.
+      s->exit_search = 0;
+    }
+  }
+  s->shared->helper_nodes[s->thread_index - 1].store(s->nodes, std::memory_order_relaxed);
 }

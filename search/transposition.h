@@ -36,13 +36,13 @@ constexpr int TT_NO_EVAL = -32768;
 
 // One entry, taken apart: what a store writes and a probe reads.
 struct tt_entry {
-  uint32_t check;   // low 32 bits of the key
-  int32_t score;    // from the node's view; mate scores relative to the node
-  uint8_t from;     // best move: squares (mailbox indices) and kind; from == 0 when there is none
+  uint32_t check;  // low 32 bits of the key
+  int32_t score;   // from the node's view; mate scores relative to the node
+  uint8_t from;    // best move: squares (mailbox indices) and kind; from == 0 when there is none
   uint8_t to;
   uint8_t kind;
-  int8_t depth;     // remaining depth of the search that produced the entry
-  uint8_t bound;    // tt_bound
+  int8_t depth;   // remaining depth of the search that produced the entry
+  uint8_t bound;  // tt_bound
   uint8_t generation;
   int16_t static_eval;  // TT_NO_EVAL when none was stored
 };
@@ -92,18 +92,17 @@ std::string tt_resize(transposition_table* table, int megabytes);
 // does not fit in it is refused: even where the system would promise the memory, clearing the table would then
 // exhaust it and get the process killed.
 std::string tt_resize(transposition_table* table, int megabytes, std::size_t available_bytes);
-// The memory a new allocation can be given now, in bytes (0 when it cannot be read).
-std::size_t available_memory();
 // Empties every entry and restarts the generations.
 void tt_clear(transposition_table* table);
 // A new search: entries written from now on are the newest.
 void tt_new_search(transposition_table* table);
-// Looks the key up (a null table or one of size 0 finds nothing); the score comes back relative to the root for a node at `search_ply`.
+// Looks the key up (a null table or one of size 0 finds nothing); the score comes back relative to the root for a node
+// at `search_ply`.
 tt_hit tt_probe(const transposition_table* table, uint64_t key, int search_ply);
-// Stores a node's result (a null table or one of size 0 keeps nothing). `score` is relative to the root (as the search returns it) and is converted to the
-// node's view here. A move with from == 0 keeps the move an entry for the same key already holds.
-// `static_eval` is the node's static evaluation, kept with the result (TT_NO_EVAL: none); an entry that stays
-// because it is deeper keeps its own.
+// Stores a node's result (a null table or one of size 0 keeps nothing). `score` is relative to the root (as the search
+// returns it) and is converted to the node's view here. A move with from == 0 keeps the move an entry for the same key
+// already holds. `static_eval` is the node's static evaluation, kept with the result (TT_NO_EVAL: none); an entry that
+// stays because it is deeper keeps its own.
 void tt_store(transposition_table* table, uint64_t key, int search_ply, int depth, tt_bound bound, int score,
               const move_entry& best, int static_eval = TT_NO_EVAL);
 // Per mille of the sampled entries written by the current search (the UCI "hashfull" field).

@@ -7,11 +7,6 @@
 constexpr int POLL_INTERVAL = 1024;
 // Alpha-beta nodes between two periodic progress lines.
 constexpr int PROGRESS_INTERVAL = 262144;
-// A poll stops the search when the clock plus this margin (ms) has passed the deadline.
-constexpr int POLL_MARGIN = 20;
-constexpr int POLL_MARGIN_QS = 10;
-// The margin never exceeds this fraction of the move's budget (a 10 ms budget polls with a 1 ms margin).
-constexpr int POLL_MARGIN_DIVISOR = 8;
 
 // After a null move fails high, the same position is searched again this much shallower, without a null move,
 // and only a second fail-high returns beta.
@@ -27,4 +22,3 @@ constexpr int LAST_SEARCH_PLY = 63;
 // Move-ordering rating of the transposition table's move: above every rating the ordering gives (those stay far
 // below 16-bit range), so it is searched first and is the list's unique top.
 constexpr int16_t TABLE_MOVE_RATING = 32767;
-

@@ -35,7 +35,7 @@ struct caps_guard {
 };
 
 std::vector<int>* depths_seen = nullptr;
-void record_depth(search_state*, const board_data*, int depth, int) { depths_seen->push_back(depth); }
+void record_depth(void*, search_state*, const board_data*, int depth, int) { depths_seen->push_back(depth); }
 
 TEST(HarnessSearchCaps, DepthCapEndsIterativeDeepening) {
   struct depth_case {
@@ -52,11 +52,11 @@ TEST(HarnessSearchCaps, DepthCapEndsIterativeDeepening) {
     caps_guard guard({c.cap, 0});
     board_data b = setup(START);
     const auto s = prepare_search(&b);
-    s->first_depth = c.first_depth;
-    s->last_depth = c.last_depth;
+    s.request->first_depth = c.first_depth;
+    s.request->last_depth = c.last_depth;
     std::vector<int> depths;
     depths_seen = &depths;
-    const move_entry best = iterative_deepening(s.get(), &b, true, record_depth);
+    const move_entry best = mivo_test::deepen(s, &b, record_depth);
     EXPECT_EQ(depths, c.depths) << "cap " << c.cap << " depths " << c.first_depth << ".." << c.last_depth;
     EXPECT_TRUE(mivo_test::is_legal(&b, best));
   }
@@ -77,10 +77,10 @@ TEST(HarnessSearchCaps, NodeCapIsTheSmallerNodeLimit) {
     caps_guard guard({0, c.cap});
     board_data b = setup(KIWIPETE);
     const auto s = prepare_search(&b);
-    s->node_limit = c.own_limit;
-    s->last_depth = c.limit_in_effect == 0 ? 3 : 30;
-    const move_entry best = iterative_deepening(s.get(), &b, true, nullptr);
-    EXPECT_EQ(s->node_limit, c.limit_in_effect) << "cap " << c.cap << " own limit " << c.own_limit;
+    s.clock->node_limit = c.own_limit;
+    s.request->last_depth = c.limit_in_effect == 0 ? 3 : 30;
+    const move_entry best = mivo_test::deepen(s, &b);
+    EXPECT_EQ(s.clock->node_limit, c.limit_in_effect) << "cap " << c.cap << " own limit " << c.own_limit;
     EXPECT_TRUE(mivo_test::is_legal(&b, best));
     if (c.limit_in_effect != 0) {
       // Depth 30 is out of reach: the node limit ended the search, at a poll soon after the limit.

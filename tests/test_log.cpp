@@ -24,7 +24,6 @@
 #include "uci/config.h"
 #include "uci/log.h"
 #include "uci/options.h"
-#include "uci/timectl.h"
 
 namespace {
 
@@ -199,7 +198,9 @@ std::unique_ptr<search_state> searched(int score) {
   s->nodes = 5000;
   s->null_move_calls = 7;
   s->null_move_cutoffs = 3;
-  s->start_time = now_ms();
+  static time_manager clock;  // the records read its start time only
+  clock.start_time = now_ms();
+  s->clock = &clock;
   s->plies[0].pv_length = 2;
   s->plies[0].pv[0] = move_entry{E2, E4, 0, 0, 0};
   s->plies[0].pv[1] = move_entry{E7, E8, 0, 0, KIND_BLACK_PROMOTE_KNIGHT};

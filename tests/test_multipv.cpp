@@ -23,28 +23,28 @@ constexpr const char* CHESS960 = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ
 
 // The lines of every completed iteration, as the iteration callback saw them.
 std::vector<std::vector<root_line>> reported;
-void remember_lines(search_state* s, const board_data*, int, int) {
+void remember_lines(void*, search_state* s, const board_data*, int, int) {
   reported.emplace_back(s->lines, s->lines + s->pv_lines);
 }
 
 // A search of `b` to `depth` reporting `lines` lines, with a table of its own and the threads of `pool` (alone
 // when null).
 struct multipv_search {
-  std::unique_ptr<search_state> state;
+  mivo_test::test_search state;
   std::unique_ptr<transposition_table> table = make_table();
   move_entry best{};
 };
 multipv_search search_lines(board_data* b, int depth, int lines, bool classic = false, search_pool* pool = nullptr) {
   multipv_search r;
   r.state = prepare_search(b, classic);
-  search_state* s = r.state.get();
+  const mivo_test::test_search& s = r.state;
   s->table = r.table.get();
-  s->pool = pool;
-  s->multipv = lines;
-  s->first_depth = 1;
-  s->last_depth = depth;
+  s.request->pool = pool;
+  s.request->multipv = lines;
+  s.request->first_depth = 1;
+  s.request->last_depth = depth;
   reported.clear();
-  r.best = iterative_deepening(s, b, true, remember_lines);
+  r.best = mivo_test::deepen(s, b, remember_lines);
   return r;
 }
 
@@ -107,17 +107,18 @@ TEST(MultiPv, NoMoreLinesThanTheRootHasMoves) {
     auto s = prepare_search(&b);
     const auto table = make_table();
     s->table = table.get();
-    s->multipv = c.lines_asked;
-    s->first_depth = 1;
-    s->last_depth = 6;
+    s.request->multipv = c.lines_asked;
+    s.request->first_depth = 1;
+    s.request->last_depth = 6;
     move_list list;
     const int n = makemovelist(&b, list);
     for (const std::string& text : c.filter)
       for (int i = 0; i < n; ++i)
-        if (mivo_fixture::text_of(list[i]) == text) s->root_move_filter[s->root_move_filter_count++] = list[i];
-    ASSERT_EQ(s->root_move_filter_count, static_cast<int>(c.filter.size()));
+        if (mivo_fixture::text_of(list[i]) == text)
+          s.request->root_move_filter[s.request->root_move_filter_count++] = list[i];
+    ASSERT_EQ(s.request->root_move_filter_count, static_cast<int>(c.filter.size()));
     reported.clear();
-    iterative_deepening(s.get(), &b, true, remember_lines);
+    mivo_test::deepen(s, &b, remember_lines);
     ASSERT_EQ(reported.size(), 6u);
     ASSERT_EQ(s->pv_lines, c.lines);
     for (int i = 0; i < s->pv_lines; ++i) {
@@ -162,12 +163,12 @@ TEST(MultiPv, StopInsideAnIterationKeepsTheLastCompletedOne) {
     auto s = prepare_search(&b);
     const auto table = make_table();
     s->table = table.get();
-    s->multipv = 3;
-    s->node_limit = limit;
-    s->first_depth = 1;
-    s->last_depth = MAX_PLY;
+    s.request->multipv = 3;
+    s.clock->node_limit = limit;
+    s.request->first_depth = 1;
+    s.request->last_depth = MAX_PLY;
     reported.clear();
-    const move_entry best = iterative_deepening(s.get(), &b, true, remember_lines);
+    const move_entry best = mivo_test::deepen(s, &b, remember_lines);
     ASSERT_EQ(s->exit_search, 1);
     ASSERT_FALSE(reported.empty());
     const root_line& last = reported.back()[0];

@@ -30,7 +30,8 @@ std::string captured(F print) {
 class ProgressOutput : public testing::Test {
  protected:
   void SetUp() override {
-    s->start_time = now_ms() + 3600 * 1000;
+    clock.start_time = now_ms() + 3600 * 1000;
+    s->clock = &clock;
     s->nodes = 12345;
     s->sel_depth = 9;
     s->search_depth = 7;
@@ -41,6 +42,7 @@ class ProgressOutput : public testing::Test {
     s->plies[0].pv_length = 2;
   }
   const std::unique_ptr<search_state> s = std::make_unique<search_state>();
+  time_manager clock;
 };
 
 TEST_F(ProgressOutput, IterationLine) {

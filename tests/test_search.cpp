@@ -185,9 +185,9 @@ TEST(Search, SingleLegalMoveIsSearchedAtEveryDepth) {
   static std::vector<int>* seen = nullptr;
   seen = &depths;
   const auto s = prepare_search(&b, true);  // the full-width search sees the mate at depth 2 already
-  s->last_depth = 4;
-  const move_entry best = iterative_deepening(
-      s.get(), &b, true, [](search_state*, const board_data*, int depth, int) { seen->push_back(depth); });
+  s.request->last_depth = 4;
+  const move_entry best =
+      mivo_test::deepen(s, &b, [](void*, search_state*, const board_data*, int depth, int) { seen->push_back(depth); });
   EXPECT_EQ(depths, (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(best.from, A8);
   EXPECT_EQ(best.to, B8);
@@ -216,11 +216,11 @@ TEST(Search, RootScoreIsTheRootsOwn) {
     SCOPED_TRACE(std::string(c.fen) + (c.classic ? " classic" : " selective"));
     board_data b = setup(c.fen);
     const auto s = prepare_search(&b, c.classic);
-    s->aspiration_delta = 1;
-    s->last_depth = c.depth;
+    s.request->aspiration_delta = 1;
+    s.request->last_depth = c.depth;
     std::vector<std::pair<int, int>> scores;
     seen = &scores;
-    iterative_deepening(s.get(), &b, true, [](search_state* t, const board_data*, int, int score) {
+    mivo_test::deepen(s, &b, [](void*, search_state* t, const board_data*, int, int score) {
       seen->push_back({t->root_score, score});
     });
     ASSERT_EQ(scores.size(), static_cast<std::size_t>(c.depth));
@@ -234,15 +234,15 @@ TEST(Search, RootScoreIsTheRootsOwn) {
     ASSERT_NE(s->plies[0].pv[0].from, 0);
     polls = 0;
     s->checknodes = -1;
-    s->poll_input = [](search_state* t) {
+    s->hooks.poll_input = [](void*, search_state* t) {
       if (polls++ == 0) {
         first_poll_score = t->root_score;
         first_poll_move = t->plies[0].pv[0];
       }
       return 0;
     };
-    s->last_depth = 1;
-    iterative_deepening(s.get(), &b, true, nullptr);
+    s.request->last_depth = 1;
+    mivo_test::deepen(s, &b);
     ASSERT_GE(polls, 1);
     EXPECT_EQ(first_poll_score, NO_ROOT_SCORE);
     EXPECT_EQ(first_poll_move.from, 0);
@@ -274,13 +274,12 @@ TEST(Search, MateSearchEndsOnceItsMateIsProven) {
   for (const auto& c : cases) {
     board_data b = setup(c.fen);
     const auto s = prepare_search(&b, true);
-    s->mate_moves = c.mate_moves;
-    s->first_depth = 2 * c.mate_moves - 1;
-    s->last_depth = 8;
+    s.request->mate_moves = c.mate_moves;
+    s.request->first_depth = 2 * c.mate_moves - 1;
+    s.request->last_depth = 8;
     std::vector<int> depths;
     seen = &depths;
-    iterative_deepening(s.get(), &b, true,
-                        [](search_state*, const board_data*, int depth, int) { seen->push_back(depth); });
+    mivo_test::deepen(s, &b, [](void*, search_state*, const board_data*, int depth, int) { seen->push_back(depth); });
     EXPECT_EQ(depths, c.depths) << c.fen << " mate " << c.mate_moves;
     EXPECT_EQ(s->exit_search, 0) << c.fen;
   }
@@ -303,10 +302,10 @@ TEST(Search, SelectiveDepthIsTheDeepestPlyOfTheIteration) {
   std::vector<int> sel_depths;
   seen = &sel_depths;
   board_data kings = setup("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-  s->first_depth = 1;
-  s->last_depth = 3;
-  iterative_deepening(s.get(), &kings, true,
-                      [](search_state* t, const board_data*, int, int) { seen->push_back(t->sel_depth); });
+  s.request->first_depth = 1;
+  s.request->last_depth = 3;
+  mivo_test::deepen(s, &kings,
+                    [](void*, search_state* t, const board_data*, int, int) { seen->push_back(t->sel_depth); });
   EXPECT_EQ(sel_depths, (std::vector<int>{1, 2, 3}));
 }
 
@@ -320,10 +319,10 @@ TEST(Search, StoppedAtOnceStillAnswersALegalMove) {
       const auto s = prepare_search(&b);
       s->plies[0].pv[0].from = 21;  // stale answer of an earlier search
       s->plies[0].pv[0].to = 98;
-      s->deadline = 0;  // a stop was taken
+      s.clock->deadline = 0;  // a stop was taken
       s->checknodes = countdown;
-      s->last_depth = 8;
-      const move_entry best = iterative_deepening(s.get(), &b, true, nullptr);
+      s.request->last_depth = 8;
+      const move_entry best = mivo_test::deepen(s, &b);
       EXPECT_EQ(s->exit_search, 1) << fen;
       EXPECT_TRUE(is_legal(&b, best)) << fen << " countdown " << countdown;
       EXPECT_EQ(s->plies[0].pv[0].from, best.from);
@@ -335,11 +334,11 @@ TEST(Search, StoppedAtOnceStillAnswersALegalMove) {
   // before the poll, which the evaluation's weights decide).
   board_data b = setup(START);
   const auto s = prepare_search(&b);
-  s->classic = 1;
-  s->deadline = 0;
+  s.request->classic = 1;
+  s.clock->deadline = 0;
   s->checknodes = 0;
-  s->last_depth = 8;
-  const move_entry best = iterative_deepening(s.get(), &b, true, nullptr);
+  s.request->last_depth = 8;
+  const move_entry best = mivo_test::deepen(s, &b);
   EXPECT_EQ(best.from, E2);
   EXPECT_EQ(best.to, E4);
 }
@@ -347,10 +346,10 @@ TEST(Search, StoppedAtOnceStillAnswersALegalMove) {
 // A stop raised right after iteration `stop_after` completes cuts the next iteration at its first node.
 int stop_after = 0;
 std::vector<move_entry> completed_line;
-void stop_after_iteration(search_state* s, const board_data*, int depth, int) {
+void stop_after_iteration(void*, search_state* s, const board_data*, int depth, int) {
   completed_line.assign(s->plies[0].pv, s->plies[0].pv + s->plies[0].pv_length);
   if (depth == stop_after) {
-    s->deadline = 0;
+    stop_clock(s->clock);
     s->checknodes = 0;
   }
 }
@@ -359,9 +358,9 @@ TEST(Search, StopInALaterIterationAnswersTheLastCompletedOne) {
   // Here the best move of depth 3 is not the move that depth 4 searches first.
   board_data b = setup("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
   const auto s = prepare_search(&b);
-  s->last_depth = 10;
+  s.request->last_depth = 10;
   stop_after = 3;
-  const move_entry best = iterative_deepening(s.get(), &b, true, stop_after_iteration);
+  const move_entry best = mivo_test::deepen(s, &b, stop_after_iteration);
   ASSERT_EQ(s->exit_search, 1);
   ASSERT_EQ(s->search_depth, 4);
   ASSERT_FALSE(completed_line.empty());

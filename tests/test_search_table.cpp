@@ -24,11 +24,11 @@ class SearchTable : public ::testing::Test {
 search_result search_with(board_data* b, int depth, transposition_table* table, bool classic = false) {
   auto s = prepare_search(b, classic);
   s->table = table;
-  s->first_depth = 1;
-  s->last_depth = depth;
+  s.request->first_depth = 1;
+  s.request->last_depth = depth;
   last_score = 0;
   last_depth = 0;
-  const move_entry best = iterative_deepening(s.get(), b, true, remember_iteration);
+  const move_entry best = mivo_test::deepen(s, b, remember_iteration);
   return {best, last_score, last_depth, s->nodes, std::move(s)};
 }
 
@@ -82,7 +82,7 @@ TEST_F(SearchTable, SizeZeroSearchesAsWithoutATable) {
 // exact results deep enough to end the node: the search must skip the moves and still answer a legal line.
 TEST_F(SearchTable, CollidingEntriesNeverYieldAnIllegalMove) {
   const move_entry wrong[] = {
-      {A1, H8, 0, 0, KIND_NORMAL},           // no piece moves so
+      {A1, H8, 0, 0, KIND_NORMAL},              // no piece moves so
       {E1, G1, 0, 0, KIND_WHITE_SHORT_CASTLE},  // castling where it is not possible
       {B7, B8, 0, 0, KIND_WHITE_PROMOTE_QUEEN},
       {D5, C6, 0, 0, KIND_EN_PASSANT},
@@ -175,12 +175,12 @@ TEST_F(SearchTable, DrawsAreFoundWithAWarmTable) {
     for (const auto& mv : route) ASSERT_TRUE(play(&b, mv[0], mv[1]));
     auto s = prepare_search(&b);
     s->table = &table;
-    s->first_depth = 1;
-    s->last_depth = 5;
-    s->root_move_filter[0] = move_entry{F3, G1, 0, 0, KIND_NORMAL};
-    s->root_move_filter_count = 1;
+    s.request->first_depth = 1;
+    s.request->last_depth = 5;
+    s.request->root_move_filter[0] = move_entry{F3, G1, 0, 0, KIND_NORMAL};
+    s.request->root_move_filter_count = 1;
     last_score = -1;
-    const move_entry best = iterative_deepening(s.get(), &b, true, remember_iteration);
+    const move_entry best = mivo_test::deepen(s, &b, remember_iteration);
     EXPECT_EQ(best.from, F3);
     EXPECT_EQ(best.to, G1);
     EXPECT_EQ(last_score, 0);
@@ -202,18 +202,19 @@ search_result run_step(const search_step& step, transposition_table* table) {
   for (const std::string& m : step.moves) EXPECT_TRUE(mivo_fixture::play(&b, m)) << m;
   auto s = prepare_search(&b, true);
   s->table = table;
-  s->first_depth = 1;
-  s->last_depth = step.depth;
+  s.request->first_depth = 1;
+  s.request->last_depth = step.depth;
   if (step.only != nullptr) {
     move_entry list[MAX_MOVES];
     const int n = makemovelist(&b, list);
     for (int i = 0; i < n; ++i)
-      if (mivo_fixture::text_of(list[i]) == step.only) s->root_move_filter[s->root_move_filter_count++] = list[i];
-    EXPECT_EQ(s->root_move_filter_count, 1) << step.only;
+      if (mivo_fixture::text_of(list[i]) == step.only)
+        s.request->root_move_filter[s.request->root_move_filter_count++] = list[i];
+    EXPECT_EQ(s.request->root_move_filter_count, 1) << step.only;
   }
   last_score = 0;
   last_depth = 0;
-  const move_entry best = iterative_deepening(s.get(), &b, true, remember_iteration);
+  const move_entry best = mivo_test::deepen(s, &b, remember_iteration);
   for (std::size_t i = 0; i < step.moves.size(); ++i) undomove(&b);
   return {best, last_score, last_depth, s->nodes, std::move(s)};
 }

@@ -63,17 +63,34 @@ void play_main_line(board_data* b, const search_state* s, AtEnd at_end) {
   for (; made > 0; --made) undomove(b);
 }
 
-// A fresh search state for `b` (its material computed), silent and deaf to standard input (it has no
-// callbacks), with no deadline; the selective search, or the classic one when `classic`.
-inline std::unique_ptr<search_state> prepare_search(board_data* b, bool classic = false) {
-  state(b);
-  auto s = std::make_unique<search_state>();
-  s->classic = classic ? 1 : 0;
-  s->deadline = UINT64_MAX;
-  s->checknodes = POLL_INTERVAL;
-  s->checknodes_qs = POLL_INTERVAL;
-  s->update_output = PROGRESS_INTERVAL;
-  return s;
+// A test's search: a search state with its request and its clock, kept together so that the state's pointers to
+// them stay valid. `->` and get() reach the state.
+struct test_search {
+  std::unique_ptr<search_state> state = std::make_unique<search_state>();
+  std::unique_ptr<search_request> request = std::make_unique<search_request>();
+  std::unique_ptr<time_manager> clock = std::make_unique<time_manager>();
+  search_state* operator->() const { return state.get(); }
+  search_state* get() const { return state.get(); }
+  search_state& operator*() const { return *state; }
+};
+
+// A fresh search for `b` (its material computed, the state prepared by start_search), silent and deaf to standard
+// input (it has no callbacks), with no deadline; the selective search, or the classic one when `classic`. The test
+// may change the request and the clock before it runs the search; callbacks go into the state's hooks.
+inline test_search prepare_search(board_data* b, bool classic = false) {
+  test_search t;
+  t.request->classic = classic ? 1 : 0;
+  start_clock(t.clock.get(), UINT64_MAX);
+  start_search(t.get(), b, *t.request, t.clock.get());
+  return t;
+}
+
+// Iterative deepening of a prepared search, calling `completed` after every completed iteration.
+inline move_entry deepen(const test_search& t, board_data* b,
+                         void (*completed)(void*, search_state*, const board_data*, int, int) = nullptr) {
+  t->hooks.iteration_done = completed;
+  t->table = t.request->table != nullptr ? t.request->table : t->table;
+  return iterative_deepening(t.get(), b);
 }
 
 // MultiPV lines of one iteration, `count` of them: each has a move, the first moves are distinct, the scores best
@@ -99,11 +116,11 @@ struct search_result {
   int score;  // score of the last completed iteration
   int depth;  // last completed depth (0: none)
   uint64_t nodes;
-  std::unique_ptr<search_state> state;  // the state after the search: its pv, statistics and killers
+  test_search state;  // the state after the search: its pv, statistics and killers
 };
 
 inline int last_score = 0, last_depth = 0;
-inline void remember_iteration(search_state*, const board_data*, int depth, int score) {
+inline void remember_iteration(void*, search_state*, const board_data*, int depth, int score) {
   last_depth = depth;
   last_score = score;
 }
@@ -113,16 +130,16 @@ inline void remember_iteration(search_state*, const board_data*, int depth, int 
 // when given, sets what else the test wants of the state before the search starts.
 inline search_result search_to_depth(board_data* b, int depth, bool classic = false, search_pool* pool = nullptr,
                                      transposition_table* table = nullptr,
-                                     void (*configure)(search_state* s) = nullptr) {
+                                     void (*configure)(test_search& s) = nullptr) {
   auto s = prepare_search(b, classic);
-  s->first_depth = 1;
-  s->last_depth = depth;
-  s->pool = pool;
-  s->table = table;
-  if (configure != nullptr) configure(s.get());
+  s.request->first_depth = 1;
+  s.request->last_depth = depth;
+  s.request->pool = pool;
+  s.request->table = table;
+  if (configure != nullptr) configure(s);
   last_score = 0;
   last_depth = 0;
-  const move_entry best = iterative_deepening(s.get(), b, true, remember_iteration);
+  const move_entry best = deepen(s, b, remember_iteration);
   const uint64_t nodes = total_nodes(s.get());
   return {best, last_score, last_depth, nodes, std::move(s)};
 }

@@ -12,30 +12,29 @@
 #include "test_search_util.h"
 
 using mivo_test::is_legal;
-using mivo_test::MIDDLEGAME;
 using mivo_test::KIWIPETE;
+using mivo_test::MIDDLEGAME;
 using mivo_test::play_main_line;
 using mivo_test::prepare_search;
 using mivo_test::setup;
 
 namespace {
 
-
 int last_score = 0, last_depth = 0;
 std::vector<move_entry> completed_line;
-void remember_iteration(search_state* s, const board_data*, int depth, int score) {
+void remember_iteration(void*, search_state* s, const board_data*, int depth, int score) {
   last_depth = depth;
   last_score = score;
   completed_line.assign(s->plies[0].pv, s->plies[0].pv + s->plies[0].pv_length);
 }
 
 // Iterative deepening to `depth` with the selective search on a prepared state.
-move_entry deepen(search_state* s, board_data* b, int depth) {
-  s->first_depth = 1;
-  s->last_depth = depth;
+move_entry deepen(const mivo_test::test_search& s, board_data* b, int depth) {
+  s.request->first_depth = 1;
+  s.request->last_depth = depth;
   last_score = last_depth = 0;
   completed_line.clear();
-  return iterative_deepening(s, b, true, remember_iteration);
+  return mivo_test::deepen(s, b, remember_iteration);
 }
 
 // ---- Mates ----
@@ -68,7 +67,7 @@ TEST(Selective, FindsMatesWithTheirExactDistance) {
       board_data b = setup(c.fen);
       const auto s = prepare_search(&b);
       s->table = &table;
-      const move_entry best = deepen(s.get(), &b, 2 * c.moves - 1 + MATE_DEPTH_MARGIN);
+      const move_entry best = deepen(s, &b, 2 * c.moves - 1 + MATE_DEPTH_MARGIN);
       EXPECT_EQ(last_score, MATE_VALUE - (2 * c.moves - 1));
       if (c.from != 0) {
         EXPECT_EQ(best.from, c.from);
@@ -109,7 +108,7 @@ TEST(Selective, NullMoveDoesNotSpoilZugzwang) {
     board_data b = setup(c.fen);
     const auto s = prepare_search(&b);
     s->table = &table;
-    const move_entry best = deepen(s.get(), &b, 20);
+    const move_entry best = deepen(s, &b, 20);
     if (c.from != 0) {
       EXPECT_EQ(best.from, c.from);
       EXPECT_EQ(best.to, c.to);
@@ -136,8 +135,8 @@ TEST(Selective, AspirationFailsStillGiveALegalMoveAndLine) {
     board_data b = setup(fen);
     const auto s = prepare_search(&b);
     s->table = &table;
-    s->aspiration_delta = 1;
-    const move_entry best = deepen(s.get(), &b, 10);
+    s.request->aspiration_delta = 1;
+    const move_entry best = deepen(s, &b, 10);
     EXPECT_EQ(last_depth, 10);
     EXPECT_TRUE(is_legal(&b, best));
     ASSERT_GE(s->plies[0].pv_length, 1);
@@ -159,9 +158,9 @@ TEST(Selective, FirstIterationOfADeepStartHasNoAspirationWindow) {
     SCOPED_TRACE(fen);
     board_data b = setup(fen);
     const auto s = prepare_search(&b);
-    s->first_depth = 7;
-    s->last_depth = 7;
-    iterative_deepening(s.get(), &b, true, nullptr);
+    s.request->first_depth = 7;
+    s.request->last_depth = 7;
+    mivo_test::deepen(s, &b);
     EXPECT_EQ(s->iterations_completed, 1);
     EXPECT_EQ(s->aspiration_fail_lows + s->aspiration_fail_highs, 0u);
   }
@@ -177,9 +176,9 @@ TEST(Selective, StopDuringAnAspirationSearchAnswersTheLastCompletedIteration) {
     board_data b = setup(KIWIPETE);
     const auto s = prepare_search(&b);
     s->table = &table;
-    s->aspiration_delta = 1;
-    s->node_limit = limit;
-    const move_entry best = deepen(s.get(), &b, MAX_PLY);
+    s.request->aspiration_delta = 1;
+    s.clock->node_limit = limit;
+    const move_entry best = deepen(s, &b, MAX_PLY);
     ASSERT_EQ(s->exit_search, 1);
     ASSERT_FALSE(completed_line.empty());
     EXPECT_GT(s->aspiration_fail_lows + s->aspiration_fail_highs, 0u);
@@ -205,9 +204,9 @@ TEST(SoftLimit, EndsTheSearchBetweenIterations) {
     SCOPED_TRACE(window);
     board_data b = setup(MIDDLEGAME);
     const auto s = prepare_search(&b);
-    s->soft_window = window;
-    s->soft_start = now_ms() > 1000 ? now_ms() - 1000 : 0;  // a window of 1 ms has long passed
-    const move_entry best = deepen(s.get(), &b, 6);
+    s.clock->soft_window = window;
+    s.clock->soft_start = now_ms() > 1000 ? now_ms() - 1000 : 0;  // a window of 1 ms has long passed
+    const move_entry best = deepen(s, &b, 6);
     EXPECT_EQ(s->exit_search, 0);
     EXPECT_EQ(s->iterations_completed, window != 0 ? 1 : 6);
     ASSERT_FALSE(completed_line.empty());
@@ -223,9 +222,9 @@ TEST(SoftLimit, SingleLegalMoveEndsAtAShallowDepth) {
     SCOPED_TRACE(window);
     board_data b = setup("k7/8/8/8/8/8/1q6/K7 w - - 0 1");  // only Kxb2
     const auto s = prepare_search(&b);
-    s->soft_window = window;
-    s->soft_start = now_ms();
-    const move_entry best = deepen(s.get(), &b, 8);
+    s.clock->soft_window = window;
+    s.clock->soft_start = now_ms();
+    const move_entry best = deepen(s, &b, 8);
     EXPECT_EQ(s->iterations_completed, window != 0 ? SINGLE_REPLY_DEPTH : 8);
     EXPECT_EQ(mivo_fixture::text_of(best), "a1b2");
   }
@@ -245,9 +244,9 @@ TEST(Selective, FilteredRootIsNotStored) {
     if (filtered) {
       move_entry list[MAX_MOVES];
       makemovelist(&b, list);
-      s->root_move_filter[s->root_move_filter_count++] = list[0];
+      s.request->root_move_filter[s.request->root_move_filter_count++] = list[0];
     }
-    const move_entry best = deepen(s.get(), &b, 6);
+    const move_entry best = deepen(s, &b, 6);
     const tt_hit hit = tt_probe(&table, b.hash_key, 0);
     EXPECT_EQ(hit.found, !filtered);
     if (!filtered) {

@@ -18,10 +18,10 @@
 
 using mivo_test::expect_distinct_sorted_legal_lines;
 using mivo_test::is_legal;
-using mivo_test::MIDDLEGAME;
 using mivo_test::KIWIPETE;
 using mivo_test::make_pool;
 using mivo_test::make_table;
+using mivo_test::MIDDLEGAME;
 using mivo_test::play_main_line;
 using mivo_test::prepare_search;
 using mivo_test::search_to_depth;
@@ -33,17 +33,17 @@ constexpr const char* ROOK_ENDGAME = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"
 
 // Where the answer of a threaded search comes from: the main thread's own last completed iteration, or the
 // deepest iteration any thread completed.
-void answer_from_main(search_state* s) { s->answer_from_deepest_thread = false; }
-void answer_from_deepest(search_state* s) { s->answer_from_deepest_thread = true; }
+void answer_from_main(mivo_test::test_search& s) { s.request->answer_from_deepest_thread = false; }
+void answer_from_deepest(mivo_test::test_search& s) { s.request->answer_from_deepest_thread = true; }
 
 // Threads of a search and where its answer comes from.
 struct thread_setup {
   int threads;
-  void (*answer_from)(search_state* s);
+  void (*answer_from)(mivo_test::test_search& s);
 };
 constexpr thread_setup THREAD_SETUPS[] = {
-    {2, answer_from_main}, {4, answer_from_main}, {8, answer_from_main}, {2, answer_from_deepest},
-    {4, answer_from_deepest},
+    {2, answer_from_main},    {4, answer_from_main},    {8, answer_from_main},
+    {2, answer_from_deepest}, {4, answer_from_deepest},
 };
 
 std::string describe(const thread_setup& t) {
@@ -123,7 +123,7 @@ TEST(Threads, FindsMatesWithTheirExactDistance) {
 
 // Holds the main thread at its polls until a helper has published a line of the search's last depth, so that a
 // helper completes it first. Bounded, so that a helper that never publishes fails the test instead of hanging it.
-int hold_main_thread_until_a_helper_completes(search_state* s) {
+int hold_main_thread_until_a_helper_completes(void*, search_state* s) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (s->shared->line_depth.load() < s->shared->last_depth && std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -140,9 +140,9 @@ TEST(Threads, HelperCompletingTheLastDepthEndsTheSearchAndAnswers) {
     const auto pool = make_pool(threads);
     const auto table = make_table();
     board_data b = setup(MIDDLEGAME);
-    const auto r = search_to_depth(&b, DEPTH, false, pool.get(), table.get(), [](search_state* s) {
-      s->answer_from_deepest_thread = true;
-      s->poll_input = hold_main_thread_until_a_helper_completes;
+    const auto r = search_to_depth(&b, DEPTH, false, pool.get(), table.get(), [](mivo_test::test_search& s) {
+      s.request->answer_from_deepest_thread = true;
+      s->hooks.poll_input = hold_main_thread_until_a_helper_completes;
       s->checknodes = -1;
     });
     EXPECT_EQ(r.state->exit_search, 1);
@@ -162,9 +162,9 @@ TEST(Threads, MultiPvLinesStayTheMainThreads) {
       SCOPED_TRACE(std::to_string(threads) + " threads: " + fen);
       const auto table = make_table();
       board_data b = setup(fen);
-      const auto r = search_to_depth(&b, 8, false, pool.get(), table.get(), [](search_state* s) {
-        s->answer_from_deepest_thread = true;
-        s->multipv = LINES;
+      const auto r = search_to_depth(&b, 8, false, pool.get(), table.get(), [](mivo_test::test_search& s) {
+        s.request->answer_from_deepest_thread = true;
+        s.request->multipv = LINES;
       });
       EXPECT_EQ(r.depth, 8);
       const search_state& s = *r.state;
@@ -256,12 +256,12 @@ TEST(Threads, NodeLimitCountsEveryThread) {
     const auto table = make_table();
     board_data b = setup(KIWIPETE);
     const auto s = prepare_search(&b);
-    s->pool = pool.get();
+    s.request->pool = pool.get();
     s->table = table.get();
-    s->node_limit = LIMIT;
-    s->first_depth = 1;
-    s->last_depth = MAX_PLY;
-    const move_entry best = iterative_deepening(s.get(), &b, true, nullptr);
+    s.clock->node_limit = LIMIT;
+    s.request->first_depth = 1;
+    s.request->last_depth = MAX_PLY;
+    const move_entry best = mivo_test::deepen(s, &b);
     EXPECT_EQ(s->exit_search, 1);
     EXPECT_TRUE(is_legal(&b, best));
     EXPECT_GE(total_nodes(s.get()), LIMIT);
@@ -280,13 +280,13 @@ TEST(Threads, StopOfTheMainThreadEndsEveryHelper) {
     SCOPED_TRACE(round);
     board_data b = setup(MIDDLEGAME);
     const auto s = prepare_search(&b);
-    s->pool = pool.get();
+    s.request->pool = pool.get();
     s->table = table.get();
-    s->first_depth = 1;
-    s->last_depth = MAX_PLY;
+    s.request->first_depth = 1;
+    s.request->last_depth = MAX_PLY;
     // The input poll asks to stop once the search has completed some iterations.
-    s->poll_input = [](search_state* st) { return st->iterations_completed >= 6 ? 1 : 0; };
-    const move_entry best = iterative_deepening(s.get(), &b, true, nullptr);
+    s->hooks.poll_input = [](void*, search_state* st) { return st->iterations_completed >= 6 ? 1 : 0; };
+    const move_entry best = mivo_test::deepen(s, &b);
     EXPECT_EQ(s->exit_search, 1);
     EXPECT_GE(s->iterations_completed, 6);
     EXPECT_LT(s->iterations_completed, MAX_PLY);
@@ -343,8 +343,7 @@ TEST(SharedTable, ConcurrentStoresAndProbesSeeWholeEntries) {
       for (int i = 0; i < ROUNDS; ++i) {
         const int k = (i * 7 + t * 13) % KEYS;
         const int n = (i * THREADS + t) % KEY_SCALE;
-        const move_entry m{static_cast<int16_t>(A1 + n % 8), static_cast<int16_t>(A8 + (n / 8) % 8), 0, 0,
-                           KIND_NORMAL};
+        const move_entry m{static_cast<int16_t>(A1 + n % 8), static_cast<int16_t>(A8 + (n / 8) % 8), 0, 0, KIND_NORMAL};
         tt_store(&table, key_of(k), 0, n % 50, n % 2 ? BOUND_LOWER : BOUND_UPPER, k * KEY_SCALE + n, m, n % 5000);
         const int probed = (k + 5) % KEYS;
         const tt_hit hit = tt_probe(&table, key_of(probed), 0);

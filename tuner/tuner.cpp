@@ -19,6 +19,7 @@
 #include "movegen/attack.h"
 #include "movegen/fen.h"
 #include "movegen/movegen.h"
+#include "search/iterate.h"
 #include "search/tunables.h"
 
 namespace {
@@ -113,18 +114,11 @@ bool capture_wins_material(board_data* p) {
 // Replaces `p` by the end of its quiescence main line (the selective search's, on a search state without a
 // table). Returns false when the line ends in a mate score or in check.
 bool walk_to_quiet(search_state* s, board_data* p) {
-  reset_search(s);
-  s->table = nullptr;
-  s->classic = 0;
-  s->quiescence = 1;
-  s->deadline = UINT64_MAX;
-  s->node_limit = 0;
+  static const search_request request;  // the selective search's settings, no table, no callbacks
+  time_manager clock;
+  start_clock(&clock, UINT64_MAX);
+  start_search(s, p, request, &clock);
   s->search_depth = 0;
-  s->checknodes = POLL_INTERVAL;
-  s->checknodes_qs = POLL_INTERVAL;
-  s->poll_input = nullptr;
-  s->progress = nullptr;
-  state(p);
   const int score = pvs_qsearch(s, p, -INF_SCORE, INF_SCORE, -1);
   if (std::abs(score) > MATE_BOUND) return false;
   const ply_data& root = s->plies[0];

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <string>
 
+// Longest input line taken in one piece: room for a move list as long as the longest game the history holds.
+constexpr std::size_t INPUT_LINE_LIMIT = 1 << 18;
+
 // Blocks until a line is available and stores it without its line feed. A line longer than max_len arrives in
 // pieces of max_len characters. Lines put back with defer_line() come first, in order. Returns false at the end
 // of input when nothing is left.

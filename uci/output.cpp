@@ -97,8 +97,10 @@ int move_text(move_entry m, bool upper_white, char* out, std::size_t size) {
 }
 
 double elapsed_ms(const search_state* s) {
+  if (s->clock == nullptr) return 0.0;
   const uint64_t now = now_ms();
-  return now > s->start_time ? static_cast<double>(now - s->start_time) : 0.0;
+  const uint64_t start = s->clock->start_time;
+  return now > start ? static_cast<double>(now - start) : 0.0;
 }
 
 double node_rate(const search_state* s, double elapsed) {

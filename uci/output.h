@@ -6,8 +6,6 @@
 #include "movegen/move.h"
 #include "search/search.h"
 
-inline int uci_mode = 0;
-
 // A score as the info lines write it: "cp" and centipawns, or "mate" and the moves to mate, negative when the
 // side to move is the one mated.
 struct score_field {
@@ -32,7 +30,7 @@ void showtime(double seconds);
 // returns its length. With upper_white the promotion letter of a white move is upper case (console), otherwise
 // lower case for both colours (UCI). A square that is not a playing square writes nothing.
 int move_text(move_entry m, bool upper_white, char* out, std::size_t size);
-// Milliseconds since the search started (0 if the clock reads earlier).
+// Milliseconds since the search started (0 if the clock reads earlier, or for a state without a clock).
 double elapsed_ms(const search_state* s);
 // Nodes per second of the search after `elapsed` milliseconds, as the info lines show it: 0 while no whole
 // millisecond has passed.

@@ -17,11 +17,12 @@
 #include "search/iterate.h"
 #include "search/search.h"
 #include "uci/engine_book.h"
+#include "uci/go.h"
 #include "uci/input.h"
 #include "uci/log.h"
 #include "uci/options.h"
 #include "uci/output.h"
-#include "uci/timectl.h"
+#include "uci/poll.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ constexpr std::size_t MOVE_TOKEN_LIMIT = 5;       // the part of a move token th
 // The driver's own state besides its position, made on first use and kept for the rest of the session.
 struct driver_state {
   search_state search;
+  search_request request;                                          // the request of the running (or last) "go"
+  time_manager clock;                                              // and its clock
+  search_poll poll;                                                // what the input poll of the running "go" has seen
   const std::unique_ptr<history_entry[]> history = new_history();  // the move history of `position`
   board_data position{};                                           // the driver's position
   int last_completed_depth = 0;         // last depth completed by the running "go" (0 before the first)
@@ -41,8 +45,7 @@ struct driver_state {
 driver_state& driver() {
   static const std::unique_ptr<driver_state> d = [] {
     auto made = std::make_unique<driver_state>();
-    made->search.table = &engine_table();
-    made->search.pool = &engine_pool();
+    made->poll.uci = true;
     init(&made->position, made->history.get());
     fenread(&made->position, START_FEN);
     return made;
@@ -51,8 +54,6 @@ driver_state& driver() {
 }
 
 engine_settings& settings() { return *driver().settings; }
-
-search_state& driver_search() { return driver().search; }
 
 std::string_view argument_word(std::string_view& rest) { return next_word(rest).substr(0, ARGUMENT_WORD_LIMIT); }
 
@@ -119,9 +120,9 @@ void cmd_position(std::string_view rest) {
   log_position(&uci_position);
 }
 
-void report_iteration(search_state* s, const board_data*, int depth, int) {
+void report_iteration(void*, search_state* s, const board_data*, int depth, int) {
   driver().last_completed_depth = depth;
-  if (s->multipv > 1)
+  if (s->request->multipv > 1)
     multipv_output(s, depth);
   else
     depth_output(s, depth);
@@ -166,56 +167,48 @@ void play_book_move(const move_entry& move, const move_entry& reply) {
 }
 
 void cmd_go(std::string_view rest) {
-  board_data& uci_position = driver().position;
+  driver_state& d = driver();
+  board_data& uci_position = d.position;
   const engine_settings& options = settings();
-  search_state* s = &driver_search();
-  ponder_mode = options.ponder;
-  // 1. Defaults.
-  s->last_depth = MAX_PLY;
-  s->first_depth = 1;
-  s->mate_moves = 0;
-  s->ponder_stop = 0;
-  s->quit_requested = 0;
-  s->hold_answer = 0;
-  s->pondering = 0;
-  s->stop_at_end_of_input = 0;
-  s->go_deferred = 0;
-  driver().last_completed_depth = 0;
-  // 2. - 5. A fresh search on uci_position, with the options in effect, reporting to this driver.
-  state(&uci_position);
-  reset_search(s);
-  s->checknodes = 256;
-  s->update_output = 16384;
-  s->null_move_reduction = options.null_move_reduction;
-  s->quiescence = options.quiescence;
-  s->classic = options.classic;
-  s->multipv = options.multipv;
-  s->progress = uci_output;
-  s->poll_input = check_input;
+  search_state* s = &d.search;
+  search_poll& poll = d.poll;
+  search_request& r = d.request;
+  // 1. Defaults: the poll of a new search, and a request with the options in effect, reporting to this driver.
+  reset_poll(&poll);
+  poll.ponder_option = options.ponder != 0;
+  d.last_completed_depth = 0;
+  r = search_request{};
+  r.null_move_reduction = options.null_move_reduction;
+  r.quiescence = options.quiescence;
+  r.classic = options.classic;
+  r.multipv = options.multipv;
+  r.table = &engine_table();
+  r.pool = &engine_pool();
+  r.first_poll = 256;
+  r.first_progress = 16384;
+  r.hooks = search_hooks{&poll, [](void*, const search_state* st) { uci_output(st); }, check_input, report_iteration};
   sethash(&uci_position);
 
-  // 6. The limit words, wherever they stand on the line (the budget follows from them in step 7).
+  // 2. The limit words, wherever they stand on the line (the budget follows from them in step 4).
   const go_limits limits = read_go_limits(rest);
   bool play_move = true;
-  s->node_limit = static_cast<uint64_t>(limits.nodes);
-  s->root_move_filter_count = 0;
   if (limits.infinite) {
     play_move = false;
-    s->hold_answer = 1;
-    s->stop_at_end_of_input = 1;
+    poll.hold_answer = true;
+    poll.stop_at_end_of_input = true;
   }
-  if (limits.depth > 0) s->last_depth = std::min(limits.depth, MAX_PLY);
+  if (limits.depth > 0) r.last_depth = std::min(limits.depth, MAX_PLY);
   if (limits.mate > 0) {
     // A mate in N moves is found at 2N - 1 plies at the earliest; the search ends once it has one.
-    s->mate_moves = std::min(limits.mate, MAX_PLY / 2);
-    s->first_depth = s->mate_moves * 2 - 1;
+    r.mate_moves = std::min(limits.mate, MAX_PLY / 2);
+    r.first_depth = r.mate_moves * 2 - 1;
     play_move = false;
-    s->stop_at_end_of_input = 1;
+    poll.stop_at_end_of_input = true;
   }
   if (limits.ponder) {
-    s->hold_answer = 1;
-    s->pondering = 1;
-    s->stop_at_end_of_input = 1;
+    poll.hold_answer = true;
+    poll.pondering = true;
+    poll.stop_at_end_of_input = true;
   }
   // "searchmoves": the moves run up to the first word that is not a legal move of the position.
   for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
@@ -224,29 +217,29 @@ void cmd_go(std::string_view rest) {
       move_entry list[MAX_MOVES];
       const int i = scan_input(token.substr(0, MOVE_TOKEN_LIMIT), uci_position, list);
       if (i < 0) break;
-      if (s->root_move_filter_count < MAX_MOVES) s->root_move_filter[s->root_move_filter_count++] = list[i];
+      if (r.root_move_filter_count < MAX_MOVES) r.root_move_filter[r.root_move_filter_count++] = list[i];
       rest = peek;
     }
   }
 
-  // The book answers at once, except where the interface asked for a search: analysis, pondering, mate search
+  // 3. The book answers at once, except where the interface asked for a search: analysis, pondering, mate search
   // and a restricted root.
   move_entry book_move{}, book_reply{};
-  const bool searching_asked = s->hold_answer || s->mate_moves > 0 || s->root_move_filter_count > 0;
+  const bool searching_asked = poll.hold_answer || r.mate_moves > 0 || r.root_move_filter_count > 0;
   if (!searching_asked && book_answer(options, &uci_position, &book_move, &book_reply)) {
     play_book_move(book_move, book_reply);
     return;
   }
 
-  // 7. Budget and deadline.
-  allot_time(s, &uci_position, limits);
+  // 4. Budget and deadline.
+  allot_time(&d.clock, limits, uci_position.color, r.classic != 0);
 
-  // 8., 9. Iterative deepening; a stopped iteration falls back to the last completed one.
-  const move_entry best = iterative_deepening(s, &uci_position, true, report_iteration);
+  // 5. Iterative deepening; a stopped iteration falls back to the last completed one.
+  const move_entry best = run_search(s, &uci_position, r, &d.clock);
   // An "infinite" or ponder search answers only when told to.
-  if (s->hold_answer) wait_for_release(s);
+  if (poll.hold_answer) wait_for_release(&poll, s);
 
-  // 10., 11. The driver's position follows the engine's move; then the answer, with the expected reply.
+  // 6. The driver's position follows the engine's move; then the answer, with the expected reply.
   const bool has_move = best.from != 0;
   char reply[8];
   const bool has_reply = has_move && ponder_reply(s, uci_position, best, reply, sizeof reply);
@@ -267,13 +260,13 @@ void cmd_go(std::string_view rest) {
     printf("bestmove (none)\n");
   }
 
-  // 12. The log's end-of-search block. The depth counter of the loop ends one above the last depth started
-  // (the last one completed, unless a stop cut the next one short).
-  if (!s->ponder_stop && log_is_open()) {
-    int depth_counter = s->first_depth;
+  // 7. The log's end-of-search block (not after a ponder search ended by "stop"). The depth counter of the loop
+  // ends one above the last depth started (the last one completed, unless a stop cut the next one short).
+  if (!poll.ponder_stop && log_is_open()) {
+    int depth_counter = r.first_depth;
     if (has_move)
-      depth_counter = s->exit_search ? std::max(driver().last_completed_depth, s->first_depth - 1) + 2
-                                     : driver().last_completed_depth + 1;
+      depth_counter =
+          s->exit_search ? std::max(d.last_completed_depth, r.first_depth - 1) + 2 : d.last_completed_depth + 1;
     log_end_of_search(s, depth_counter, best, has_reply ? reply : nullptr);
   }
 }
@@ -390,10 +383,8 @@ void uci(engine_settings* settings) {
   init(&d.position, d.history.get());
   d.position.color = WHITE;
   set_log_protocol(true);
-  uci_mode = 1;
   settings->chess960 = 0;
   settings->ponder = 1;
-  ponder_mode = 1;
   // Every reply must leave at once. Standard input is read through the shared reader only, never through a
   // stream buffer.
   fflush(stdout);
