@@ -41,8 +41,9 @@ int main(int argc, char** argv) {
     const std::string refused = parse_datagen_arguments(argc - 2, argv + 2, &datagen_settings);
     if (!refused.empty()) {
       std::fprintf(stderr,
-                   "datagen: %s\nusage: mivo datagen <output-file> [games N] [nodes N] [seed N] [openings FILE] "
-                   "[random-plies N]\n",
+                   "datagen: %s\nusage: mivo datagen <output-file> [games N, 0 = until killed] [nodes N] [seed N] "
+                   "[openings FILE] [random-plies N] [threads N] [chess960 PERCENT] [format binary|text] "
+                   "[progress FILE]\n",
                    refused.c_str());
       return 1;
     }
