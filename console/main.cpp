@@ -20,6 +20,7 @@
 #include "search/benchmark.h"
 #include "search/datagen.h"
 #include "search/search.h"
+#include "search/training_file.h"
 #include "search/transposition.h"
 #include "uci/config.h"
 #include "uci/engine_book.h"
@@ -29,16 +30,19 @@
 
 // Arguments are not used, except "bench", optionally followed by "classic" (the classic search) and a table size
 // in megabytes (default 16, 0 for none): the fixed benchmark search, then the end; and "datagen" with its words
-// (search/datagen.h): self-play games written as training positions, then the end.
+// (search/datagen.h): self-play games written as training positions, then the end; and "datagen-convert" with an
+// input and an output file (search/training_file.h): scored text lines appended as training records.
 int main(int argc, char** argv) {
+  const bool convert = argc >= 2 && std::strcmp(argv[1], "datagen-convert") == 0;
   const bool datagen = argc >= 2 && std::strcmp(argv[1], "datagen") == 0;
   datagen_options datagen_settings;
   if (datagen) {
     const std::string refused = parse_datagen_arguments(argc - 2, argv + 2, &datagen_settings);
     if (!refused.empty()) {
       std::fprintf(stderr,
-                   "datagen: %s\nusage: mivo datagen <output-file> [games N] [nodes N] [seed N] [openings FILE] "
-                   "[random-plies N]\n",
+                   "datagen: %s\nusage: mivo datagen <output-file> [games N, 0 = until killed] [nodes N] [seed N] "
+                   "[openings FILE] [random-plies N] [threads N] [chess960 PERCENT] [format binary|text] "
+                   "[progress FILE]\n",
                    refused.c_str());
       return 1;
     }
@@ -79,6 +83,7 @@ int main(int argc, char** argv) {
   sethash(&position);
   if (bench) return run_bench(bench_hash_mb, bench_classic);
   if (datagen) return run_datagen(datagen_settings);
+  if (convert) return run_datagen_convert(argc - 2, argv + 2);
 
   // 4. Banner.
   std::printf("Mivo ");

@@ -11,6 +11,7 @@
 
 namespace {
 
+using mivo_perft::leaves;
 using mivo_perft::read_suite;
 using mivo_perft::setup;
 using mivo_perft::suite_path;
@@ -18,20 +19,6 @@ using mivo_perft::suite_path;
 // Deepest test depth per line: the last depth whose count stays within this many leaves (sanitizer builds run
 // these tests too).
 constexpr uint64_t LEAF_BUDGET = 200000;
-
-// N(d) by plain recursion, leaves counted with count_legal_moves.
-uint64_t leaves(board_data* p, int d) {
-  if (d == 1) return static_cast<uint64_t>(count_legal_moves(p));
-  move_list list;
-  const int n = makemovelist(p, list);
-  uint64_t total = 0;
-  for (int i = 0; i < n; ++i) {
-    domove(list[i], p);
-    total += leaves(p, d - 1);
-    undomove(p);
-  }
-  return total;
-}
 
 void run_suite(const char* name, bool chess960) {
   const auto suite = read_suite(suite_path(name));

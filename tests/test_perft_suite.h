@@ -46,4 +46,18 @@ inline std::string suite_path(const char* name) { return std::string(MIVO_PERFT_
 using mivo_fixture::setup;
 using mivo_fixture::startup;
 
+// N(d) by plain recursion, leaves counted with count_legal_moves.
+inline uint64_t leaves(board_data* p, int d) {
+  if (d == 1) return static_cast<uint64_t>(count_legal_moves(p));
+  move_list list;
+  const int n = makemovelist(p, list);
+  uint64_t total = 0;
+  for (int i = 0; i < n; ++i) {
+    domove(list[i], p);
+    total += leaves(p, d - 1);
+    undomove(p);
+  }
+  return total;
+}
+
 }  // namespace mivo_perft

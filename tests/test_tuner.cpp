@@ -27,6 +27,7 @@ class Tuner : public ::testing::Test {
     dir_ = new mivo_test::scratch_dir;
     datagen_options o;
     o.output = dir_->file("train.txt");
+    o.format = datagen_format::text;
     o.games = 3;
     o.nodes = 300;
     o.seed = 11;
