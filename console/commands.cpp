@@ -191,15 +191,6 @@ constexpr console_command commands[] = {
 
 }  // namespace
 
-bool read_number_argument(const std::string& line, int* number) {
-  std::string_view rest = line;
-  if (next_word(rest).empty()) return false;  // no word to skip
-  const std::optional<int> n = read_int(next_word(rest));
-  if (!n) return false;
-  *number = *n;
-  return true;
-}
-
 void help_info() {
   static constexpr const char* lines[] = {
       "quit............terminates the program",

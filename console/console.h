@@ -6,9 +6,6 @@
 #include "core/board.h"
 #include "uci/settings.h"
 
-// Reads the number after the command word ("%*s %d"); false when there is none. Numbers too large for an int
-// are clamped.
-bool read_number_argument(const std::string& line, int* number);
 void help_info();
 // Runs the command loop on the console position until "quit", "uci" or the end of input; returns main's status.
 int console_loop(board_data* p, engine_settings* settings);

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "console/console.h"
 #include "console/play.h"
 #include "core/clock.h"
+#include "core/text.h"
 #include "eval/position.h"
 #include "movegen/fen.h"
 #include "movegen/makemove.h"

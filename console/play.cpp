@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "console/console.h"
 #include "core/clock.h"
+#include "core/text.h"
 #include "eval/evaluate.h"
 #include "eval/position.h"
 #include "movegen/attack.h"

@@ -51,3 +51,12 @@ std::string unreadable_option(std::string_view name, const char* value) {
   if (value != nullptr) shown.append(1, ' ').append(value);
   return "cannot read \"" + shown + "\"";
 }
+
+bool read_number_argument(std::string_view line, int* number) {
+  std::string_view rest = line;
+  if (next_word(rest).empty()) return false;  // no word to skip
+  const std::optional<int> n = read_int(next_word(rest));
+  if (!n) return false;
+  *number = *n;
+  return true;
+}

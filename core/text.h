@@ -35,3 +35,7 @@ bool read_count_into(std::string_view text, uint64_t low, uint64_t high, Number*
 // The complaint about a command-line option that could not be read: `cannot read "<name> <value>"` (the value
 // left out when there is none).
 std::string unreadable_option(std::string_view name, const char* value);
+
+// Reads the number after the command word of `line` ("%*s %d"); false when there is none. Numbers too large for
+// an int are clamped.
+bool read_number_argument(std::string_view line, int* number);

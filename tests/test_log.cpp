@@ -73,7 +73,7 @@ TEST_F(LogTest, HeaderIsExact) {
 
 TEST_F(LogTest, HeaderShowsConfiguredValues) {
   settings.null_move_reduction = 3;
-  ASSERT_TRUE(resize_engine_table(64));  // the header shows the table's real size
+  settings.hash_mb = 64;  // the size the table was given
   settings.own_book = 1;
   settings.book_depth = 8;
   value_piece[KNIGHT + 7] = 310;

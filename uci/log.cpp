@@ -15,7 +15,6 @@
 #include "movegen/makemove.h"
 #include "movegen/notation.h"
 #include "search/search.h"
-#include "uci/options.h"
 #include "uci/output.h"
 
 namespace {
@@ -80,7 +79,7 @@ void open_log(engine_settings* settings, int day, int month, int year, int hour,
   std::fprintf(log_out, "version: %s", MIVO_VERSION);
   std::fprintf(log_out, "\nvalues read from file: Mivo.cfg");
   std::fprintf(log_out, "\nnullmove set to depth: %d", settings->null_move_reduction);
-  std::fprintf(log_out, "\nhashsize: %d MB", engine_table().size_mb);
+  std::fprintf(log_out, "\nhashsize: %d MB", settings->hash_mb);
   std::fprintf(log_out, "\nown book: %d", settings->own_book);
   std::fprintf(log_out, "\nuse book to depth: %d", settings->book_depth);
   std::fprintf(log_out, "\nbook file: %s", settings->book_file.c_str());
