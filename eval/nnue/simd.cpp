@@ -15,14 +15,17 @@
 
 namespace {
 
+// One row at a time over a local copy, so that the compiler vectorises each pass with whatever the build targets.
 void add_sub_portable(int16_t* out, const int16_t* base, const int16_t* const* added, int added_count,
                       const int16_t* const* removed, int removed_count) {
-  for (int j = 0; j < NNUE_HIDDEN; ++j) {
-    int v = base[j];
-    for (int a = 0; a < added_count; ++a) v += added[a][j];
-    for (int r = 0; r < removed_count; ++r) v -= removed[r][j];
-    out[j] = static_cast<int16_t>(v);  // modulo 2^16, as the vector lanes wrap
-  }
+  int16_t v[NNUE_HIDDEN];
+  for (int j = 0; j < NNUE_HIDDEN; ++j) v[j] = base[j];
+  // Sums modulo 2^16, as the vector lanes wrap.
+  for (int a = 0; a < added_count; ++a)
+    for (int j = 0; j < NNUE_HIDDEN; ++j) v[j] = static_cast<int16_t>(v[j] + added[a][j]);
+  for (int r = 0; r < removed_count; ++r)
+    for (int j = 0; j < NNUE_HIDDEN; ++j) v[j] = static_cast<int16_t>(v[j] - removed[r][j]);
+  for (int j = 0; j < NNUE_HIDDEN; ++j) out[j] = v[j];
 }
 
 int32_t output_portable(const int16_t* us, const int16_t* them, const int16_t* weights) {
