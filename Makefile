@@ -1,7 +1,8 @@
 # `make EXE=<name>` builds the optimised engine through the CMake build and leaves the program as <name>
 # (relative to this folder, or an absolute path), the way distributed testing frameworks build engines.
 # `make` alone leaves it as ./mivo. CC, CXX and EVALFILE may be passed: CXX picks the compiler when it names
-# one that exists, the others are not used (Mivo has no network file).
+# one that exists, the others are not used (the neural evaluation's net is built in, and the search does not use
+# it yet).
 EXE ?= mivo
 CXX ?= g++
 

@@ -25,25 +25,6 @@ void check_record(const board_data* p, const char* after) {
   std::abort();
 }
 
-// Fixed destinations of castling, by kind - KIND_WHITE_SHORT_CASTLE (standard chess and Chess960 alike).
-constexpr int castle_king_to[4] = {G1, C1, G8, C8};
-constexpr int castle_rook_to[4] = {F1, D1, F8, D8};
-constexpr int castle_rook_index[4] = {ROOK_WHITE_SHORT, ROOK_WHITE_LONG, ROOK_BLACK_SHORT, ROOK_BLACK_LONG};
-
-// The piece a promotion kind creates.
-constexpr std::array<int, KIND_COUNT> promotion_piece = [] {
-  std::array<int, KIND_COUNT> t{};
-  t[KIND_WHITE_PROMOTE_QUEEN] = QUEEN;
-  t[KIND_WHITE_PROMOTE_ROOK] = ROOK;
-  t[KIND_WHITE_PROMOTE_BISHOP] = BISHOP;
-  t[KIND_WHITE_PROMOTE_KNIGHT] = KNIGHT;
-  t[KIND_BLACK_PROMOTE_QUEEN] = -QUEEN;
-  t[KIND_BLACK_PROMOTE_ROOK] = -ROOK;
-  t[KIND_BLACK_PROMOTE_BISHOP] = -BISHOP;
-  t[KIND_BLACK_PROMOTE_KNIGHT] = -KNIGHT;
-  return t;
-}();
-
 // Zobrist number of a piece code of the side `Side` on a square.
 template <int Side>
 inline uint64_t piece_key(int code, int sq) {
@@ -106,9 +87,9 @@ inline void toggle_move_sets(board_data* p, int from, int to, int captured, int 
   constexpr int Them = -Us;
   if (is_castling(kind)) {
     const int i = kind - KIND_WHITE_SHORT_CASTLE;
-    const int rook_from = p->castle_rooks[castle_rook_index[i]];
-    const int rook_to = castle_rook_to[i];
-    toggle<Us>(p, KING, bit_of[from] ^ bit_of[castle_king_to[i]]);
+    const int rook_from = p->castle_rooks[CASTLING_ROOK_SLOT[i]];
+    const int rook_to = CASTLING_ROOK_TO[i];
+    toggle<Us>(p, KING, bit_of[from] ^ bit_of[CASTLING_KING_TO[i]]);
     toggle<Us>(p, ROOK, bit_of[rook_from] ^ bit_of[rook_to]);
     return;
   }
@@ -173,7 +154,7 @@ inline void make(move_entry m, board_data* p) {
   if (captured != 0) --p->piece_count[captured + 5];
 
   const bool castling = is_castling(kind);
-  const int king_to = castling ? castle_king_to[kind - KIND_WHITE_SHORT_CASTLE] : to;
+  const int king_to = castling ? CASTLING_KING_TO[kind - KIND_WHITE_SHORT_CASTLE] : to;
 
   // 6-7: material. The mover's piece-square entry moves to its destination (the king's for castling); a piece
   // on `to` (never for castling or en passant) leaves the balance with its value.
@@ -243,8 +224,8 @@ inline void make(move_entry m, board_data* p) {
     h->undo_code = KIND_EN_PASSANT;
   } else if (castling) {
     const int i = kind - KIND_WHITE_SHORT_CASTLE;
-    const int rook_from = p->castle_rooks[castle_rook_index[i]];
-    const int rook_to = castle_rook_to[i];
+    const int rook_from = p->castle_rooks[CASTLING_ROOK_SLOT[i]];
+    const int rook_to = CASTLING_ROOK_TO[i];
     if (rook_from != rook_to) move_number(p, rook_from, rook_to);
     // Both start squares are emptied before either piece lands: in Chess960 king and rook may swap squares.
     b[from] = EMPTY;
@@ -257,7 +238,7 @@ inline void make(move_entry m, board_data* p) {
     h->captured = 0;
     h->undo_code = static_cast<int16_t>(kind);
   } else {  // promotion
-    const int promoted = promotion_piece[kind];
+    const int promoted = PROMOTION_PIECE[kind];
     take_off_and_move<Them>(p, h, from, to, on_to, &key);
     b[from] = EMPTY;
     b[to] = promoted;
@@ -304,8 +285,8 @@ inline void unmake(board_data* p) {
     place_number(p, h->captured_slot, victim);
   } else if (is_castling(code)) {
     const int i = code - KIND_WHITE_SHORT_CASTLE;
-    const int rook_from = p->castle_rooks[castle_rook_index[i]];
-    const int rook_to = castle_rook_to[i];
+    const int rook_from = p->castle_rooks[CASTLING_ROOK_SLOT[i]];
+    const int rook_to = CASTLING_ROOK_TO[i];
     if (rook_from != rook_to) move_number(p, rook_to, rook_from);
     b[to] = EMPTY;
     b[rook_to] = EMPTY;

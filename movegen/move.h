@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/board.h"
+
 // Move kinds (move_entry::kind). A double pawn push has no kind of its own (make recognises it by the distance
 // of 20); a promotion with capture has the promotion kind and the captured piece in `captured`.
 constexpr int KIND_NORMAL = 0;
@@ -27,6 +29,26 @@ constexpr bool is_promotion(int kind) {
   return (kind >= KIND_WHITE_PROMOTE_QUEEN && kind <= KIND_WHITE_PROMOTE_KNIGHT) ||
          (kind >= KIND_BLACK_PROMOTE_QUEEN && kind <= KIND_BLACK_PROMOTE_KNIGHT);
 }
+
+// The piece code a promotion kind creates (0 for the other kinds).
+inline constexpr std::array<int, KIND_COUNT> PROMOTION_PIECE = [] {
+  std::array<int, KIND_COUNT> t{};
+  t[KIND_WHITE_PROMOTE_QUEEN] = QUEEN;
+  t[KIND_WHITE_PROMOTE_ROOK] = ROOK;
+  t[KIND_WHITE_PROMOTE_BISHOP] = BISHOP;
+  t[KIND_WHITE_PROMOTE_KNIGHT] = KNIGHT;
+  t[KIND_BLACK_PROMOTE_QUEEN] = -QUEEN;
+  t[KIND_BLACK_PROMOTE_ROOK] = -ROOK;
+  t[KIND_BLACK_PROMOTE_BISHOP] = -BISHOP;
+  t[KIND_BLACK_PROMOTE_KNIGHT] = -KNIGHT;
+  return t;
+}();
+
+// Fixed destinations of castling by kind - KIND_WHITE_SHORT_CASTLE (standard chess and Chess960 alike), and the
+// index of the castling rook's start square in board_data::castle_rooks.
+inline constexpr int CASTLING_KING_TO[4] = {G1, C1, G8, C8};
+inline constexpr int CASTLING_ROOK_TO[4] = {F1, D1, F8, D8};
+inline constexpr int CASTLING_ROOK_SLOT[4] = {ROOK_WHITE_SHORT, ROOK_WHITE_LONG, ROOK_BLACK_SHORT, ROOK_BLACK_LONG};
 
 // One move of a move list. `to` is the king's destination for standard castling and the castling rook's
 // start square for Chess960 castling. `captured` is the code on `to` when the move was generated; for an

@@ -3,8 +3,8 @@
 #   core <- movegen <- eval <- search, book <- uci, console
 # A folder may include its own headers and those of the layers below it. book/ sits beside search/ and takes
 # only core/ and movegen/; console/ (which holds main) may use uci/, uci/ may not use console/. tuner/ (the
-# evaluation tuner, a program of its own) takes the engine up to search/ and is used by nothing. tests/ and fuzz/
-# may include anything.
+# evaluation tuner, a program of its own) takes the engine up to search/ and is used by nothing, and so does
+# trainer/ (the network trainer). eval/nnue/ belongs to the eval layer. tests/ and fuzz/ may include anything.
 set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
 cd "$root"
@@ -19,12 +19,13 @@ allowed() {
     uci) echo "core movegen eval search book uci" ;;
     console) echo "core movegen eval search book uci console" ;;
     tuner) echo "core movegen eval search tuner" ;;
+    trainer) echo "core movegen eval search trainer" ;;
   esac
 }
 
 status=0
 checked=0
-for layer in core movegen eval search book uci console tuner; do
+for layer in core movegen eval search book uci console tuner trainer; do
   [ -d "$layer" ] || continue
   ok=" $(allowed "$layer") "
   while IFS= read -r file; do
