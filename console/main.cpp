@@ -12,6 +12,7 @@
 #include "core/board.h"
 #include "core/text.h"
 #include "core/version.h"
+#include "eval/nnue/simd.h"
 #include "eval/position.h"
 #include "movegen/attack.h"
 #include "movegen/fen.h"
@@ -28,7 +29,9 @@
 #include "uci/options.h"
 #include "uci/output.h"
 
-// Arguments are not used, except "bench", optionally followed by "classic" (the classic search) and a table size
+// Arguments are not used, except "bench", optionally followed by "classic" (the classic search), "tapered" or
+// "nnue" (the selective search with the tapered evaluation or the embedded neural network; without a word, the
+// engine's default evaluation) and a table size
 // in megabytes (default 16, 0 for none): the fixed benchmark search, then the end; and "datagen" with its words
 // (search/datagen.h): self-play games written as training positions, then the end; and "datagen-convert" with an
 // input and an output file (search/training_file.h): scored text lines appended as training records.
@@ -42,7 +45,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "datagen: %s\nusage: mivo datagen <output-file> [games N, 0 = until killed] [nodes N] [seed N] "
                    "[openings FILE] [random-plies N] [threads N] [chess960 PERCENT] [format binary|text] "
-                   "[progress FILE]\n",
+                   "[progress FILE] [eval net|tapered]\n",
                    refused.c_str());
       return 1;
     }
@@ -50,12 +53,14 @@ int main(int argc, char** argv) {
   const bool bench = argc >= 2 && argc <= 4 && std::strcmp(argv[1], "bench") == 0;
   int next = 2;
   const bool bench_classic = bench && argc > next && std::strcmp(argv[next], "classic") == 0;
-  if (bench_classic) ++next;
+  const bool bench_tapered = bench && argc > next && std::strcmp(argv[next], "tapered") == 0;
+  const bool bench_net = bench && argc > next && std::strcmp(argv[next], "nnue") == 0;
+  if (bench_classic || bench_tapered || bench_net) ++next;
   int bench_hash_mb = DEFAULT_HASH_MB;
   if (bench && argc > next) {
     const std::optional<int> mb = read_int(argv[next]);
     if (argc > next + 1 || !mb || *mb < 0 || *mb > MAX_HASH_MB) {
-      std::fprintf(stderr, "usage: mivo bench [classic] [hash megabytes 0..%d]\n", MAX_HASH_MB);
+      std::fprintf(stderr, "usage: mivo bench [classic | tapered | nnue] [hash megabytes 0..%d]\n", MAX_HASH_MB);
       return 1;
     }
     bench_hash_mb = *mb;
@@ -78,10 +83,18 @@ int main(int argc, char** argv) {
   init(&position, history.get());
   fenread(&position, START_FEN);
 
-  // 3. Line table and Zobrist keys.
+  // 3. Line table and Zobrist keys; the neural evaluation's fastest kernels on this processor.
   init_hash();
   sethash(&position);
-  if (bench) return run_bench(bench_hash_mb, bench_classic);
+  nnue_select_simd(nnue_best_simd());
+  if (bench) {
+    // Without a word the bench searches as the engine does by default.
+    const bench_search kind = bench_classic                       ? bench_search::classic
+                              : bench_tapered                     ? bench_search::tapered
+                              : bench_net || NNUE_BY_DEFAULT != 0 ? bench_search::net
+                                                                  : bench_search::tapered;
+    return run_bench(bench_hash_mb, kind);
+  }
   if (datagen) return run_datagen(datagen_settings);
   if (convert) return run_datagen_convert(argc - 2, argv + 2);
 

@@ -236,6 +236,7 @@ search_request& prepare_request(search_carry carry, int multipv, int first_poll,
   r.clear_null_cut = false;
   r.first_poll = first_poll;
   r.table = &engine_table();
+  r.net = options.use_nnue != 0 ? engine_network() : nullptr;
   r.pool = &engine_pool();
   r.hooks =
       search_hooks{&c.poll, [](void*, const search_state* st) { console_output(st); }, check_input, iteration_done};

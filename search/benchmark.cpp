@@ -10,6 +10,7 @@
 
 #include "core/board.h"
 #include "core/clock.h"
+#include "eval/nnue/embedded_net.h"
 #include "eval/position.h"
 #include "movegen/fen.h"
 #include "movegen/makemove.h"
@@ -50,7 +51,8 @@ constexpr int SELECTIVE_EXTRA_DEPTH = 8;
 
 }  // namespace
 
-int run_bench(int hash_mb, bool classic) {
+int run_bench(int hash_mb, bench_search kind) {
+  const bool classic = kind == bench_search::classic;
   // The signature must not depend on the configuration: a fresh search state with the standard settings,
   // silent and deaf to standard input (it has no callbacks), and the standard piece values.
   const auto saved_values = value_piece;
@@ -80,6 +82,7 @@ int run_bench(int hash_mb, bool classic) {
     tt_clear(&table);
     search_request request;
     request.classic = classic ? 1 : 0;
+    request.net = kind == bench_search::net ? embedded_network() : nullptr;
     request.table = &table;
     const int depth = classic ? bp.depth : bp.depth + SELECTIVE_EXTRA_DEPTH;
     request.last_depth = depth;

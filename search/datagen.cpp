@@ -21,6 +21,7 @@
 
 #include "core/clock.h"
 #include "core/text.h"
+#include "eval/nnue/embedded_net.h"
 #include "eval/position.h"
 #include "movegen/attack.h"
 #include "movegen/fen.h"
@@ -85,6 +86,7 @@ move_entry search_move(datagen_context* c, board_data* p, uint64_t nodes) {
   datagen_searcher* searcher = c->searcher.get();
   search_request request;
   request.table = &c->table;
+  request.net = c->options.net ? embedded_network() : nullptr;
   request.hooks.context = searcher;
   request.hooks.iteration_done = record_iteration;
   time_manager clock;
@@ -239,7 +241,10 @@ std::string parse_datagen_arguments(int count, const char* const* words, datagen
       read = read_count_into(text, 1, DATAGEN_MAX_THREADS, &o.threads);
     else if (name == "chess960")
       read = chess960_given = read_count_into(text, 0, 100, &o.chess960_percent);
-    else if (name == "format" && (text == "binary" || text == "text")) {
+    else if (name == "eval" && (text == "net" || text == "tapered")) {
+      o.net = text == "net";
+      read = true;
+    } else if (name == "format" && (text == "binary" || text == "text")) {
       o.format = text == "text" ? datagen_format::text : datagen_format::binary;
       read = true;
     } else if ((name == "openings" || name == "progress") && !text.empty()) {

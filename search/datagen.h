@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "eval/nnue/embedded_net.h"
 #include "core/training_record.h"
 #include "movegen/makemove.h"
 #include "search/search.h"
@@ -52,11 +53,13 @@ struct datagen_options {
   int chess960_percent = DATAGEN_DEFAULT_CHESS960_PERCENT;
   datagen_format format = datagen_format::binary;
   std::string progress{};  // a file the progress lines are appended to as well; empty: standard error only
+  // The games' evaluation: the embedded neural network or the tapered evaluation (the engine's default).
+  bool net = NNUE_BY_DEFAULT != 0;
 };
 
 // Reads the words after "datagen": `<output-file> [games N] [nodes N] [seed N] [openings FILE] [random-plies N]
-// [threads N] [chess960 PERCENT] [format binary|text] [progress FILE]`, in any order after the file. Returns an
-// empty string, or what is wrong with the words.
+// [threads N] [chess960 PERCENT] [format binary|text] [progress FILE] [eval net|tapered]`, in any order after the file.
+// Returns an empty string, or what is wrong with the words.
 std::string parse_datagen_arguments(int count, const char* const* words, datagen_options* out);
 
 // The Chess960 start position of number `n` (0..959; 518 is the standard one) as a FEN with the castling

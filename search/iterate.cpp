@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "eval/position.h"
 #include "movegen/movegen.h"
+#include "search/node.h"
 #include "search/search.h"
 #include "search/selective_tunables.h"
 #include "search/smp_tunables.h"
@@ -90,6 +91,7 @@ void start_search(search_state* s, board_data* p, const search_request& request,
   s->checknodes = request.first_poll;
   s->checknodes_qs = POLL_INTERVAL;
   s->update_output = request.first_progress;
+  start_evaluation(s, p);
 }
 
 move_entry run_search(search_state* s, board_data* p, const search_request& request, time_manager* clock) {

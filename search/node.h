@@ -8,7 +8,10 @@
 
 #include "core/checked_build.h"
 #include "core/clock.h"
+#include "eval/nnue/forward.h"
+#include "eval/tapered.h"
 #include "movegen/attack.h"
+#include "movegen/makemove.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 #include "search/smp_tunables.h"
@@ -171,4 +174,60 @@ inline void record_cutoff(search_state* s, const move_entry& m, int v, int depth
     ++s->beta_one;
   else
     ++s->beta_not_one;
+}
+
+// ---- The selective search's evaluation and its moves ----
+
+// Computes the root's accumulators from scratch (the start of a search, on every thread): entry 0 of the stack.
+inline void start_evaluation(search_state* s, const board_data* p) {
+  s->net = s->request->net;
+  if (s->net == nullptr) return;
+  nnue_refresh(s->net, p, &s->nnue[0].acc);
+  s->nnue[0].ready = true;
+}
+
+// Makes `m` on `p` at ply s->search_ply (the caller raises the ply after it). With a neural evaluation the child's
+// accumulator entry records the pieces the move changes, taken from the position before the move.
+inline void make_move(search_state* s, board_data* p, const move_entry& m) {
+  if (s->net != nullptr) {
+    search_state::nnue_entry& child = s->nnue[s->search_ply + 1];
+    child.delta = nnue_delta_of_move(p, m);
+    child.ready = false;
+  }
+  domove(m, p);
+}
+
+// The null move: the child's pieces are the parent's.
+inline void make_null(search_state* s, board_data* p) {
+  if (s->net != nullptr) {
+    search_state::nnue_entry& child = s->nnue[s->search_ply + 1];
+    child.delta = nnue_delta{};
+    child.ready = false;
+  }
+  make_null_move(p);
+}
+
+// The static evaluation of the node at s->search_ply, from the side to move's view: the neural network's, its
+// accumulators brought up to date from the nearest computed ancestor, or the tapered evaluation. Checked builds
+// compare the accumulators with a refresh from scratch.
+inline int evaluate_node(search_state* s, const board_data* p) {
+  if (s->net == nullptr) return evaluate_tapered(p, &s->pawns);
+  const int ply = s->search_ply;
+  int ready = ply;
+  while (ready > 0 && !s->nnue[ready].ready) --ready;
+  for (int k = ready; k < ply; ++k) {
+    nnue_update(s->net, &s->nnue[k].acc, s->nnue[k + 1].delta, &s->nnue[k + 1].acc);
+    s->nnue[k + 1].ready = true;
+  }
+  if (checked_build) {
+    nnue_accumulator fresh;
+    nnue_refresh(s->net, p, &fresh);
+    for (int side = 0; side < 2; ++side)
+      for (int j = 0; j < NNUE_HIDDEN; ++j)
+        if (fresh.values[side][j] != s->nnue[ply].acc.values[side][j]) {
+          std::fprintf(stderr, "evaluate_node: accumulator at ply %d differs from a refresh\n", ply);
+          std::abort();
+        }
+  }
+  return nnue_evaluate(s->net, &s->nnue[ply].acc, p->color);
 }

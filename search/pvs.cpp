@@ -167,7 +167,7 @@ int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_c
 
   // 4. Selective depth; beyond the deepest ply there is no move list.
   s->sel_depth = std::max(s->sel_depth, ply);
-  if (ply > LAST_SEARCH_PLY) return evaluate_tapered(p, &s->pawns);
+  if (ply > LAST_SEARCH_PLY) return evaluate_node(s, p);
 
   // 5. Mate-distance bound: nothing found here can beat a mate alpha already holds.
   if (MATE_VALUE - 1 - ply <= alpha) return alpha;
@@ -189,7 +189,7 @@ int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_c
   int eval = NO_STATIC_EVAL;
   int best = -INF_SCORE;
   if (!checked) {
-    eval = hit.found && hit.static_eval != TT_NO_EVAL ? hit.static_eval : evaluate_tapered(p, &s->pawns);
+    eval = hit.found && hit.static_eval != TT_NO_EVAL ? hit.static_eval : evaluate_node(s, p);
     best = eval;
     if (best >= beta) return best;
     alpha = std::max(alpha, best);
@@ -210,7 +210,7 @@ int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_c
       if (!is_promotion(m.kind) && eval + SEE_VALUE[victim_of(m)] + QS_DELTA_MARGIN <= alpha) continue;
       if (!see_ge(p, m, 0)) continue;
     }
-    domove(m, p);
+    make_move(s, p, m);
     if (!checked && exposes_own_king(p, m)) {
       undomove(p);
       continue;
@@ -255,7 +255,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   if (depth <= 0 || ply >= LAST_SEARCH_PLY) {
     if (s->request->quiescence != 1) {
       here.pv_length = ply;
-      return evaluate_tapered(p, &s->pawns);
+      return evaluate_node(s, p);
     }
     return pvs_qsearch(s, p, alpha, beta, known_check);
   }
@@ -302,7 +302,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   // 8. Static evaluation (none in check) and "improving": better than two plies ago, when the same side moved.
   const bool checked = (known_check >= 0 ? known_check : in_check(p)) != 0;
   int eval = NO_STATIC_EVAL;
-  if (!checked) eval = hit.found && hit.static_eval != TT_NO_EVAL ? hit.static_eval : evaluate_tapered(p, &s->pawns);
+  if (!checked) eval = hit.found && hit.static_eval != TT_NO_EVAL ? hit.static_eval : evaluate_node(s, p);
   here.static_eval = eval;
   const bool improving = !checked && ply >= 2 && eval > s->plies[ply - 2].static_eval;
 
@@ -321,7 +321,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
       ++s->null_move_calls;
       here.played = move_entry{};
       here.played_piece = 0;
-      make_null_move(p);
+      make_null(s, p);
       ++s->search_ply;
       const int v = -pvs(s, p, -beta, 1 - beta, depth - r, 0, 0);
       --s->search_ply;
@@ -365,7 +365,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
     // alpha is a mate a quiet move may still shorten (futility pruning); a check is searched one ply deeper.
     here.played = m;
     here.played_piece = p->board[m.from];
-    domove(m, p);
+    make_move(s, p, m);
     const int check = gives_check(p, m.from, m.to, m.kind);
     if (may_prune && quiet && check == 0 &&
         quiet_move_pruned(depth, improving, quiets_searched, checked, eval, alpha)) {
@@ -441,7 +441,7 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
   const tt_hit hit = tt_probe(s->table, p->hash_key, ply);
   if (hit.found) ++s->hash_hit;
   const bool checked = in_check(p) != 0;
-  here.static_eval = checked ? NO_STATIC_EVAL : evaluate_tapered(p, &s->pawns);
+  here.static_eval = checked ? NO_STATIC_EVAL : evaluate_node(s, p);
   score_moves(s, p, ply, hit.move, n);
   const move_entry first = pick_next(here, n, 0);
   const bool first_line = s->root_excluded_count == 0;
@@ -462,7 +462,7 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
     // 4. The first move with the full window, the others as at any main-line node.
     here.played = m;
     here.played_piece = p->board[m.from];
-    domove(m, p);
+    make_move(s, p, m);
     const int check = gives_check(p, m.from, m.to, m.kind);
     ++s->nodes;
     ++s->search_ply;

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "core/board.h"
+#include "eval/nnue/accumulator.h"
 #include "eval/tapered.h"
 #include "movegen/move.h"
 #include "search/history.h"
@@ -98,6 +99,9 @@ struct search_request {
   int classic = 0;
   // Half-width of the selective search's first aspiration window (tests narrow it to force fails).
   int aspiration_delta = ASPIRATION_DELTA;
+  // The neural network the selective search evaluates with; nullptr: the tapered evaluation. (The classic search
+  // always has its own evaluation.)
+  const nnue_network* net = nullptr;
   // Lazy SMP: the answer comes from the deepest completed iteration of any thread of the search (see
   // ANSWER_FROM_DEEPEST_THREAD in search/smp_tunables.h, its default); with MultiPV the main thread's lines stay
   // the answer.
@@ -230,6 +234,18 @@ struct search_state {
   shared_search* shared = nullptr;
   int thread_index = 0;
   uint64_t helper_nodes = 0;
+
+  // The neural evaluation (net: the request's, nullptr for the tapered evaluation): the accumulators of the
+  // positions on the line, one per ply. An entry is `ready` once computed; a move made from ply k leaves in entry
+  // k + 1 the pieces it changed, and the entry is computed from its parent only when that position is evaluated
+  // (a pruned or cut-off child costs nothing). Entry 0 is the root's, computed from scratch at the start.
+  const nnue_network* net = nullptr;
+  struct nnue_entry {
+    nnue_accumulator acc;
+    nnue_delta delta;
+    bool ready = false;
+  };
+  nnue_entry nnue[MAX_PLY + 2];
 
   killer_table killers;
   // The selective search's quiet history and counter moves.

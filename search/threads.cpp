@@ -171,6 +171,7 @@ int published_helper_line(shared_search* team, root_line* out) {
 void helper_deepening(search_state* s, board_data* p, int last_depth) {
   shared_search& team = *s->shared;
   const bool publishes = s->request->answer_from_deepest_thread && s->request->multipv <= 1;
+  start_evaluation(s, p);
   int completed = 0;  // this helper's deepest completed iteration
   int previous = 0;   // and its score, the centre of the next aspiration window
   while (!team.stop.load(std::memory_order_relaxed)) {

@@ -39,28 +39,31 @@ TEST(UciSession, HandshakeLinesAndReadiness) {
   ASSERT_TRUE(e.started());
   std::vector<std::string> lines;
   ASSERT_TRUE(e.handshake(&lines));
-  const std::vector<std::string> expected = {"MIVO-Zentrik",
-                                             "Mivo chess engine by Tobrin Velsker",
-                                             "have fun",
-                                             "id name Mivo 0.0380",
-                                             "id author Tobrin Velsker",
-                                             "option name OwnBook type check default false",
-                                             "option name Book File type string default /usr/share/games/gnuchess/book.bin",
-                                             "option name Book Depth type spin default 0 min 0 max 999",
-                                             "option name Book Random type check default true",
-                                             "option name ponder type check default true",
-                                             "option name Quiescent Search type check default true",
-                                             "option name Logging type check default true",
-                                             "option name NullMove Reduction type spin default 1 min 0 max 9",
-                                             "option name Research Value type spin default 50 min 0 max 150",
-                                             "option name UCI_Chess960 type check default false",
-                                             "option name Hash type spin default 16 min 0 max 65536",
-                                             "option name Clear Hash type button",
-                                             "option name Threads type spin default 1 min 1 max 1024",
-                                             "option name MultiPV type spin default 1 min 1 max 256",
-                                             "option name UCI_AnalyseMode type check default false",
-                                             "option name Classic Mode type check default false",
-                                             "uciok"};
+  const std::vector<std::string> expected = {
+      "MIVO-Zentrik",
+      "Mivo chess engine by Tobrin Velsker",
+      "have fun",
+      "id name Mivo 0.0380",
+      "id author Tobrin Velsker",
+      "option name OwnBook type check default false",
+      "option name Book File type string default /usr/share/games/gnuchess/book.bin",
+      "option name Book Depth type spin default 0 min 0 max 999",
+      "option name Book Random type check default true",
+      "option name ponder type check default true",
+      "option name Quiescent Search type check default true",
+      "option name Logging type check default true",
+      "option name NullMove Reduction type spin default 1 min 0 max 9",
+      "option name Research Value type spin default 50 min 0 max 150",
+      "option name UCI_Chess960 type check default false",
+      "option name Hash type spin default 16 min 0 max 65536",
+      "option name Clear Hash type button",
+      "option name Threads type spin default 1 min 1 max 1024",
+      "option name MultiPV type spin default 1 min 1 max 256",
+      "option name UCI_AnalyseMode type check default false",
+      "option name Classic Mode type check default false",
+      "option name Use NNUE type check default false",
+      "option name EvalFile type string default <empty>",
+      "uciok"};
   EXPECT_EQ(lines, expected);
   e.send("isready\n");
   std::string line;
@@ -338,7 +341,8 @@ TEST(UciSession, HashOptionClearingAndRefusal) {
   std::vector<std::string> before;
   ASSERT_TRUE(e.expect_line("readyok", &before));
   EXPECT_TRUE(std::any_of(before.begin(), before.end(), [](const std::string& l) {
-    return l.rfind("info string hash table of 65536 MB refused", 0) == 0 && l.find("keeping 16 MB") != std::string::npos;
+    return l.rfind("info string hash table of 65536 MB refused", 0) == 0 &&
+           l.find("keeping 16 MB") != std::string::npos;
   }));
   const long long fresh = last_nodes("ucinewgame\n");
   EXPECT_LT(last_nodes(""), fresh);
@@ -405,8 +409,9 @@ TEST(UciSession, OwnBookAnswersFromTheBook) {
     e.send("setoption name Book File value " + file + "\nisready\n");
     lines.clear();
     ASSERT_TRUE(e.expect_line("readyok", &lines));
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [&](const std::string& l) { return l.rfind("info string book " + file + " not used: ", 0) == 0; }),
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), lines.end(),
+                  [&](const std::string& l) { return l.rfind("info string book " + file + " not used: ", 0) == 0; }),
               1);
     legal_moves(e, "position startpos");
     e.send("go depth 2\n");

@@ -2,8 +2,10 @@
 #include "uci/options.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/text.h"
+#include "eval/nnue/embedded_net.h"
 #include "search/iterate.h"
 #include "uci/engine_book.h"
 #include "uci/log.h"
@@ -44,6 +46,11 @@ void threads_set(engine_settings& settings, int) {
 // The book follows its switch and its file at once, so that a file that cannot be used is reported right away.
 void book_changed(engine_settings& settings, int) { load_engine_book(settings); }
 
+// The network follows its file at once, so that a file that cannot be used is reported right away.
+void eval_file_changed(engine_settings& settings, int) {
+  if (!load_engine_network(settings.eval_file)) settings.eval_file.clear();
+}
+
 // Research Value is kept for interfaces that send it; the search does not read it.
 constexpr uci_option options[] = {
     {"OwnBook", "useInternalOpeningBook", option_type::check, 0, 0, 1, &engine_settings::own_book, nullptr, nullptr,
@@ -72,6 +79,11 @@ constexpr uci_option options[] = {
      nullptr},
     // The search as it was before the selective search, kept for comparison.
     {"Classic Mode", nullptr, option_type::check, 0, 0, 1, &engine_settings::classic, nullptr, nullptr, nullptr},
+    // The evaluation: the neural network (the embedded one, or that of EvalFile), or the tapered evaluation.
+    {"Use NNUE", nullptr, option_type::check, NNUE_BY_DEFAULT, 0, 1, &engine_settings::use_nnue, nullptr, nullptr,
+     nullptr},
+    {"EvalFile", nullptr, option_type::string, 0, 0, 0, nullptr, &engine_settings::eval_file, nullptr,
+     eval_file_changed},
 };
 
 const char* type_name(option_type t) {
@@ -91,6 +103,38 @@ const char* type_name(option_type t) {
 }  // namespace
 
 std::span<const uci_option> engine_options() { return options; }
+
+namespace {
+
+// The network "EvalFile" loaded (null: none, the embedded one serves).
+std::unique_ptr<nnue_network>& loaded_network() {
+  static std::unique_ptr<nnue_network> net;
+  return net;
+}
+
+}  // namespace
+
+const nnue_network* engine_network() {
+  const std::unique_ptr<nnue_network>& loaded = loaded_network();
+  return loaded != nullptr ? loaded.get() : embedded_network();
+}
+
+bool load_engine_network(const std::string& path) {
+  std::unique_ptr<nnue_network>& loaded = loaded_network();
+  if (path.empty()) {
+    loaded.reset();
+    return true;
+  }
+  auto net = std::make_unique<nnue_network>();
+  const std::string refused = nnue_load_file(path, net.get());
+  if (!refused.empty()) {
+    std::printf("info string EvalFile %s not used (%s): the embedded net evaluates\n", path.c_str(), refused.c_str());
+    loaded.reset();
+    return false;
+  }
+  loaded = std::move(net);
+  return true;
+}
 
 transposition_table& engine_table() {
   static transposition_table table;

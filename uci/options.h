@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "eval/nnue/network.h"
 #include "search/threads.h"
 #include "search/transposition.h"
 #include "uci/settings.h"
@@ -43,6 +44,12 @@ void print_options(std::span<const uci_option> options, const engine_settings& s
 // Returns false when no option has that name.
 bool set_option(std::span<const uci_option> options, engine_settings* settings, std::string_view name,
                 std::string_view value);
+
+// The neural network both front ends evaluate with: the one "EvalFile" loaded, else the embedded one.
+const nnue_network* engine_network();
+// Loads the network of `path` for engine_network() (empty: back to the embedded net). A file that is missing,
+// truncated or of another shape is refused with one "info string" line, and the embedded net is used.
+bool load_engine_network(const std::string& path);
 
 // The transposition table both front ends search with (the console hands over to the UCI driver, and the table
 // goes along). Sized at start-up from the configuration and by the "Hash" option.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "eval/nnue/embedded_net.h"
 #include "search/transposition.h"
 
 constexpr int MAX_NULL_MOVE_REDUCTION = 9;
@@ -32,4 +33,8 @@ struct engine_settings {
   int chess960 = 0;               // "UCI_Chess960": castling letters as rook files, castling as king takes rook
   int logging = 1;
   std::string log_file = DEFAULT_LOG_FILE;
+  // The evaluation: 1 the neural network ("Use NNUE"), 0 the tapered evaluation; the network's file ("EvalFile";
+  // empty: the net built into the program).
+  int use_nnue = NNUE_BY_DEFAULT;
+  std::string eval_file;
 };

@@ -183,6 +183,7 @@ void cmd_go(std::string_view rest) {
   r.classic = options.classic;
   r.multipv = options.multipv;
   r.table = &engine_table();
+  r.net = options.use_nnue != 0 ? engine_network() : nullptr;
   r.pool = &engine_pool();
   r.first_poll = 256;
   r.first_progress = 16384;
