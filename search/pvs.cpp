@@ -210,6 +210,9 @@ int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_c
       if (!is_promotion(m.kind) && eval + SEE_VALUE[victim_of(m)] + QS_DELTA_MARGIN <= alpha) continue;
       if (!see_ge(p, m, 0)) continue;
     }
+    // The node below, when in check, orders its evasions by the counter move of this one.
+    here.played = m;
+    here.played_piece = p->board[m.from];
     make_move(s, p, m);
     if (!checked && exposes_own_king(p, m)) {
       undomove(p);

@@ -1,8 +1,10 @@
 // The selective search: mates found with their exact distance (with and without a table), a zugzwang the null move
-// must not spoil, aspiration fails at the root and stops during them, the history's gravity rule, the exchange
-// estimate against a threshold, and the table rules at the root.
+// must not spoil, aspiration fails at the root and stops during them, the move every ply of the line records, the
+// history's gravity rule, the exchange estimate against a threshold, and the table rules at the root.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,14 @@ void remember_iteration(void*, search_state* s, const board_data*, int depth, in
   last_depth = depth;
   last_score = score;
   completed_line.assign(s->plies[0].pv, s->plies[0].pv + s->plies[0].pv_length);
+}
+
+// A prepared state for `b` that searches with `table`, sized to 16 MB and empty.
+mivo_test::test_search prepare_with_table(board_data* b, transposition_table* table) {
+  EXPECT_EQ(tt_resize(table, 16), "");
+  auto s = prepare_search(b);
+  s->table = table;
+  return s;
 }
 
 // Iterative deepening to `depth` with the selective search on a prepared state.
@@ -131,10 +141,8 @@ TEST(Selective, AspirationFailsStillGiveALegalMoveAndLine) {
        {KIWIPETE, MIDDLEGAME, "k7/8/8/8/8/3K4/8/6Q1 w - - 0 1", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"}) {
     SCOPED_TRACE(fen);
     transposition_table table;
-    ASSERT_EQ(tt_resize(&table, 16), "");
     board_data b = setup(fen);
-    const auto s = prepare_search(&b);
-    s->table = &table;
+    const auto s = prepare_with_table(&b, &table);
     s.request->aspiration_delta = 1;
     const move_entry best = deepen(s, &b, 10);
     EXPECT_EQ(last_depth, 10);
@@ -237,10 +245,8 @@ TEST(SoftLimit, SingleLegalMoveEndsAtAShallowDepth) {
 TEST(Selective, FilteredRootIsNotStored) {
   for (const bool filtered : {true, false}) {
     transposition_table table;
-    ASSERT_EQ(tt_resize(&table, 16), "");
     board_data b = setup(MIDDLEGAME);
-    const auto s = prepare_search(&b);
-    s->table = &table;
+    const auto s = prepare_with_table(&b, &table);
     if (filtered) {
       move_entry list[MAX_MOVES];
       makemovelist(&b, list);
@@ -253,6 +259,71 @@ TEST(Selective, FilteredRootIsNotStored) {
       EXPECT_EQ(hit.move.from, best.from);
       EXPECT_EQ(hit.move.to, best.to);
     }
+  }
+}
+
+// ---- The per-ply move records ----
+
+// What a poll compares the search's ply records with: the root, copied before the search with a history of its own
+// (so that replaying the line on it writes over nothing the search reads), and the search's game records, where the
+// move (or null move) from ply k of the line is record root.game_ply + k + 1.
+struct line_records {
+  board_data root{};
+  std::vector<history_entry> root_history;
+  const history_entry* search_records = nullptr;
+  int quiescence_polls = 0;  // polls that came from a quiescence node
+  std::string fault;         // the first disagreement, "" while there is none
+};
+line_records line_seen;
+
+// At a poll: every ply above the node holds the move the line made from it (a null move as from == 0) and the
+// piece that made it, which the ordering of the ply below reads for its counter move. Replays the records on a copy
+// of the root and compares each with the game record of that ply; a disagreement stops the search.
+int check_ply_records(void*, search_state* s) {
+  line_records& c = line_seen;
+  if (s->checknodes_qs < 0) ++c.quiescence_polls;
+  board_data line = c.root;
+  for (int k = 0; k < s->search_ply; ++k) {
+    const history_entry& made = c.search_records[c.root.game_ply + k + 1];
+    const ply_data& record = s->plies[k];
+    const std::string where = "ply " + std::to_string(k) + " of a line " + std::to_string(s->search_ply) + " deep";
+    if (made.undo_code == UNDO_NULL_MOVE) {
+      if (record.played.from != 0 || record.played_piece != 0) c.fault = where + ": a null move was not recorded";
+      else make_null_move(&line);
+    } else if (record.played.from != made.from ||
+               (!is_castling(record.played.kind) && record.played.to != made.to)) {
+      c.fault = where + ": records " + mivo_fixture::text_of(record.played) + ", the line made " +
+                mivo_fixture::text_of(move_entry{made.from, made.to, 0, 0, KIND_NORMAL});
+    } else if (record.played_piece != line.board[record.played.from]) {
+      c.fault = where + ": the piece recorded is not the one that moved";
+    } else {
+      domove(record.played, &line);
+    }
+    if (c.fault.empty() && line.hash_key != made.hash_key) c.fault = where + ": the replayed line leads elsewhere";
+    if (!c.fault.empty()) return 1;
+  }
+  return 0;
+}
+
+// Searches with a table, checked at each of their polls (the quiescence search's too), find every ply above the
+// node recording the move searched from it.
+TEST(Selective, EveryPlyRecordsTheMoveItSearches) {
+  for (const char* fen : {KIWIPETE, MIDDLEGAME, "r1b1k2r/ppppnppp/2n2q2/2b5/3NP3/2P1B3/PP3PPP/RN1QKB1R w KQkq - 0 1"}) {
+    SCOPED_TRACE(fen);
+    transposition_table table;
+    board_data b = setup(fen);
+    const auto s = prepare_with_table(&b, &table);
+    line_records& c = line_seen;
+    c = line_records{};
+    c.root = b;
+    c.root_history.assign(MAX_HISTORY, history_entry{});
+    std::copy(b.history, b.history + b.game_ply + 1, c.root_history.begin());
+    c.root.history = c.root_history.data();
+    c.search_records = b.history;
+    s->hooks.poll_input = check_ply_records;
+    deepen(s, &b, 11);
+    EXPECT_EQ(c.fault, "");
+    EXPECT_GT(c.quiescence_polls, 0) << "no quiescence node was checked";
   }
 }
 
