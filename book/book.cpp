@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "book/polyglot_random.h"
+#include "core/random.h"
 #include "movegen/movegen.h"
 
 namespace {
@@ -210,13 +211,7 @@ std::vector<book_move> book_moves(const opening_book& book, const board_data* p)
   return found;
 }
 
-uint64_t book_random(uint64_t& state) {
-  state += 0x9e3779b97f4a7c15ULL;
-  uint64_t z = state;
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return z ^ (z >> 31);
-}
+uint64_t book_random(uint64_t& state) { return splitmix64(&state); }
 
 int book_choose(const std::vector<book_move>& moves, bool random, uint64_t& rng_state) {
   if (moves.empty()) return -1;

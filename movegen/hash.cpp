@@ -1,34 +1,27 @@
 // Zobrist keys.
 #include "movegen/hash.h"
 
-#include <cstdlib>
+#include "core/random.h"
 
 namespace {
 
 // Type index 0 (pawn) .. 5 (king) of a piece code.
 inline int type_of(int code) { return (code < 0 ? -code : code) - 1; }
 
+// The seed of the keys' stream: any fixed number would do; this one is "Mivo" in ASCII.
+constexpr uint64_t ZOBRIST_SEED = 0x4D69766FULL;
+
 }  // namespace
 
-// Five calls of the library generator spread over 64 bits. The generator is never seeded, so every run of one
-// build draws the same keys.
-uint64_t U64Rand() {
-  const uint64_t r1 = static_cast<uint64_t>(std::rand());
-  const uint64_t r2 = static_cast<uint64_t>(std::rand());
-  const uint64_t r3 = static_cast<uint64_t>(std::rand());
-  const uint64_t r4 = static_cast<uint64_t>(std::rand());
-  const uint64_t r5 = static_cast<uint64_t>(std::rand());
-  return r1 ^ (r2 << 15) ^ (r3 << 30) ^ (r4 << 45) ^ (r5 << 60);
-}
-
 void init_hash() {
+  uint64_t state = ZOBRIST_SEED;
   for (auto& colour : hashkeys)
     for (auto& type : colour)
-      for (auto& key : type) key = U64Rand();
-  for (auto& key : ephashkey) key = U64Rand();
-  hash_side = U64Rand();
+      for (auto& key : type) key = splitmix64(&state);
+  for (auto& key : ephashkey) key = splitmix64(&state);
+  hash_side = splitmix64(&state);
   uint64_t right_keys[4];
-  for (uint64_t& key : right_keys) key = U64Rand();
+  for (uint64_t& key : right_keys) key = splitmix64(&state);
   for (int set = 0; set < CASTLE_RIGHT_SETS; ++set) {
     castle_hash[set] = 0;
     for (int right = 0; right < 4; ++right)

@@ -41,8 +41,8 @@ inline bool ep_in_key(const board_data* p) {
   return p->board[pushed - 1] == own_pawn || p->board[pushed + 1] == own_pawn;
 }
 
-uint64_t U64Rand();
-// Fills the tables in the fixed drawing order (pieces, en-passant squares, side, castling rights). Called once at
+// Fills the tables from splitmix64 (core/random.h) with a fixed seed, in the fixed drawing order (pieces,
+// en-passant squares, side, castling rights), so that the keys are the same in every build. Called once at
 // start-up.
 void init_hash();
 // Computes p->hash_key from scratch.

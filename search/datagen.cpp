@@ -20,6 +20,7 @@
 #include <type_traits>
 
 #include "core/clock.h"
+#include "core/random.h"
 #include "core/text.h"
 #include "eval/nnue/embedded_net.h"
 #include "eval/position.h"
@@ -59,16 +60,8 @@ constexpr int CHESS960_POSITIONS = 960;
 // Light squares (b1, a2, ...) as a square set with bit 0 = a1.
 constexpr uint64_t LIGHT_SQUARES = 0x55AA55AA55AA55AAULL;
 
-// splitmix64: a small, fast generator whose stream depends only on its state.
-uint64_t next_random(uint64_t* state) {
-  uint64_t z = (*state += 0x9E3779B97F4A7C15ULL);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
-}
-
 // A number in 0 .. n - 1 (n > 0); the bias of the modulo is far below anything a game could show.
-int random_below(uint64_t* state, int n) { return static_cast<int>(next_random(state) % static_cast<uint64_t>(n)); }
+int random_below(uint64_t* state, int n) { return static_cast<int>(splitmix64(state) % static_cast<uint64_t>(n)); }
 
 // The iteration callback, its context the searcher: keeps the iteration's score, and ends the search once it has
 // made its soft node limit. The search then answers with this iteration's line.
@@ -312,7 +305,7 @@ void play_datagen_game(datagen_context* c, uint64_t number, datagen_game* game) 
   // Each game has a random stream of its own, from the seed and its number, a fresh searcher and a cleared
   // table: a game depends on nothing the games before it did.
   uint64_t random = c->options.seed;
-  random = next_random(&random) ^ number;
+  random = splitmix64(&random) ^ number;
   c->searcher = std::make_unique<datagen_searcher>();
   tt_clear(&c->table);
 

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -615,6 +616,31 @@ TEST(Hash, SamePositionSameKey) {
       EXPECT_NE(b.hash_key, setup(c.differs).hash_key) << c.differs;
     }
   }
+}
+
+// Every key the start-up draws: pieces, en-passant squares, side, and the four castling rights alone.
+std::vector<uint64_t> drawn_keys() {
+  std::vector<uint64_t> keys;
+  for (const auto& colour : hashkeys)
+    for (const auto& type : colour) keys.insert(keys.end(), std::begin(type), std::end(type));
+  keys.insert(keys.end(), std::begin(ephashkey), std::end(ephashkey));
+  keys.push_back(hash_side);
+  for (const int right : {CASTLE_WHITE_SHORT, CASTLE_WHITE_LONG, CASTLE_BLACK_SHORT, CASTLE_BLACK_LONG})
+    keys.push_back(castle_hash[right]);
+  return keys;
+}
+
+// The keys come from a fixed stream: a second start-up draws the same ones (several test suites call it
+// again), and no key is 0 or repeats another.
+TEST(Hash, KeysAreTheSameAtEveryStartUpAndAllDistinct) {
+  mivo_fixture::startup();
+  const std::vector<uint64_t> first = drawn_keys();
+  init_hash();
+  EXPECT_EQ(drawn_keys(), first);
+  std::vector<uint64_t> sorted = first;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_NE(sorted.front(), 0u);
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
 }
 
 // The null move: its record carries the key of the position after the pass, so that moves made below it and
