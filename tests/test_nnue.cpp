@@ -176,8 +176,10 @@ TEST(NnueAccumulator, UpdatesEqualRefreshOverRandomGames) {
                 nnue_refresh(net, b, &fresh);
                 if (ply > 0) {
                   nnue_update(net, &stack[(ply - 1) % 2], delta, &stack[ply % 2]);
-                  ASSERT_EQ(std::memcmp(&fresh, &stack[ply % 2], sizeof fresh), 0)
-                      << fenwrite(b);
+                  ASSERT_EQ(std::memcmp(&fresh, &stack[ply % 2], sizeof fresh), 0) << fenwrite(b);
+                  ASSERT_TRUE(nnue_accumulator_ok(net, b, &stack[ply % 2]));
+                  // The parent's accumulators are another position's: the check tells them apart.
+                  ASSERT_FALSE(nnue_accumulator_ok(net, b, &stack[(ply - 1) % 2])) << fenwrite(b);
                 } else {
                   stack[0] = fresh;
                 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "eval/nnue/simd.h"
 
@@ -24,8 +25,8 @@ const int16_t* row_of(const nnue_network* net, int perspective, nnue_piece piece
   return net->feature_weights + feature * NNUE_HIDDEN;
 }
 
-void remove(nnue_delta* d, int code, int square) { d->removed[d->removed_count++] = {code, square}; }
-void add(nnue_delta* d, int code, int square) { d->added[d->added_count++] = {code, square}; }
+void take_off(nnue_delta* d, int code, int square) { d->removed[d->removed_count++] = {code, square}; }
+void put_on(nnue_delta* d, int code, int square) { d->added[d->added_count++] = {code, square}; }
 
 }  // namespace
 
@@ -34,19 +35,19 @@ nnue_delta nnue_delta_of_move(const board_data* p, move_entry m) {
   const int us = p->color;
   if (is_castling(m.kind)) {
     const int i = m.kind - KIND_WHITE_SHORT_CASTLE;
-    remove(&d, us * KING, m.from);
-    remove(&d, us * ROOK, p->castle_rooks[CASTLING_ROOK_SLOT[i]]);
-    add(&d, us * KING, CASTLING_KING_TO[i]);
-    add(&d, us * ROOK, CASTLING_ROOK_TO[i]);
+    take_off(&d, us * KING, m.from);
+    take_off(&d, us * ROOK, p->castle_rooks[CASTLING_ROOK_SLOT[i]]);
+    put_on(&d, us * KING, CASTLING_KING_TO[i]);
+    put_on(&d, us * ROOK, CASTLING_ROOK_TO[i]);
     return d;
   }
   const int mover = p->board[m.from];
-  remove(&d, mover, m.from);
+  take_off(&d, mover, m.from);
   if (m.kind == KIND_EN_PASSANT)
-    remove(&d, -us * PAWN, m.to + 10 * us);
+    take_off(&d, -us * PAWN, m.to + 10 * us);
   else if (p->board[m.to] != EMPTY)
-    remove(&d, p->board[m.to], m.to);
-  add(&d, is_promotion(m.kind) ? PROMOTION_PIECE[m.kind] : mover, m.to);
+    take_off(&d, p->board[m.to], m.to);
+  put_on(&d, is_promotion(m.kind) ? PROMOTION_PIECE[m.kind] : mover, m.to);
   return d;
 }
 
@@ -74,4 +75,10 @@ void nnue_update(const nnue_network* net, const nnue_accumulator* parent, const 
     nnue_active_kernels().add_sub(child->values[perspective], parent->values[perspective], added, delta.added_count,
                                   removed, delta.removed_count);
   }
+}
+
+bool nnue_accumulator_ok(const nnue_network* net, const board_data* p, const nnue_accumulator* acc) {
+  nnue_accumulator fresh;
+  nnue_refresh(net, p, &fresh);
+  return std::memcmp(fresh.values, acc->values, sizeof fresh.values) == 0;
 }

@@ -39,3 +39,6 @@ void nnue_refresh(const nnue_network* net, const board_data* p, nnue_accumulator
 // The child's accumulators: the parent's with the delta's features removed and added. `child` may be `parent`.
 void nnue_update(const nnue_network* net, const nnue_accumulator* parent, const nnue_delta& delta,
                  nnue_accumulator* child);
+// True when the accumulators equal a refresh of the position: the from-scratch check a checked build makes after
+// every update.
+bool nnue_accumulator_ok(const nnue_network* net, const board_data* p, const nnue_accumulator* acc);
