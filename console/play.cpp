@@ -8,13 +8,14 @@
 
 #include "console/console.h"
 #include "core/clock.h"
-#include "eval/evaluate.h"
+#include "eval/classic/evaluate.h"
 #include "eval/position.h"
 #include "movegen/attack.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
+#include "search/classic/ordering.h"
 #include "search/iterate.h"
 #include "search/search.h"
 #include "uci/engine_book.h"
@@ -470,7 +471,7 @@ void cmd_sort(board_data* p, const std::string&) {
   move_list list;
   const int n = makemovelist(&q, list);
   if (n > 0) {
-    rate_moves(&console_search().killers, &q, list, n, p->game_ply - console().sort_ply_base);
+    rate_moves(&console_search().classic.killers, &q, list, n, p->game_ply - console().sort_ply_base);
     shellsort(list, n);
   }
   std::printf("\nMoves sorted for Alpha-Beta");

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "eval/evaluate.h"
+#include "eval/classic/evaluate.h"
 #include "test_search_util.h"
 
 using mivo_test::setup;

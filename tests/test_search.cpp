@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "eval/evaluate.h"
+#include "eval/classic/evaluate.h"
+#include "search/classic/classic.h"
 #include "test_search_util.h"
 
 using mivo_test::is_legal;

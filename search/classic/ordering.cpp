@@ -1,12 +1,11 @@
 // Move ordering: base ratings from piece-square gain, capture table and move kind; killer bonuses for the
 // alpha-beta search; the Shell sort that orders a list ascending by rating.
-#include "search/ordering.h"
+#include "search/classic/ordering.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "core/piece_square.h"
-#include "search/search.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Static evaluation: the running material and piece-square balance plus king shelter and the pawn race of
 // pure pawn endings.
-#include "eval/evaluate.h"
+#include "eval/classic/evaluate.h"
 
 #include <cstdlib>
 
