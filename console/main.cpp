@@ -12,6 +12,7 @@
 #include "core/board.h"
 #include "core/text.h"
 #include "core/version.h"
+#include "eval/classic/piece_values.h"
 #include "eval/position.h"
 #include "movegen/attack.h"
 #include "movegen/fen.h"

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "core/clock.h"
 #include "eval/classic/evaluate.h"
+#include "eval/classic/material.h"
 #include "eval/position.h"
 #include "movegen/attack.h"
 #include "movegen/hash.h"
@@ -364,9 +365,7 @@ void cmd_threads(board_data*, const std::string& line) {
 }
 
 void cmd_eval(board_data* p, const std::string&) {
-  // The running material is only valid once state() has computed it from scratch.
-  state(p);
-  std::printf("\nevalnega: %2.2f", static_cast<double>(evaluate(p)));
+  std::printf("\nevalnega: %2.2f", static_cast<double>(evaluate_classic(p, classic_material(p, value_piece))));
 }
 
 void cmd_values(board_data*, const std::string&) { print_piece_values(); }

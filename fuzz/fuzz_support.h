@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/board.h"
+#include "eval/classic/piece_values.h"
 #include "eval/position.h"
 #include "movegen/fen.h"
 #include "movegen/hash.h"

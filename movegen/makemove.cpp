@@ -1,7 +1,7 @@
 // Making and taking back moves.
 //
 // Every change is incremental: board, piece list (slot/field), piece counts, king squares, castling flags,
-// en-passant square, fifty-move counter, side to move, move counters, material and key. What cannot be
+// en-passant square, fifty-move counter, side to move, move counters, square sets and key. What cannot be
 // recomputed on the way back goes into the history record of the move.
 #include "movegen/makemove.h"
 
@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "core/checked_build.h"
-#include "core/piece_square.h"
 #include "movegen/bitboard.h"
 #include "movegen/board_ok.h"
 #include "movegen/hash.h"
@@ -25,24 +24,9 @@ void check_record(const board_data* p, const char* after) {
   std::abort();
 }
 
-// Fixed destinations of castling, by kind - KIND_WHITE_SHORT_CASTLE (standard chess and Chess960 alike).
-constexpr int castle_king_to[4] = {G1, C1, G8, C8};
+// Fixed rook destinations of castling, by kind - KIND_WHITE_SHORT_CASTLE (standard chess and Chess960 alike).
 constexpr int castle_rook_to[4] = {F1, D1, F8, D8};
 constexpr int castle_rook_index[4] = {ROOK_WHITE_SHORT, ROOK_WHITE_LONG, ROOK_BLACK_SHORT, ROOK_BLACK_LONG};
-
-// The piece a promotion kind creates.
-constexpr std::array<int, KIND_COUNT> promotion_piece = [] {
-  std::array<int, KIND_COUNT> t{};
-  t[KIND_WHITE_PROMOTE_QUEEN] = QUEEN;
-  t[KIND_WHITE_PROMOTE_ROOK] = ROOK;
-  t[KIND_WHITE_PROMOTE_BISHOP] = BISHOP;
-  t[KIND_WHITE_PROMOTE_KNIGHT] = KNIGHT;
-  t[KIND_BLACK_PROMOTE_QUEEN] = -QUEEN;
-  t[KIND_BLACK_PROMOTE_ROOK] = -ROOK;
-  t[KIND_BLACK_PROMOTE_BISHOP] = -BISHOP;
-  t[KIND_BLACK_PROMOTE_KNIGHT] = -KNIGHT;
-  return t;
-}();
 
 // Zobrist number of a piece code of the side `Side` on a square.
 template <int Side>
@@ -108,7 +92,7 @@ inline void toggle_move_sets(board_data* p, int from, int to, int captured, int 
     const int i = kind - KIND_WHITE_SHORT_CASTLE;
     const int rook_from = p->castle_rooks[castle_rook_index[i]];
     const int rook_to = castle_rook_to[i];
-    toggle<Us>(p, KING, bit_of[from] ^ bit_of[castle_king_to[i]]);
+    toggle<Us>(p, KING, bit_of[from] ^ bit_of[castled_king_square[i]]);
     toggle<Us>(p, ROOK, bit_of[rook_from] ^ bit_of[rook_to]);
     return;
   }
@@ -158,7 +142,6 @@ inline void make(move_entry m, board_data* p) {
   ++p->game_ply;
   ++p->halfmove_nr;
   p->color = Them;
-  h->material = p->material;
   h->fifty = p->fifty;
   h->ep_field = static_cast<int16_t>(p->ep_field);
   std::memcpy(h->moved, p->moved, sizeof h->moved);
@@ -173,14 +156,10 @@ inline void make(move_entry m, board_data* p) {
   if (captured != 0) --p->piece_count[captured + 5];
 
   const bool castling = is_castling(kind);
-  const int king_to = castling ? castle_king_to[kind - KIND_WHITE_SHORT_CASTLE] : to;
+  const int king_to = castling ? castled_king_square[kind - KIND_WHITE_SHORT_CASTLE] : to;
 
-  // 6-7: material. The mover's piece-square entry moves to its destination (the king's for castling); a piece
-  // on `to` (never for castling or en passant) leaves the balance with its value.
-  const int* psq = piece_square[p->endgame_rows[Us == WHITE ? 0 : 1]][piece + 7].data();
-  p->material += Us * (psq[king_to] - psq[from]);
+  // 6-7: what stands on `to` (an own rook for Chess960 castling, nothing for en passant).
   const int on_to = b[to];
-  if (!castling && on_to != EMPTY) p->material -= value_piece[on_to + 7];
 
   // 8: fifty-move counter.
   ++p->fifty;
@@ -231,7 +210,6 @@ inline void make(move_entry m, board_data* p) {
     key ^= piece_key<Us>(piece, from) ^ piece_key<Us>(piece, to);
   } else if (kind == KIND_EN_PASSANT) {
     const int victim = to + 10 * Us;
-    p->material -= value_piece[b[victim] + 7];
     h->captured_slot = static_cast<int16_t>(lift_number(p, victim));
     key ^= piece_key<Them>(b[victim], victim) ^ piece_key<Us>(piece, from) ^ piece_key<Us>(piece, to);
     b[to] = piece;
@@ -257,12 +235,11 @@ inline void make(move_entry m, board_data* p) {
     h->captured = 0;
     h->undo_code = static_cast<int16_t>(kind);
   } else {  // promotion
-    const int promoted = promotion_piece[kind];
+    const int promoted = promoted_piece[kind];
     take_off_and_move<Them>(p, h, from, to, on_to, &key);
     b[from] = EMPTY;
     b[to] = promoted;
     key ^= piece_key<Us>(piece, from) ^ piece_key<Us>(promoted, to);
-    p->material += value_piece[promoted + 7] - value_piece[piece + 7];
     --p->piece_count[piece + 5];
     ++p->piece_count[promoted + 5];
     h->undo_code = static_cast<int16_t>(kind);
@@ -286,7 +263,6 @@ inline void unmake(board_data* p) {
   --p->halfmove_nr;
   p->color = Us;
   p->fifty = h->fifty;
-  p->material = h->material;
   p->ep_field = h->ep_field;
   std::memcpy(p->moved, h->moved, sizeof p->moved);
 
@@ -360,7 +336,6 @@ void make_null_move(board_data* p) {
   h->captured_slot = 0;
   h->ep_field = static_cast<int16_t>(p->ep_field);
   h->fifty = p->fifty;
-  h->material = p->material;
   h->null_floor = p->null_floor;
   std::memcpy(h->moved, p->moved, sizeof h->moved);
   uint64_t key = p->hash_key ^ hash_side;

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "core/clock.h"
-#include "eval/position.h"
+#include "eval/classic/piece_values.h"
 #include "movegen/movegen.h"
 #include "search/classic/classic.h"
 #include "search/search.h"
@@ -61,8 +61,7 @@ constexpr search_kind selective_search{selective_iteration, classic_first_move};
 
 }  // namespace
 
-void start_search(search_state* s, board_data* p, const search_request& request, time_manager* clock) {
-  state(p);
+void start_search(search_state* s, const board_data* p, const search_request& request, time_manager* clock) {
   switch (request.carry) {
     case search_carry::none:
       reset_search(s);
@@ -84,6 +83,7 @@ void start_search(search_state* s, board_data* p, const search_request& request,
   s->checknodes = request.first_poll;
   s->checknodes_qs = POLL_INTERVAL;
   s->update_output = request.first_progress;
+  if (request.classic) prepare_classic(&s->classic, p, value_piece, 0);
 }
 
 move_entry run_search(search_state* s, board_data* p, const search_request& request, time_manager* clock) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "eval/classic/evaluate.h"
+#include "eval/classic/material.h"
 #include "search/classic/classic.h"
 #include "test_search_util.h"
 
@@ -20,6 +21,17 @@ using mivo_test::setup;
 namespace {
 
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// A classic search prepared for `b` whose nodes start at search ply `ply`, with the position's material there.
+mivo_test::test_search classic_at(board_data* b, int ply = 0) {
+  auto s = prepare_search(b, true);
+  s->search_ply = ply;
+  prepare_classic(&s->classic, b, default_value_piece, ply);
+  return s;
+}
+
+// The classic static value of `b` (side to move's view), as a classic search from it evaluates it.
+int static_value(const board_data& b) { return evaluate_classic(&b, classic_material(&b, default_value_piece)); }
 
 // ---- Draw detection ----
 
@@ -159,7 +171,7 @@ TEST(Search, FindsMatesWithExactScores) {
 TEST(Search, MatedAndStalematedRoots) {
   // Checkmated: root returns -9999999 and leaves the pv alone.
   board_data mated = setup("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-  const auto s = prepare_search(&mated);
+  const auto s = classic_at(&mated);
   s->plies[0].pv[0].from = 42;
   s->plies[0].pv[0].to = 43;
   s->search_depth = 1;
@@ -168,7 +180,7 @@ TEST(Search, MatedAndStalematedRoots) {
   EXPECT_EQ(s->nodes, 0u);
   // Stalemated: 0, and the driver answers a move with from == 0.
   board_data stalemate = setup("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-  const auto t = prepare_search(&stalemate);
+  const auto t = classic_at(&stalemate);
   t->search_depth = 1;
   EXPECT_EQ(root(t.get(), &stalemate, -INF_SCORE, INF_SCORE, 1), 0);
   const auto r = search_to_depth(&stalemate, 3);
@@ -292,7 +304,7 @@ TEST(Search, SelectiveDepthIsTheDeepestPlyOfTheIteration) {
   // The quiescence search's best line is Nxd5 exd5 Qxa7 (three plies); the other capture, Qxa7 at once, ends
   // at ply 1.
   board_data b = setup("7k/p7/4p3/3q4/Q7/2N5/8/1K6 w - - 0 1");
-  const auto s = prepare_search(&b);
+  const auto s = classic_at(&b);
   qsearch(s.get(), &b, -INF_SCORE, INF_SCORE, -1);
   ASSERT_EQ(s->plies[0].pv_length, 3);
   EXPECT_EQ(s->sel_depth, 3);
@@ -303,6 +315,7 @@ TEST(Search, SelectiveDepthIsTheDeepestPlyOfTheIteration) {
   std::vector<int> sel_depths;
   seen = &sel_depths;
   board_data kings = setup("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  s.request->classic = 0;
   s.request->first_depth = 1;
   s.request->last_depth = 3;
   mivo_test::deepen(s, &kings,
@@ -407,8 +420,7 @@ TEST(Search, SameSearchSameNodesAndMoves) {
 
 TEST(AlphaBeta, MateDistanceBoundReturnsBeforeAnything) {
   board_data b = setup(START);
-  const auto s = prepare_search(&b);
-  s->search_ply = 1;
+  const auto s = classic_at(&b, 1);
   EXPECT_EQ(alphabeta(s.get(), &b, 9999998, 9999999, 4, 1, -1), 9999998);  // 9999998 - 1 < alpha
   EXPECT_EQ(s->nodes, 0u);
 }
@@ -417,12 +429,12 @@ TEST(AlphaBeta, RepetitionBelowTheRootScoresZeroEvenWithAMateOnTheBoard) {
   board_data b = setup("6kn/5ppp/8/8/8/8/8/R5KN w - - 0 1");
   const int route[4][2] = {{H1, G3}, {H8, G6}, {G3, H1}, {G6, H8}};
   for (const auto& mv : route) ASSERT_TRUE(play(&b, mv[0], mv[1]));
-  const auto s = prepare_search(&b);
   // The same position, reached at ply 4 of a search: a draw, although Ra8 mates.
-  s->search_ply = 4;
+  const auto s = classic_at(&b, 4);
   EXPECT_EQ(alphabeta(s.get(), &b, -INF_SCORE, INF_SCORE, 2, 1, -1), 0);
   // At the root the repetition is not tested.
   s->search_ply = 0;
+  prepare_classic(&s->classic, &b, default_value_piece, 0);
   EXPECT_EQ(alphabeta(s.get(), &b, -INF_SCORE, INF_SCORE, 2, 1, -1), 9999998);
 }
 
@@ -441,8 +453,7 @@ TEST(AlphaBeta, PlyBoundUnderLongCheckingSequences) {
   for (const char* fen : {"3qk3/8/8/8/8/8/8/3QK3 w - - 0 1", "r3k3/1q6/8/8/8/8/6Q1/4K2R w - - 0 1"}) {
     for (int start_ply : {57, 61, 62, 63}) {
       board_data b = setup(fen);
-      const auto s = prepare_search(&b);
-      s->search_ply = start_ply;
+      const auto s = classic_at(&b, start_ply);
       const int v = alphabeta(s.get(), &b, -INF_SCORE, INF_SCORE, 4, 1, -1);
       EXPECT_EQ(s->search_ply, start_ply);
       EXPECT_EQ(b.game_ply, 0);
@@ -452,11 +463,9 @@ TEST(AlphaBeta, PlyBoundUnderLongCheckingSequences) {
   }
   // At ply 63 a node is a horizon node: the same as the quiescence search, node for node.
   board_data b = setup("3qk3/8/8/8/8/8/8/3QK3 w - - 0 1");
-  const auto s = prepare_search(&b);
-  s->search_ply = 63;
+  const auto s = classic_at(&b, 63);
   const int deep = alphabeta(s.get(), &b, -500, 500, 9, 1, -1);
-  const auto t = prepare_search(&b);
-  t->search_ply = 63;
+  const auto t = classic_at(&b, 63);
   const int quiet = qsearch(t.get(), &b, -500, 500, -1);
   EXPECT_EQ(deep, quiet);
   EXPECT_EQ(s->nodes, t->nodes);
@@ -466,11 +475,9 @@ TEST(AlphaBeta, DepthOutsideTheRangeIsTheHorizon) {
   // Remaining depths below 0 or above 64 count as 0: the node is the quiescence search, node for node.
   for (int depth : {65, 80, -1, -4}) {
     board_data b = setup(KIWIPETE);
-    const auto s = prepare_search(&b);
-    s->search_ply = 1;
+    const auto s = classic_at(&b, 1);
     const int v = alphabeta(s.get(), &b, -300, 300, depth, 1, -1);
-    const auto t = prepare_search(&b);
-    t->search_ply = 1;
+    const auto t = classic_at(&b, 1);
     EXPECT_EQ(v, qsearch(t.get(), &b, -300, 300, -1)) << depth;
     EXPECT_EQ(s->nodes, t->nodes) << depth;
   }
@@ -480,8 +487,8 @@ TEST(AlphaBeta, DepthOutsideTheRangeIsTheHorizon) {
 
 TEST(Quiescence, FutilityAndStandPat) {
   board_data b = setup(KIWIPETE);
-  const auto s = prepare_search(&b);
-  const int e = evaluate(&b);
+  const auto s = classic_at(&b);
+  const int e = static_value(b);
   EXPECT_EQ(qsearch(s.get(), &b, e + 701, e + 900, -1), e);  // alpha more than 700 above the static value
   EXPECT_EQ(qsearch(s.get(), &b, e - 100, e - 50, -1), e);   // stand pat returns the value itself, not beta
   EXPECT_EQ(s->nodes, 0u);
@@ -490,9 +497,8 @@ TEST(Quiescence, FutilityAndStandPat) {
 
 TEST(Quiescence, MatedInCheckDespiteStandPat) {
   board_data b = setup("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-  const auto s = prepare_search(&b);
-  const int e = evaluate(&b);
-  s->search_ply = 5;
+  const auto s = classic_at(&b, 5);
+  const int e = static_value(b);
   EXPECT_EQ(qsearch(s.get(), &b, e - 300, e - 200, -1), 5 - 9999999);  // e >= beta, yet in check without evasion
 }
 
@@ -509,8 +515,8 @@ TEST(Quiescence, IllegalCapturesAreSkippedUncounted) {
   };
   for (const auto& c : cases) {
     board_data b = setup(c.fen);
-    const auto s = prepare_search(&b);
-    const int e = evaluate(&b);
+    const auto s = classic_at(&b);
+    const int e = static_value(b);
     const int v = qsearch(s.get(), &b, -INF_SCORE, INF_SCORE, -1);
     EXPECT_EQ(s->nodes, c.moves) << c.fen;
     if (c.moves == 0) {
@@ -522,8 +528,8 @@ TEST(Quiescence, IllegalCapturesAreSkippedUncounted) {
 TEST(Quiescence, CutOffReturnsBetaPlusOneOnceTheSearchHasMadeMoreMovesThanTheList) {
   // Pawn takes queen is the only capture; the window is just above the static value.
   board_data b = setup("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
-  const auto s = prepare_search(&b);
-  const int e = evaluate(&b);
+  const auto s = classic_at(&b);
+  const int e = static_value(b);
   s->nodes = 1000;
   EXPECT_EQ(qsearch(s.get(), &b, e, e + 10, -1), e + 11);
   // Early in a search (n >= moves made) the fail-high is taken like any other score.

@@ -74,7 +74,7 @@ struct test_search {
   search_state& operator*() const { return *state; }
 };
 
-// A fresh search for `b` (its material computed, the state prepared by start_search), silent and deaf to standard
+// A fresh search for `b` (the state prepared by start_search), silent and deaf to standard
 // input (it has no callbacks), with no deadline; the selective search, or the classic one when `classic`. The test
 // may change the request and the clock before it runs the search; callbacks go into the state's hooks.
 inline test_search prepare_search(board_data* b, bool classic = false) {

@@ -9,6 +9,7 @@
 
 #include "core/board.h"
 #include "core/text.h"
+#include "eval/classic/piece_values.h"
 #include "search/search.h"
 #include "uci/settings.h"
 

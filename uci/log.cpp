@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "core/version.h"
+#include "eval/classic/piece_values.h"
 #include "movegen/fen.h"
 #include "movegen/makemove.h"
 #include "movegen/notation.h"

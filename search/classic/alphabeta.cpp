@@ -68,7 +68,7 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
 
   // 6. Horizon: the quiescence search, told what is known of the check.
   if (depth == 0) {
-    if (s->request->quiescence != 1) return evaluate(p);
+    if (s->request->quiescence != 1) return evaluate_classic(p, node_material(s));
     return qsearch(s, p, alpha, beta, known_check);
   }
 
@@ -110,7 +110,7 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
   }
 
   // 10. Null move when material alone is above beta, verified by a shallower normal search.
-  if (null_ok == 1 && depth > 1 && beta < p->color * p->material) {
+  if (null_ok == 1 && depth > 1 && beta < p->color * node_material(s)) {
     ++s->null_move_calls;
     // The position after passing (the other side to move, no en-passant capture) has a history record and a key
     // of its own, so that neither the table nor the repetition test mistakes it for the position before.
@@ -159,7 +159,7 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
   for (int i = n - 1; i >= 0; --i) {
     const move_entry m = move_in_order(list, order, n, i, top);
     int child_null_ok = (m.kind == KIND_NORMAL && m.captured == 0) ? 1 : 0;
-    domove(m, p);
+    classic_domove(s, m, p);
     int extension = 0;
     const int check = gives_check(p, m.from, m.to, m.kind);
     if (check) {

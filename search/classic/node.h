@@ -1,14 +1,40 @@
-// Steps shared by the classic search's root, alpha-beta and quiescence nodes: the sorted move order and the
-// killers' bookkeeping of a cut-off.
+// Steps shared by the classic search's root, alpha-beta and quiescence nodes: making a move with the running
+// material, the sorted move order and the killers' bookkeeping of a cut-off.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
+#include "core/checked_build.h"
+#include "eval/classic/material.h"
+#include "movegen/makemove.h"
 #include "movegen/move.h"
 #include "search/classic/ordering.h"
 #include "search/classic/tunables.h"
 #include "search/node.h"
 #include "search/search.h"
+
+// The running material of the node at the search's current ply.
+inline int node_material(const search_state* s) { return s->classic.plies[s->search_ply].material; }
+
+// Makes the move `m` of the node at the current ply (which stays the search's ply: the caller counts the child's
+// ply) and writes the material of the position it reaches into the next ply. Checked builds compare it with the
+// sum from scratch while only quiet moves were made since the search's start.
+inline void classic_domove(search_state* s, const move_entry& m, board_data* p) {
+  classic_tables& c = s->classic;
+  const classic_ply& here = c.plies[s->search_ply];
+  classic_ply& next = c.plies[s->search_ply + 1];
+  next.material = here.material + material_change(p, m, c.scoring);
+  domove(m, p);
+  if constexpr (checked_build) {
+    next.material_exact = here.material_exact != 0 && m.kind == KIND_NORMAL && m.captured == 0 ? 1 : 0;
+    if (next.material_exact != 0 && next.material != material_from_scratch(p, c.scoring)) {
+      std::fprintf(stderr, "classic search: running material is wrong at ply %d\n", s->search_ply + 1);
+      std::abort();
+    }
+  }
+}
 
 // The move a node searches i-th (i from n - 1 down) from a rated list, in the order shellsort gives it. `top` is
 // the entry rated above all others (-1: none, and `order` holds the order already): it comes first, and the

@@ -32,7 +32,7 @@ int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check
   s->sel_depth = std::max(s->sel_depth, ply);
 
   // 6. Static value.
-  const int e = evaluate(p);
+  const int e = evaluate_classic(p, node_material(s));
 
   // 7. Futility: far below alpha, even in check.
   if (alpha > e + FUTILITY_MARGIN) return e;
@@ -69,7 +69,7 @@ int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check
   // 14. Highest rating first.
   for (int i = n - 1; i >= 0; --i) {
     const move_entry m = move_in_order(list, order, n, i, top);
-    domove(m, p);
+    classic_domove(s, m, p);
     if (!checked && exposes_own_king(p, m)) {
       undomove(p);
       continue;

@@ -34,7 +34,7 @@ int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
     s->legal_moves = n;
     s->current_move = m;
 
-    domove(m, p);
+    classic_domove(s, m, p);
     const int child_null_ok = in_check(p) ? 0 : 1;
     ++s->nodes;
     ++s->search_ply;
