@@ -20,6 +20,7 @@
 #include "search/iterate.h"
 #include "search/search.h"
 #include "uci/engine_book.h"
+#include "uci/log.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/poll.h"
@@ -201,16 +202,7 @@ void analysis_iteration(void*, search_state* s, const board_data* p, int depth, 
 
 void print_piece_values() {
   std::printf("\nPiece values:");
-  std::printf("\nwhite pawn: %d", value_piece[PAWN + 7]);
-  std::printf("\nwhite knight: %d", value_piece[KNIGHT + 7]);
-  std::printf("\nwhite bishop: %d", value_piece[BISHOP + 7]);
-  std::printf("\nwhite rook: %d", value_piece[ROOK + 7]);
-  std::printf("\nwhite queen: %d", value_piece[QUEEN + 7]);
-  std::printf("\nblack queen: %d", -value_piece[-QUEEN + 7]);
-  std::printf("\nblack rook: %d", -value_piece[-ROOK + 7]);
-  std::printf("\nblack bishop: %d", -value_piece[-BISHOP + 7]);
-  std::printf("\nblack knight: %d", -value_piece[-KNIGHT + 7]);
-  std::printf("\nblack pawn: %d", -value_piece[-PAWN + 7]);
+  write_piece_values(stdout, console_settings().classic_values);
 }
 
 // The code on the square of piece number n (the border code for a number not in use).
@@ -233,6 +225,7 @@ search_request& prepare_request(search_carry carry, int multipv, int first_poll,
   r.null_move_reduction = options.null_move_reduction;
   r.quiescence = options.quiescence;
   r.classic = options.classic;
+  r.classic_values = options.classic_values;
   r.multipv = multipv;
   r.carry = carry;
   r.clear_null_cut = false;
@@ -365,7 +358,8 @@ void cmd_threads(board_data*, const std::string& line) {
 }
 
 void cmd_eval(board_data* p, const std::string&) {
-  std::printf("\nevalnega: %2.2f", static_cast<double>(evaluate_classic(p, classic_material(p, value_piece))));
+  const int material = classic_material(p, console_settings().classic_values);
+  std::printf("\nevalnega: %2.2f", static_cast<double>(evaluate_classic(p, material)));
 }
 
 void cmd_values(board_data*, const std::string&) { print_piece_values(); }
@@ -389,11 +383,12 @@ void cmd_analyze(board_data* p, const std::string&) {
 }
 
 void cmd_value(board_data*, const std::string&) {
-  for (int i = 0; i <= 13; ++i) std::printf("\nvalue_piece[%i: %d]\n", i, value_piece[i]);
+  const piece_values& values = console_settings().classic_values;
+  for (int i = 0; i <= 13; ++i) std::printf("\nvalue_piece[%i: %d]\n", i, values[i]);
 }
 
 void cmd_testsort(board_data*, const std::string&) {
-  for (int v : value_piece) std::printf("\nvalue_piece[%d]", v);
+  for (int v : console_settings().classic_values) std::printf("\nvalue_piece[%d]", v);
   std::printf("\n");
 }
 

@@ -300,8 +300,6 @@ std::string datagen_line(const std::string& fen, int result) {
 }
 
 int run_datagen(const datagen_options& options) {
-  // The games must not depend on the configuration: the standard piece values.
-  value_piece = default_value_piece;
   datagen_context c;
   const std::string refused = datagen_open(options, &c);
   if (!refused.empty()) {

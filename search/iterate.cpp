@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "core/clock.h"
-#include "eval/classic/piece_values.h"
 #include "movegen/movegen.h"
 #include "search/classic/classic.h"
 #include "search/search.h"
@@ -83,7 +82,7 @@ void start_search(search_state* s, const board_data* p, const search_request& re
   s->checknodes = request.first_poll;
   s->checknodes_qs = POLL_INTERVAL;
   s->update_output = request.first_progress;
-  if (request.classic) prepare_classic(&s->classic, p, value_piece, 0);
+  if (request.classic) prepare_classic(&s->classic, p, request.classic_values, 0);
 }
 
 move_entry run_search(search_state* s, board_data* p, const search_request& request, time_manager* clock) {

@@ -98,6 +98,8 @@ struct search_request {
   // selective search (principal variation search with aspiration windows, pruning and reductions). Read once,
   // by iterative_deepening, which picks the iteration function.
   int classic = 0;
+  // The classic evaluation's piece values, which only the classic search reads (at its root, into its tables).
+  piece_values classic_values = default_piece_values;
   // Half-width of the selective search's first aspiration window (tests narrow it to force fails).
   int aspiration_delta = ASPIRATION_DELTA;
   // Lazy SMP: the answer comes from the deepest completed iteration of any thread of the search (see

@@ -21,7 +21,7 @@ bool is_border(int s) { return !on_board(s); }
 
 int material_of(const char* fen) {
   const board_data p = setup(fen);
-  return classic_material(&p, default_value_piece);
+  return classic_material(&p, default_piece_values);
 }
 
 // The legal move of `p` with this text (as text_of writes it); fails the test when there is none.
@@ -108,10 +108,10 @@ TEST(Tables, SpotChecksAgainstThePrintedValues) {
 
 TEST(ClassicScoring, StartPositionIsBalancedAndKeepsMiddleGameRows) {
   const board_data p = setup(START_FEN);
-  const classic_scoring sc = scoring_for(&p, default_value_piece);
+  const classic_scoring sc = scoring_for(&p, default_piece_values);
   EXPECT_EQ(sc.rows[0], MIDDLE_GAME);
   EXPECT_EQ(sc.rows[1], MIDDLE_GAME);
-  EXPECT_EQ(sc.values, default_value_piece);
+  EXPECT_EQ(sc.values, default_piece_values);
   EXPECT_EQ(material_from_scratch(&p, sc), 0);
 }
 
@@ -153,7 +153,7 @@ TEST(ClassicScoring, EndgameRowsPerSide) {
   };
   for (const switch_case& c : cases) {
     const board_data p = setup(c.fen);
-    const classic_scoring sc = scoring_for(&p, default_value_piece);
+    const classic_scoring sc = scoring_for(&p, default_piece_values);
     EXPECT_EQ(sc.rows[0], c.white_switched ? ENDGAME : MIDDLE_GAME) << c.fen;
     EXPECT_EQ(sc.rows[1], c.black_switched ? ENDGAME : MIDDLE_GAME) << c.fen;
   }
@@ -163,12 +163,12 @@ TEST(ClassicScoring, EndgameRowsPerSide) {
 // middle-game rows; at the standard 300 (1200) they switch.
 TEST(ClassicScoring, ConfiguredValuesDecideTheRowsAndTheSum) {
   const board_data p = setup("4k3/8/8/8/8/8/8/1N1QK3 w - - 0 1");
-  piece_values heavy = default_value_piece;
+  piece_values heavy = default_piece_values;
   heavy[KNIGHT + 7] = 1200;
-  EXPECT_EQ(scoring_for(&p, default_value_piece).rows[0], ENDGAME);
+  EXPECT_EQ(scoring_for(&p, default_piece_values).rows[0], ENDGAME);
   EXPECT_EQ(scoring_for(&p, heavy).rows[0], MIDDLE_GAME);
   // Knight b1 (2), queen d1 (0), king e1: -8 middle game, 2 endgame; the black king e8 mirrors e1.
-  EXPECT_EQ(classic_material(&p, default_value_piece), 300 + 900 + 2 + 2 - 2);
+  EXPECT_EQ(classic_material(&p, default_piece_values), 300 + 900 + 2 + 2 - 2);
   EXPECT_EQ(classic_material(&p, heavy), 1200 + 900 + 2 - 8 - 2);
 }
 
@@ -177,11 +177,11 @@ TEST(ClassicScoring, ConfiguredValuesDecideTheRowsAndTheSum) {
 TEST(ClassicScoring, EverySearchChoosesItsOwnRows) {
   classic_tables c{};
   const board_data ending = setup("6k1/8/8/8/8/8/8/R2QK3 w - - 0 1");
-  prepare_classic(&c, &ending, default_value_piece, 0);
+  prepare_classic(&c, &ending, default_piece_values, 0);
   EXPECT_EQ(c.scoring.rows[0], ENDGAME);
   EXPECT_EQ(c.plies[0].material, 900 + 500 + 2 - 0);
   const board_data start = setup(START_FEN);
-  prepare_classic(&c, &start, default_value_piece, 3);
+  prepare_classic(&c, &start, default_piece_values, 3);
   EXPECT_EQ(c.scoring.rows[0], MIDDLE_GAME);
   EXPECT_EQ(c.scoring.rows[1], MIDDLE_GAME);
   EXPECT_EQ(c.plies[3].material, 0);
@@ -217,7 +217,7 @@ TEST(ClassicMaterial, ChangeOfEachKindOfMove) {
   };
   for (const change_case& c : cases) {
     board_data p = setup(c.fen, c.chess960);
-    const classic_scoring sc = scoring_for(&p, default_value_piece);
+    const classic_scoring sc = scoring_for(&p, default_piece_values);
     const move_entry m = move_of(&p, c.move);
     EXPECT_EQ(material_change(&p, m, sc), c.change) << c.fen << " " << c.move;
   }
@@ -260,7 +260,7 @@ void walk_suite(const char* name, bool chess960) {
     int depth = 1;
     while (depth < pos.deepest && pos.counts[depth + 1] <= 10000) ++depth;
     board_data b = setup(pos.fen, chess960);
-    w.scoring = scoring_for(&b, default_value_piece);
+    w.scoring = scoring_for(&b, default_piece_values);
     walk(&b, depth, material_from_scratch(&b, w.scoring), true, &w, pos.fen);
     ASSERT_EQ(w.failures, 0);
   }

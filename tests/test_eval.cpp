@@ -13,7 +13,7 @@ using mivo_test::setup;
 namespace {
 
 // The material balance a search from `b` starts with, with the standard piece values.
-int material_of(const board_data& b) { return classic_material(&b, default_value_piece); }
+int material_of(const board_data& b) { return classic_material(&b, default_piece_values); }
 
 // The classic evaluation of `b` as a search from it starts, from the side to move's view.
 int evaluate(const board_data& b) { return evaluate_classic(&b, material_of(b)); }

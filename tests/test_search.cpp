@@ -26,12 +26,12 @@ constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 mivo_test::test_search classic_at(board_data* b, int ply = 0) {
   auto s = prepare_search(b, true);
   s->search_ply = ply;
-  prepare_classic(&s->classic, b, default_value_piece, ply);
+  prepare_classic(&s->classic, b, default_piece_values, ply);
   return s;
 }
 
 // The classic static value of `b` (side to move's view), as a classic search from it evaluates it.
-int static_value(const board_data& b) { return evaluate_classic(&b, classic_material(&b, default_value_piece)); }
+int static_value(const board_data& b) { return evaluate_classic(&b, classic_material(&b, default_piece_values)); }
 
 // ---- Draw detection ----
 
@@ -416,6 +416,34 @@ TEST(Search, SameSearchSameNodesAndMoves) {
   }
 }
 
+// ---- Piece values ----
+
+// The request's piece values reach the classic search and nothing else. White's knight is out of reach of the
+// black king for the whole search, so with a knight worth 500 instead of 300 every leaf of the classic search,
+// and its score, is 200 higher; the selective search, which scores with its own evaluation, searches the same
+// tree either way.
+TEST(Search, RequestPieceValuesReachOnlyTheClassicSearch) {
+  struct run {
+    int score;
+    uint64_t nodes;
+  };
+  const auto search = [](bool classic, int knight) {
+    board_data b = setup("4k3/8/8/8/8/8/8/1N2K3 w - - 0 1");
+    auto s = prepare_search(&b, classic);
+    s.request->classic_values[KNIGHT + 7] = knight;
+    s.request->last_depth = classic ? 3 : 7;
+    start_search(s.get(), &b, *s.request, s.clock.get());
+    mivo_test::deepen(s, &b);
+    return run{s->score, s->nodes};
+  };
+  const run standard = search(true, 300), heavy_knight = search(true, 500);
+  EXPECT_GT(standard.score, 300);
+  EXPECT_EQ(heavy_knight.score, standard.score + 200);
+  const run selective = search(false, 300), selective_heavy = search(false, 500);
+  EXPECT_EQ(selective.nodes, selective_heavy.nodes);
+  EXPECT_EQ(selective.score, selective_heavy.score);
+}
+
 // ---- Alpha-beta details ----
 
 TEST(AlphaBeta, MateDistanceBoundReturnsBeforeAnything) {
@@ -434,7 +462,7 @@ TEST(AlphaBeta, RepetitionBelowTheRootScoresZeroEvenWithAMateOnTheBoard) {
   EXPECT_EQ(alphabeta(s.get(), &b, -INF_SCORE, INF_SCORE, 2, 1, -1), 0);
   // At the root the repetition is not tested.
   s->search_ply = 0;
-  prepare_classic(&s->classic, &b, default_value_piece, 0);
+  prepare_classic(&s->classic, &b, default_piece_values, 0);
   EXPECT_EQ(alphabeta(s.get(), &b, -INF_SCORE, INF_SCORE, 2, 1, -1), 9999998);
 }
 

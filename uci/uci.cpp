@@ -181,6 +181,7 @@ void cmd_go(std::string_view rest) {
   r.null_move_reduction = options.null_move_reduction;
   r.quiescence = options.quiescence;
   r.classic = options.classic;
+  r.classic_values = options.classic_values;
   r.multipv = options.multipv;
   r.table = &engine_table();
   r.pool = &engine_pool();
@@ -300,7 +301,7 @@ void cmd_stack() {
 
 void cmd_val() {
   // The rows a classic search of the driver's position scores with: k = code + 7, white codes above 7.
-  const classic_scoring sc = scoring_for(&driver().position, value_piece);
+  const classic_scoring sc = scoring_for(&driver().position, settings().classic_values);
   for (int k = 1; k <= 13; ++k) {
     const piece_square_rows& rows = piece_square[sc.rows[k > 7 ? 0 : 1]];
     printf("\nk: %d", k);

@@ -14,7 +14,7 @@
 // What a classic search scores material with, fixed for the whole search: the piece values and, per side ([0]
 // white, [1] black), the phase of the piece-square rows its pieces score with (MIDDLE_GAME or ENDGAME).
 struct classic_scoring {
-  piece_values values = default_value_piece;
+  piece_values values = default_piece_values;
   int rows[2] = {MIDDLE_GAME, MIDDLE_GAME};
 };
 
