@@ -53,10 +53,12 @@ void answer_from_deepest_helper(search_state* s, board_data* p, search_pool* poo
 // to search one move to the end.
 struct search_kind {
   int (*iteration)(search_state* s, board_data* p, int depth, int previous);
-  move_entry (*first_move)(const search_state* s, board_data* p, int depth);
+  move_entry (*first_move)(search_state* s, board_data* p, int depth);
 };
-constexpr search_kind classic_search{classic_iteration, classic_first_move};
-constexpr search_kind selective_search{selective_iteration, classic_first_move};
+constexpr search_kind classic_search{
+    classic_iteration, [](search_state* s, board_data* p, int depth) { return classic_first_move(s, p, depth); }};
+constexpr search_kind selective_search{selective_iteration,
+                                       [](search_state* s, board_data* p, int) { return pvs_root_first_move(s, p); }};
 
 }  // namespace
 
@@ -202,7 +204,7 @@ move_entry iterative_deepening(search_state* s, board_data* p) {
 
   if (!any_completed) {
     // Not even the first iteration finished: the best root move searched to the end, else the first move
-    // the root would have searched.
+    // the root would have searched, in the order of the search that runs.
     move_entry answer = s->root_best_complete;
     if (answer.from == 0) answer = s->root_first_move;
     if (answer.from == 0) answer = kind.first_move(s, p, first_depth);

@@ -252,6 +252,10 @@ int selective_iteration(search_state* s, board_data* p, int depth, int previous)
 // Its root: a principal variation search over the legal moves (or the searchmoves filter) with the window
 // (alpha, beta), fail-soft, with the same root bookkeeping as the classic root (search/classic/classic.h).
 int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth);
+// The first move pvs_root would search in `p` (the first of its order: the table's move, good captures by
+// MVV-LVA, ...; the legal moves, or those of the searchmoves filter), from == 0 when there is none. It orders
+// them in ply 0's move list: for a state whose search is over, or not yet started.
+move_entry pvs_root_first_move(search_state* s, board_data* p);
 // Its node below the root; `null_ok` permits a null move; `known_check` is 1 / 0 when the caller knows whether the
 // side to move is in check, -1 otherwise.
 int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null_ok, int known_check);

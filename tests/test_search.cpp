@@ -2,6 +2,7 @@
 // stopped, determinism, the quiescence search's rules and the ply bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "search/classic/classic.h"
 #include "test_search_util.h"
 
+using mivo_fixture::text_of;
 using mivo_test::is_legal;
 using mivo_test::KIWIPETE;
 using mivo_test::play;
@@ -343,18 +345,49 @@ TEST(Search, StoppedAtOnceStillAnswersALegalMove) {
       EXPECT_EQ(s->plies[0].pv[0].to, best.to);
     }
   }
-  // The classic search stopped at once answers the first move of its search order, from the start position e2-e4
-  // (its piece-square ordering is fixed; the selective search's answer is the best of the root moves it finished
-  // before the poll, which the evaluation's weights decide).
-  board_data b = setup(START);
-  const auto s = prepare_search(&b);
-  s.request->classic = 1;
-  s.clock->deadline = 0;
-  s->checknodes = 0;
-  s.request->last_depth = 8;
-  const move_entry best = mivo_test::deepen(s, &b);
-  EXPECT_EQ(best.from, E2);
-  EXPECT_EQ(best.to, E4);
+}
+
+// Stopped before its root lists a move, each search answers the first move of its own root order. The classic
+// search rates by piece-square gain and its capture table and ignores the table's move here; the selective search
+// puts the table's move first, then captures by most valuable victim, least valuable attacker, then quiet moves
+// by their history (all 0 in a fresh state: the generator's first quiet move, a2-a3, leads).
+TEST(Search, StoppedBeforeTheRootAnswersTheSearchsOwnFirstMove) {
+  struct fallback_case {
+    const char* fen;
+    const char* table_move;  // stored for the root position, or nullptr
+    const char* classic;     // the classic search's answer
+    const char* selective;   // the selective search's answer
+  };
+  const fallback_case cases[] = {
+      {START, nullptr, "e2e4", "a2a3"},
+      {START, "g1f3", "e2e4", "g1f3"},
+      // Pawn takes knight (classic capture table 490) against queen takes rook (430; by MVV-LVA the rook first).
+      {"3r3k/8/8/8/8/2n5/1P6/3QK3 w - - 0 1", nullptr, "b2c3", "d1d8"},
+  };
+  for (const fallback_case& c : cases) {
+    for (const bool classic : {true, false}) {
+      SCOPED_TRACE(std::string(c.fen) + (classic ? " classic" : " selective"));
+      board_data b = setup(c.fen);
+      const auto table = mivo_test::make_table(1);
+      if (c.table_move != nullptr) {
+        move_list list;
+        const int n = makemovelist(&b, list);
+        const auto m = std::find_if(list, list + n, [&](const move_entry& e) { return text_of(e) == c.table_move; });
+        ASSERT_NE(m, list + n);
+        tt_store(table.get(), b.hash_key, 0, 1, BOUND_EXACT, 0, *m);
+      }
+      const auto s = prepare_search(&b, classic);
+      s.request->table = table.get();
+      s.request->last_depth = 8;
+      s.clock->deadline = 0;  // a stop was taken
+      s->checknodes = -1;     // the root polls first
+      const move_entry best = mivo_test::deepen(s, &b);
+      EXPECT_EQ(s->exit_search, 1);
+      EXPECT_EQ(s->nodes, 0u);
+      EXPECT_TRUE(is_legal(&b, best));
+      EXPECT_EQ(text_of(best), classic ? c.classic : c.selective);
+    }
+  }
 }
 
 // A stop raised right after iteration `stop_after` completes cuts the next iteration at its first node.
