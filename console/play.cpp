@@ -11,6 +11,7 @@
 #include "eval/classic/evaluate.h"
 #include "eval/classic/material.h"
 #include "eval/position.h"
+#include "eval/trace.h"
 #include "movegen/attack.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
@@ -358,8 +359,24 @@ void cmd_threads(board_data*, const std::string& line) {
 }
 
 void cmd_eval(board_data* p, const std::string&) {
-  const int material = classic_material(p, console_settings().classic_values);
-  std::printf("\nevalnega: %2.2f", static_cast<double>(evaluate_classic(p, material)));
+  // Classic Mode plays with the classic evaluation: its value for the side to move.
+  if (console_settings().classic != 0) {
+    const int material = classic_material(p, console_settings().classic_values);
+    std::printf("\nevalnega: %2.2f", static_cast<double>(evaluate_classic(p, material)));
+    return;
+  }
+  // The tapered evaluation by terms, white's view, each term blended by the phase as the total is.
+  const eval_breakdown b = explain_evaluation(p);
+  std::printf("\ntapered evaluation, White minus Black, centipawns");
+  std::printf("\n%-16s%12s%9s%9s", "term", "middlegame", "endgame", "tapered");
+  for (int term = 0; term < EVAL_TERM_COUNT; ++term)
+    std::printf("\n%-16s%12d%9d%9d", eval_term_names[term], b.mg[term], b.eg[term],
+                blend_phases(b.mg[term], b.eg[term], b.phase, b.scale));
+  std::printf("\n%-16s%12d%9d%9d", "total", b.total_mg, b.total_eg,
+              blend_phases(b.total_mg, b.total_eg, b.phase, b.scale));
+  std::printf("\nphase %d of %d (0: no pieces but pawns), endgame scale %d of %d", b.phase, PHASE_MAX, b.scale,
+              SCALE_NORMAL);
+  std::printf("\nscore (White's view): %.2f", b.white_view / 100.0);
 }
 
 void cmd_values(board_data*, const std::string&) { print_piece_values(); }
