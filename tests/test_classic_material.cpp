@@ -179,12 +179,12 @@ TEST(ClassicScoring, EverySearchChoosesItsOwnRows) {
   const board_data ending = setup("6k1/8/8/8/8/8/8/R2QK3 w - - 0 1");
   prepare_classic(&c, &ending, default_piece_values, 0);
   EXPECT_EQ(c.scoring.rows[0], ENDGAME);
-  EXPECT_EQ(c.plies[0].material, 900 + 500 + 2 - 0);
+  EXPECT_EQ(c.material[0], 900 + 500 + 2 - 0);
   const board_data start = setup(START_FEN);
   prepare_classic(&c, &start, default_piece_values, 3);
   EXPECT_EQ(c.scoring.rows[0], MIDDLE_GAME);
   EXPECT_EQ(c.scoring.rows[1], MIDDLE_GAME);
-  EXPECT_EQ(c.plies[3].material, 0);
+  EXPECT_EQ(c.material[3], 0);
 }
 
 // ---- The running sum ----

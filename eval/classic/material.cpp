@@ -19,6 +19,12 @@ classic_scoring scoring_for(const board_data* p, const piece_values& values) {
   sc.values = values;
   sc.rows[0] = white_material < ENDGAME_MATERIAL || !white_queen_on ? ENDGAME : MIDDLE_GAME;
   sc.rows[1] = -black_material < ENDGAME_MATERIAL || !black_queen_on ? ENDGAME : MIDDLE_GAME;
+  // Black rows hold positive values from black's side: they count against white.
+  for (int code = -KING; code <= KING; ++code)
+    for (int s = 0; s < BOARD_SIZE; ++s) {
+      const int psq = piece_square[sc.rows[code > 0 ? 0 : 1]][code + 7][s];
+      sc.squares[code + 7][s] = code > 0 ? psq : -psq;
+    }
   return sc;
 }
 
@@ -27,10 +33,7 @@ int material_from_scratch(const board_data* p, const classic_scoring& sc) {
   for (int s = A8; s <= H1; ++s) {
     const int v = p->board[s];
     if (v == EMPTY || v == BORDER) continue;
-    material += sc.values[v + 7];
-    // Black rows hold positive values from black's side: they count against white.
-    const int psq = piece_square[sc.rows[v > 0 ? 0 : 1]][v + 7][s];
-    material += v > 0 ? psq : -psq;
+    material += sc.values[v + 7] + sc.squares[v + 7][s];
   }
   return material;
 }

@@ -12,10 +12,13 @@
 #include "movegen/move.h"
 
 // What a classic search scores material with, fixed for the whole search: the piece values and, per side ([0]
-// white, [1] black), the phase of the piece-square rows its pieces score with (MIDDLE_GAME or ENDGAME).
+// white, [1] black), the phase of the piece-square rows its pieces score with (MIDDLE_GAME or ENDGAME), and those
+// rows in white's view (`squares[code + 7][square]`: white's entries as they are, black's negated), so that a
+// move's change needs no test of its side.
 struct classic_scoring {
   piece_values values = default_piece_values;
   int rows[2] = {MIDDLE_GAME, MIDDLE_GAME};
+  piece_square_rows squares = {};
 };
 
 // A side with less than this much material besides its king scores with the endgame king and pawn rows.
@@ -31,21 +34,17 @@ int material_from_scratch(const board_data* p, const classic_scoring& sc);
 // The material of `p` as a search from it starts: scoring_for(p, values), then the sum.
 int classic_material(const board_data* p, const piece_values& values);
 
-// What the legal move `m` of `p`, not yet made, adds to the running material.
+// What the move `m`, taken from a generator's list for `p` and not yet made, adds to the running material. Its
+// `captured` is the code it takes (the pawn for en passant, 0 for castling), so the board is read only for the
+// mover.
 inline int material_change(const board_data* p, const move_entry& m, const classic_scoring& sc) {
-  const int* b = p->board;
-  const int us = p->color;
-  const int piece = b[m.from];
-  const bool castling = is_castling(m.kind);
-  const int to = castling ? castled_king_square[m.kind - KIND_WHITE_SHORT_CASTLE] : m.to;
-  const piece_square_rows& rows = piece_square[sc.rows[us == WHITE ? 0 : 1]];
-  int change = us * (rows[piece + 7][to] - rows[piece + 7][m.from]);
-  if (castling) return change;
-  const int on_to = b[m.to];
-  if (on_to != EMPTY) change -= sc.values[on_to + 7];
-  if (m.kind == KIND_EN_PASSANT)
-    change -= sc.values[b[m.to + 10 * us] + 7];
-  else if (is_promotion(m.kind))
-    change += sc.values[promoted_piece[m.kind] + 7] - sc.values[piece + 7];
+  const std::array<int, BOARD_SIZE>& squares = sc.squares[p->board[m.from] + 7];
+  const int captured = m.captured == EMPTY ? 0 : sc.values[m.captured + 7];
+  if (m.kind == KIND_NORMAL) return squares[m.to] - squares[m.from] - captured;
+  if (is_castling(m.kind)) return squares[castled_king_square[m.kind - KIND_WHITE_SHORT_CASTLE]] - squares[m.from];
+  // En passant, or a promotion: the pawn's value becomes the new piece's.
+  int change = squares[m.to] - squares[m.from] - captured;
+  if (const int promoted = promoted_piece[m.kind]; promoted != EMPTY)
+    change += sc.values[promoted + 7] - sc.values[p->board[m.from] + 7];
   return change;
 }

@@ -16,20 +16,19 @@
 #include "search/search.h"
 
 // The running material of the node at the search's current ply.
-inline int node_material(const search_state* s) { return s->classic.plies[s->search_ply].material; }
+inline int node_material(const search_state* s) { return s->classic.material[s->search_ply]; }
 
 // Makes the move `m` of the node at the current ply (which stays the search's ply: the caller counts the child's
 // ply) and writes the material of the position it reaches into the next ply. Checked builds compare it with the
 // sum from scratch while only quiet moves were made since the search's start.
 inline void classic_domove(search_state* s, const move_entry& m, board_data* p) {
   classic_tables& c = s->classic;
-  const classic_ply& here = c.plies[s->search_ply];
-  classic_ply& next = c.plies[s->search_ply + 1];
-  next.material = here.material + material_change(p, m, c.scoring);
+  const int ply = s->search_ply;
+  c.material[ply + 1] = c.material[ply] + material_change(p, m, c.scoring);
   domove(m, p);
   if constexpr (checked_build) {
-    next.material_exact = here.material_exact != 0 && m.kind == KIND_NORMAL && m.captured == 0 ? 1 : 0;
-    if (next.material_exact != 0 && next.material != material_from_scratch(p, c.scoring)) {
+    c.material_exact[ply + 1] = c.material_exact[ply] != 0 && m.kind == KIND_NORMAL && m.captured == 0 ? 1 : 0;
+    if (c.material_exact[ply + 1] != 0 && c.material[ply + 1] != material_from_scratch(p, c.scoring)) {
       std::fprintf(stderr, "classic search: running material is wrong at ply %d\n", s->search_ply + 1);
       std::abort();
     }

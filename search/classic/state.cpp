@@ -5,9 +5,9 @@
 
 void prepare_classic(classic_tables* c, const board_data* p, const piece_values& values, int ply) {
   c->scoring = scoring_for(p, values);
-  classic_ply& row = c->plies[std::clamp(ply, 0, MAX_PLY)];
-  row.material = material_from_scratch(p, c->scoring);
-  row.material_exact = 1;
+  const int at = std::clamp(ply, 0, MAX_PLY);
+  c->material[at] = material_from_scratch(p, c->scoring);
+  c->material_exact[at] = 1;
 }
 
 void clear_killers(killer_table* k) {

@@ -24,17 +24,18 @@ struct killer_table {
 struct classic_ply {
   uint16_t order[MAX_MOVES];  // search order of the ply's move list, as indices into it
   int null_cut;               // 1 after a null-move cut-off at this ply: two plies below, no null move is tried
-  int material;               // the running material of the position at this ply (white's view)
-  // Checked builds: 1 while only quiet moves lead from the ply prepare_classic started at to this one, so that the
-  // running material must equal the sum from scratch.
-  int material_exact;
 };
 
 struct classic_tables {
   killer_table killers;
   // The material scoring of the running search, chosen at its root.
   classic_scoring scoring;
-  // Plies 0..64, as search_state::plies. A move made at ply p (p <= 63) writes the material of ply p + 1.
+  // The running material of the position at each ply 0..64 (white's view): a move made at ply p (p <= 63)
+  // writes that of ply p + 1. Checked builds: material_exact[p] is 1 while only quiet moves lead from the ply
+  // prepare_classic started at to ply p, so that the running material must equal the sum from scratch.
+  int material[MAX_PLY + 1];
+  int material_exact[MAX_PLY + 1];
+  // Plies 0..64, as search_state::plies.
   classic_ply plies[MAX_PLY + 1];
 };
 
