@@ -170,6 +170,13 @@ TEST(ClassicScoring, ConfiguredValuesDecideTheRowsAndTheSum) {
   // Knight b1 (2), queen d1 (0), king e1: -8 middle game, 2 endgame; the black king e8 mirrors e1.
   EXPECT_EQ(classic_material(&p, default_piece_values), 300 + 900 + 2 + 2 - 2);
   EXPECT_EQ(classic_material(&p, heavy), 1200 + 900 + 2 - 8 - 2);
+  // The empty square is worth nothing whatever the table says: a quiet move takes nothing.
+  piece_values odd = default_piece_values;
+  odd[EMPTY + 7] = 55;
+  board_data q = setup(START_FEN);
+  const move_entry knight = move_of(&q, "g1f3");
+  EXPECT_EQ(material_change(&q, knight, scoring_for(&q, odd)),
+            material_change(&q, knight, scoring_for(&q, default_piece_values)));
 }
 
 // Each search chooses its rows from its own root: a state that searched an endgame scores the start position of

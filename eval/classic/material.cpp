@@ -17,6 +17,7 @@ classic_scoring scoring_for(const board_data* p, const piece_values& values) {
   }
   classic_scoring sc;
   sc.values = values;
+  sc.values[EMPTY + 7] = 0;
   sc.rows[0] = white_material < ENDGAME_MATERIAL || !white_queen_on ? ENDGAME : MIDDLE_GAME;
   sc.rows[1] = -black_material < ENDGAME_MATERIAL || !black_queen_on ? ENDGAME : MIDDLE_GAME;
   // Black rows hold positive values from black's side: they count against white.

@@ -14,7 +14,7 @@
 // What a classic search scores material with, fixed for the whole search: the piece values and, per side ([0]
 // white, [1] black), the phase of the piece-square rows its pieces score with (MIDDLE_GAME or ENDGAME), and those
 // rows in white's view (`squares[code + 7][square]`: white's entries as they are, black's negated), so that a
-// move's change needs no test of its side.
+// move's change needs no test of its side. The empty square's value is 0.
 struct classic_scoring {
   piece_values values = default_piece_values;
   int rows[2] = {MIDDLE_GAME, MIDDLE_GAME};
@@ -39,7 +39,7 @@ int classic_material(const board_data* p, const piece_values& values);
 // mover.
 inline int material_change(const board_data* p, const move_entry& m, const classic_scoring& sc) {
   const std::array<int, BOARD_SIZE>& squares = sc.squares[p->board[m.from] + 7];
-  const int captured = m.captured == EMPTY ? 0 : sc.values[m.captured + 7];
+  const int captured = sc.values[m.captured + 7];  // 0 for nothing taken: the empty square is worth nothing
   if (m.kind == KIND_NORMAL) return squares[m.to] - squares[m.from] - captured;
   if (is_castling(m.kind)) return squares[castled_king_square[m.kind - KIND_WHITE_SHORT_CASTLE]] - squares[m.from];
   // En passant, or a promotion: the pawn's value becomes the new piece's.
