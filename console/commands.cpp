@@ -11,6 +11,7 @@
 #include "console/play.h"
 #include "core/text.h"
 #include "core/version.h"
+#include "eval/classic/material.h"
 #include "eval/position.h"
 #include "movegen/fen.h"
 #include "movegen/makemove.h"
@@ -73,7 +74,7 @@ void cmd_info(board_data* p, const std::string&) {
   std::printf("\nmoved: [K:%d,k:%d,RL:%d,RR:%d,rL:%d,rR:%d]", p->moved[0], p->moved[1], p->moved[2], p->moved[3],
               p->moved[4], p->moved[5]);
   std::printf("\npos. kings: w-k:%d, b-k:%d", p->king_square[0], p->king_square[1]);
-  std::printf("\nmaterial: %d", p->material);
+  std::printf("\nmaterial: %d", classic_material(p, console_settings().classic_values));
   std::printf("\nep-field: %d, ", p->ep_field);
   std::printf("\nhash-key: %llu", static_cast<unsigned long long>(p->hash_key));
   std::printf("\n\npiece count: ");

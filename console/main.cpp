@@ -105,10 +105,7 @@ int main(int argc, char** argv) {
   std::printf(" - Zentrik\n");
   std::printf("a chess engine for standard chess and Chess960, by the Mivo authors\n");
 
-  // 5. Piece values at their defaults, before the configuration file may change them.
-  value_piece = default_value_piece;
-
-  // 6. Configuration file, the transposition table of the size it asks for (the default size when the machine
+  // 5. Configuration file, the transposition table of the size it asks for (the default size when the machine
   // cannot hold that one) and the search threads it asks for.
   config(&settings);
   if (!resize_engine_table(settings.hash_mb)) {
@@ -119,14 +116,14 @@ int main(int argc, char** argv) {
   settings.threads = engine_pool().threads();
   load_engine_book(settings);
 
-  // 7. Protocol log, stamped with the start-up time in UTC.
+  // 6. Protocol log, stamped with the start-up time in UTC.
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
   std::printf("\n");
   open_log(&settings, utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
 
-  // 8. Every character written reaches the other side at once. (Standard input is never read through stdio:
+  // 7. Every character written reaches the other side at once. (Standard input is never read through stdio:
   // one buffered reader of the descriptor serves the loops and the search's poll alike.)
   std::fflush(stdout);
   std::setvbuf(stdout, nullptr, _IONBF, 0);

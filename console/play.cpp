@@ -8,16 +8,20 @@
 
 #include "core/clock.h"
 #include "core/text.h"
-#include "eval/evaluate.h"
+#include "eval/classic/evaluate.h"
+#include "eval/classic/material.h"
 #include "eval/position.h"
+#include "eval/trace.h"
 #include "movegen/attack.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
+#include "search/classic/ordering.h"
 #include "search/iterate.h"
 #include "search/search.h"
 #include "uci/engine_book.h"
+#include "uci/log.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/poll.h"
@@ -199,16 +203,7 @@ void analysis_iteration(void*, search_state* s, const board_data* p, int depth, 
 
 void print_piece_values() {
   std::printf("\nPiece values:");
-  std::printf("\nwhite pawn: %d", value_piece[PAWN + 7]);
-  std::printf("\nwhite knight: %d", value_piece[KNIGHT + 7]);
-  std::printf("\nwhite bishop: %d", value_piece[BISHOP + 7]);
-  std::printf("\nwhite rook: %d", value_piece[ROOK + 7]);
-  std::printf("\nwhite queen: %d", value_piece[QUEEN + 7]);
-  std::printf("\nblack queen: %d", -value_piece[-QUEEN + 7]);
-  std::printf("\nblack rook: %d", -value_piece[-ROOK + 7]);
-  std::printf("\nblack bishop: %d", -value_piece[-BISHOP + 7]);
-  std::printf("\nblack knight: %d", -value_piece[-KNIGHT + 7]);
-  std::printf("\nblack pawn: %d", -value_piece[-PAWN + 7]);
+  write_piece_values(stdout, console_settings().classic_values);
 }
 
 // The code on the square of piece number n (the border code for a number not in use).
@@ -231,6 +226,7 @@ search_request& prepare_request(search_carry carry, int multipv, int first_poll,
   r.null_move_reduction = options.null_move_reduction;
   r.quiescence = options.quiescence;
   r.classic = options.classic;
+  r.classic_values = options.classic_values;
   r.multipv = multipv;
   r.carry = carry;
   r.clear_null_cut = false;
@@ -364,9 +360,24 @@ void cmd_threads(board_data*, const std::string& line) {
 }
 
 void cmd_eval(board_data* p, const std::string&) {
-  // The running material is only valid once state() has computed it from scratch.
-  state(p);
-  std::printf("\nevalnega: %2.2f", static_cast<double>(evaluate(p)));
+  // Classic Mode plays with the classic evaluation: its value for the side to move.
+  if (console_settings().classic != 0) {
+    const int material = classic_material(p, console_settings().classic_values);
+    std::printf("\nevalnega: %2.2f", static_cast<double>(evaluate_classic(p, material)));
+    return;
+  }
+  // The tapered evaluation by terms, white's view, each term blended by the phase as the total is.
+  const eval_breakdown b = explain_evaluation(p);
+  std::printf("\ntapered evaluation, White minus Black, centipawns");
+  std::printf("\n%-16s%12s%9s%9s", "term", "middlegame", "endgame", "tapered");
+  for (int term = 0; term < EVAL_TERM_COUNT; ++term)
+    std::printf("\n%-16s%12d%9d%9d", eval_term_names[term], b.mg[term], b.eg[term],
+                blend_phases(b.mg[term], b.eg[term], b.phase, b.scale));
+  std::printf("\n%-16s%12d%9d%9d", "total", b.total_mg, b.total_eg,
+              blend_phases(b.total_mg, b.total_eg, b.phase, b.scale));
+  std::printf("\nphase %d of %d (0: no pieces but pawns), endgame scale %d of %d", b.phase, PHASE_MAX, b.scale,
+              SCALE_NORMAL);
+  std::printf("\nscore (White's view): %.2f", b.white_view / 100.0);
 }
 
 void cmd_values(board_data*, const std::string&) { print_piece_values(); }
@@ -390,11 +401,12 @@ void cmd_analyze(board_data* p, const std::string&) {
 }
 
 void cmd_value(board_data*, const std::string&) {
-  for (int i = 0; i <= 13; ++i) std::printf("\nvalue_piece[%i: %d]\n", i, value_piece[i]);
+  const piece_values& values = console_settings().classic_values;
+  for (int i = 0; i <= 13; ++i) std::printf("\nvalue_piece[%i: %d]\n", i, values[i]);
 }
 
 void cmd_testsort(board_data*, const std::string&) {
-  for (int v : value_piece) std::printf("\nvalue_piece[%d]", v);
+  for (int v : console_settings().classic_values) std::printf("\nvalue_piece[%d]", v);
   std::printf("\n");
 }
 
@@ -471,7 +483,7 @@ void cmd_sort(board_data* p, const std::string&) {
   move_list list;
   const int n = makemovelist(&q, list);
   if (n > 0) {
-    rate_moves(&console_search().killers, &q, list, n, p->game_ply - console().sort_ply_base);
+    rate_moves(&console_search().classic.killers, &q, list, n, p->game_ply - console().sort_ply_base);
     shellsort(list, n);
   }
   std::printf("\nMoves sorted for Alpha-Beta");

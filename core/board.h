@@ -82,7 +82,6 @@ struct board_data {
   int color;              // side to move: WHITE (+1) or BLACK (-1)
   int moved[6];           // castling flags, see MOVED_*
   uint64_t hash_key;      // Zobrist key
-  int material;           // white-view material plus piece-square balance (valid after state())
   int halfmove_nr;        // number of the half-move to be played next
   int game_ply;           // moves made on this record since it was set up (index of the newest history record)
   int fifty;              // half-moves since the last capture or pawn move
@@ -93,9 +92,6 @@ struct board_data {
   // changed by a move: they say where a castling right's pieces started.
   int castle_rooks[4];
   int castle_kings[2];
-  // Per side ([0] white, [1] black), the phase of the piece-square rows (core/piece_square.h) its pieces score
-  // in `material`: MIDDLE_GAME from init(); state() switches a side to ENDGAME, and only init() switches back.
-  int endgame_rows[2];
   // The game's move history (MAX_HISTORY records, movegen/makemove.h), or null for a record that makes no move.
   history_entry* history;
   // Square sets of the pieces (bit 0 = a1, bit 1 = b1, ..., bit 63 = h8) by side ([0] white, [1] black) and kind
@@ -118,8 +114,6 @@ static_assert(board[A8] == EMPTY && board[20] == BORDER && board[99] == BORDER);
 inline constexpr char pieces[] = "kqrbnp.PNBRQK";  // indexed by code + 6
 inline constexpr char file_coord[] = "abcdefgh";   // indexed by file - 1
 
-// Piece values by code + 7 (index 0 and 14 are the border codes, 7 is the empty square).
-constexpr int KING_VALUE = 9999999;
-inline constexpr std::array<int, 15> default_value_piece = {0,   -KING_VALUE, -900, -500, -325, -300,       -100, 0,
-                                                            100, 300,         325,  500,  900,  KING_VALUE, 0};
-inline std::array<int, 15> value_piece = default_value_piece;
+// Piece-type index by code + 6: the absolute value of the code (Zobrist type = pc_index - 1).
+inline constexpr std::array<int, 13> pc_index = {6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+static_assert(pc_index[0] == 6 && pc_index[6] == 0 && pc_index[12] == 6);

@@ -542,3 +542,28 @@ int evaluate_traced(const board_data* p, eval_trace* t) {
   }
   return v;
 }
+
+const std::array<const char*, EVAL_TERM_COUNT> eval_term_names = {
+    "material", "piece squares", "mobility", "pawn structure", "passed pawns",
+    "pieces",   "king safety",   "threats",  "tempo",          "mop-up"};
+
+int blend_phases(int mg, int eg, int phase, int scale) { return blend(mg, eg, phase, scale); }
+
+eval_breakdown explain_evaluation(const board_data* p) {
+  eval_trace t;
+  eval_breakdown b;
+  b.white_view = evaluate_traced(p, &t);
+  b.phase = t.phase;
+  b.scale = t.scale;
+  for (int id = 0; id < WEIGHT_COUNT; ++id) {
+    b.mg[term_of(id)] += t.coeff[id] * TUNED_WEIGHTS[id].mg;
+    b.eg[term_of(id)] += t.coeff[id] * TUNED_WEIGHTS[id].eg;
+  }
+  b.mg[TERM_MOP_UP] += t.fixed_mg;
+  b.eg[TERM_MOP_UP] += t.fixed_eg;
+  for (int term = 0; term < EVAL_TERM_COUNT; ++term) {
+    b.total_mg += b.mg[term];
+    b.total_eg += b.eg[term];
+  }
+  return b;
+}

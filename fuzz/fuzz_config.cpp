@@ -38,12 +38,12 @@ engine_settings config_settings;
 
 settings read_settings() {
   const engine_settings& e = config_settings;
-  return {value_piece, e.null_move_reduction, e.logging, e.own_book, e.book_depth, e.hash_mb, e.log_file, e.threads};
+  return {e.classic_values, e.null_move_reduction, e.logging, e.own_book, e.book_depth, e.hash_mb, e.log_file,
+          e.threads};
 }
 
 // The values main() sets before it reads the configuration.
 void reset_settings() {
-  value_piece = default_value_piece;
   config_settings = engine_settings{};
   config_settings.hash_mb = 0;
 }
@@ -82,7 +82,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   require(chdir(scratch.c_str()) == 0, "cannot enter the scratch directory");
   // config() reports on stdout; the fuzzer's own output is on stderr.
   require(std::freopen("/dev/null", "w", stdout) != nullptr, "cannot silence stdout");
-  value_piece = default_value_piece;
   return 0;
 }
 

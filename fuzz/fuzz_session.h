@@ -114,7 +114,6 @@ inline void reset_settings() {
   resize_engine_table(session_settings.hash_mb);
   tt_clear(&engine_table());
   resize_engine_pool(session_settings.threads);
-  value_piece = default_value_piece;
   set_log_protocol(false);
   // The console's limits and its poll's flags of a search that saw "quit" (the program would have ended).
   reset_console_limits();

@@ -26,7 +26,6 @@ inline void start_engine(board_data* position) {
   fenread(position, START_FEN);
   init_hash();
   sethash(position);
-  value_piece = default_value_piece;
 }
 
 // A broken property: says which one on stderr and aborts, so that the fuzzer keeps the input as a crash.

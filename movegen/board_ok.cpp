@@ -1,24 +1,10 @@
 // From-scratch consistency check of a position record.
 #include "movegen/board_ok.h"
 
-#include "core/piece_square.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
 
-int material_from_scratch(const board_data* p) {
-  int material = 0;
-  for (int s = A8; s <= H1; ++s) {
-    const int v = p->board[s];
-    if (v == EMPTY || v == BORDER) continue;
-    material += value_piece[v + 7];
-    // Black rows hold positive values from black's side: they count against white.
-    const int psq = piece_square[p->endgame_rows[v > 0 ? 0 : 1]][v + 7][s];
-    material += v > 0 ? psq : -psq;
-  }
-  return material;
-}
-
-bool board_ok(const board_data* p, bool check_material, bool check_key) {
+bool board_ok(const board_data* p, bool check_key) {
   int counts[11] = {};
   int white_kings = 0, black_kings = 0;
   for (int s = 0; s < BOARD_SIZE; ++s) {
@@ -71,6 +57,5 @@ bool board_ok(const board_data* p, bool check_material, bool check_key) {
     for (int kind = 0; kind <= KING; ++kind)
       if (sets.pieces[side][kind] != p->pieces[side][kind]) return false;
   if (check_key && p->hash_key != compute_hash(p)) return false;
-  if (check_material && p->material != material_from_scratch(p)) return false;
   return true;
 }

@@ -3,11 +3,8 @@
 
 #include "core/board.h"
 
-// Recomputes the board border, piece list (slot/field), piece counts, king squares and key and compares them with
-// the record. `material` is compared only when `check_material` is set, since it is valid only after state() and
-// make/unmake move only the mover's square value (see board_ok.cpp). The key is compared unless `check_key` is
-// cleared (for a record whose key is set later, as the FEN reader does). Returns true when all agree.
-bool board_ok(const board_data* p, bool check_material = false, bool check_key = true);
-
-// The material balance state() would compute for the record, without switching the record's piece-square rows.
-int material_from_scratch(const board_data* p);
+// Recomputes the board border, piece list (slot/field), piece counts, king squares, square sets and key and
+// compares them with the record. The key is compared unless `check_key` is cleared (for a record whose key is set
+// later, as the FEN reader does). Returns true when all agree. (The classic search's material is not part of the
+// record: the classic search checks its own, see search/classic/node.h.)
+bool board_ok(const board_data* p, bool check_key = true);

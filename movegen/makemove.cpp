@@ -1,7 +1,7 @@
 // Making and taking back moves.
 //
 // Every change is incremental: board, piece list (slot/field), piece counts, king squares, castling flags,
-// en-passant square, fifty-move counter, side to move, move counters, material and key. What cannot be
+// en-passant square, fifty-move counter, side to move, move counters, square sets and key. What cannot be
 // recomputed on the way back goes into the history record of the move.
 #include "movegen/makemove.h"
 
@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "core/checked_build.h"
-#include "core/piece_square.h"
 #include "movegen/bitboard.h"
 #include "movegen/board_ok.h"
 #include "movegen/hash.h"
@@ -139,7 +138,6 @@ inline void make(move_entry m, board_data* p) {
   ++p->game_ply;
   ++p->halfmove_nr;
   p->color = Them;
-  h->material = p->material;
   h->fifty = p->fifty;
   h->ep_field = static_cast<int16_t>(p->ep_field);
   std::memcpy(h->moved, p->moved, sizeof h->moved);
@@ -156,12 +154,8 @@ inline void make(move_entry m, board_data* p) {
   const bool castling = is_castling(kind);
   const int king_to = castling ? CASTLING_KING_TO[kind - KIND_WHITE_SHORT_CASTLE] : to;
 
-  // 6-7: material. The mover's piece-square entry moves to its destination (the king's for castling); a piece
-  // on `to` (never for castling or en passant) leaves the balance with its value.
-  const int* psq = piece_square[p->endgame_rows[Us == WHITE ? 0 : 1]][piece + 7].data();
-  p->material += Us * (psq[king_to] - psq[from]);
+  // 6-7: what stands on `to` (an own rook for Chess960 castling, nothing for en passant).
   const int on_to = b[to];
-  if (!castling && on_to != EMPTY) p->material -= value_piece[on_to + 7];
 
   // 8: fifty-move counter.
   ++p->fifty;
@@ -212,7 +206,6 @@ inline void make(move_entry m, board_data* p) {
     key ^= piece_key<Us>(piece, from) ^ piece_key<Us>(piece, to);
   } else if (kind == KIND_EN_PASSANT) {
     const int victim = to + 10 * Us;
-    p->material -= value_piece[b[victim] + 7];
     h->captured_slot = static_cast<int16_t>(lift_number(p, victim));
     key ^= piece_key<Them>(b[victim], victim) ^ piece_key<Us>(piece, from) ^ piece_key<Us>(piece, to);
     b[to] = piece;
@@ -243,7 +236,6 @@ inline void make(move_entry m, board_data* p) {
     b[from] = EMPTY;
     b[to] = promoted;
     key ^= piece_key<Us>(piece, from) ^ piece_key<Us>(promoted, to);
-    p->material += value_piece[promoted + 7] - value_piece[piece + 7];
     --p->piece_count[piece + 5];
     ++p->piece_count[promoted + 5];
     h->undo_code = static_cast<int16_t>(kind);
@@ -267,7 +259,6 @@ inline void unmake(board_data* p) {
   --p->halfmove_nr;
   p->color = Us;
   p->fifty = h->fifty;
-  p->material = h->material;
   p->ep_field = h->ep_field;
   std::memcpy(p->moved, h->moved, sizeof p->moved);
 
@@ -341,7 +332,6 @@ void make_null_move(board_data* p) {
   h->captured_slot = 0;
   h->ep_field = static_cast<int16_t>(p->ep_field);
   h->fifty = p->fifty;
-  h->material = p->material;
   h->null_floor = p->null_floor;
   std::memcpy(h->moved, p->moved, sizeof h->moved);
   uint64_t key = p->hash_key ^ hash_side;

@@ -53,10 +53,8 @@ constexpr int SELECTIVE_EXTRA_DEPTH = 8;
 
 int run_bench(int hash_mb, bench_search kind) {
   const bool classic = kind == bench_search::classic;
-  // The signature must not depend on the configuration: a fresh search state with the standard settings,
-  // silent and deaf to standard input (it has no callbacks), and the standard piece values.
-  const auto saved_values = value_piece;
-  value_piece = default_value_piece;
+  // The signature must not depend on the configuration: a fresh search state and requests with the standard
+  // settings (the standard piece values among them), silent and deaf to standard input (they have no callbacks).
   const auto s = std::make_unique<search_state>();
   transposition_table table;
   const std::string refused = tt_resize(&table, hash_mb);
@@ -94,8 +92,6 @@ int run_bench(int hash_mb, bench_search kind) {
     std::printf("Position %2d (depth %2d): %12" PRIu64 " nodes, score %d\n", number, depth, s->nodes, s->score);
   }
   const uint64_t elapsed = now_ms() - start;
-
-  value_piece = saved_values;
 
   std::printf("\nNodes searched: %" PRIu64 "\n", total_nodes);
   std::printf("Nodes/second: %" PRIu64 "\n", elapsed > 0 ? total_nodes * 1000 / elapsed : total_nodes * 1000);

@@ -289,7 +289,6 @@ std::string chess960_start_fen(int n) {
 std::string datagen_open(const datagen_options& options, datagen_context* c) {
   c->options = options;
   if (standard_only(options)) c->options.chess960_percent = 0;
-  value_piece = default_value_piece;
   c->openings.clear();
   if (!options.openings.empty()) {
     const std::string refused = read_openings(options.openings, &c->openings);
@@ -427,7 +426,7 @@ void report_progress(game_writer* w, const datagen_options& o, uint64_t elapsed_
 }  // namespace
 
 int run_datagen(const datagen_options& options) {
-  // The contexts are opened before any thread starts: opening one sets the standard piece values.
+  // The contexts are opened before any thread starts.
   std::vector<datagen_context> contexts(static_cast<std::size_t>(options.threads));
   for (datagen_context& c : contexts) {
     const std::string refused = datagen_open(options, &c);

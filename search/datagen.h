@@ -117,8 +117,7 @@ struct datagen_context {
   std::unique_ptr<history_entry[]> history;
 };
 
-// Sets up a context for `options` (reads the openings file), and the standard piece values the games are played
-// with. Each game's position is a Chess960 record exactly when the game starts from a Chess960 arrangement.
+// Sets up a context for `options` (reads the openings file). Each game's position is a Chess960 record exactly when the game starts from a Chess960 arrangement.
 // Returns an empty string, or why it cannot run. The Zobrist keys must have been initialised.
 std::string datagen_open(const datagen_options& options, datagen_context* c);
 

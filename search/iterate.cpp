@@ -6,27 +6,15 @@
 #include <algorithm>
 
 #include "core/clock.h"
-#include "eval/position.h"
 #include "movegen/movegen.h"
 #include "search/node.h"
+#include "search/classic/classic.h"
 #include "search/search.h"
 #include "search/selective_tunables.h"
 #include "search/smp_tunables.h"
 #include "search/threads.h"
 
 namespace {
-
-// The first move root() would search at `depth`: the highest rated legal move.
-move_entry first_in_search_order(const search_state* s, board_data* p, int depth) {
-  move_entry list[MAX_MOVES];
-  const int n = restrict_root_moves(s, list, makemovelist(p, list));
-  if (n == 0) return move_entry{};
-  if (n > 1) {
-    rate_moves(&s->killers, p, list, n, depth);
-    shellsort(list, n);
-  }
-  return list[n - 1];
-}
 
 // The moves the root searches: the legal moves, or those of the searchmoves filter.
 int root_move_count(const search_state* s, board_data* p) {
@@ -61,22 +49,28 @@ void answer_from_deepest_helper(search_state* s, board_data* p, search_pool* poo
   if (s->hooks.iteration_done != nullptr) s->hooks.iteration_done(s->hooks.context, s, p, depth, line.score);
 }
 
-// The classic search's iteration: one full-window root() call.
-int classic_iteration(search_state* s, board_data* p, int depth, int) {
-  return root(s, p, -INF_SCORE, INF_SCORE, depth);
-}
+// What differs between the two searches for iterative deepening: one iteration to a depth (given the last
+// iteration's score), and the first move of the root's order, the answer when not even the first iteration got
+// to search one move to the end.
+struct search_kind {
+  int (*iteration)(search_state* s, board_data* p, int depth, int previous);
+  move_entry (*first_move)(search_state* s, board_data* p, int depth);
+};
+constexpr search_kind classic_search{
+    classic_iteration, [](search_state* s, board_data* p, int depth) { return classic_first_move(s, p, depth); }};
+constexpr search_kind selective_search{selective_iteration,
+                                       [](search_state* s, board_data* p, int) { return pvs_root_first_move(s, p); }};
 
 }  // namespace
 
-void start_search(search_state* s, board_data* p, const search_request& request, time_manager* clock) {
-  state(p);
+void start_search(search_state* s, const board_data* p, const search_request& request, time_manager* clock) {
   switch (request.carry) {
     case search_carry::none:
       reset_search(s);
       break;
     case search_carry::all_but_killers:
-      for (ply_data& row : s->plies) row.null_cut = 0;
-      clear_killers(&s->killers);
+      clear_null_cuts(&s->classic);
+      clear_killers(&s->classic.killers);
       [[fallthrough]];
     case search_carry::everything:
       s->nodes = 0;
@@ -92,6 +86,7 @@ void start_search(search_state* s, board_data* p, const search_request& request,
   s->checknodes_qs = POLL_INTERVAL;
   s->update_output = request.first_progress;
   start_evaluation(s, p);
+  if (request.classic) prepare_classic(&s->classic, p, request.classic_values, 0);
 }
 
 move_entry run_search(search_state* s, board_data* p, const search_request& request, time_manager* clock) {
@@ -136,7 +131,7 @@ move_entry iterative_deepening(search_state* s, board_data* p) {
   search_pool* const pool = r.pool != nullptr && r.pool->threads() > 1 && !r.classic ? r.pool : nullptr;
   if (pool != nullptr) pool->start(s, p, last_depth);
   // The search is chosen once, here: every iteration runs the same function.
-  int (*const iteration)(search_state*, board_data*, int, int) = r.classic ? classic_iteration : selective_iteration;
+  const search_kind& kind = r.classic ? classic_search : selective_search;
   // MultiPV: the lines each iteration searches (no more than the root has moves), and each line's score in the
   // last completed iteration, the centre of its next aspiration window.
   s->root_excluded_count = 0;
@@ -151,8 +146,7 @@ move_entry iterative_deepening(search_state* s, board_data* p) {
 
   for (int d = first_depth; d <= last_depth && s->exit_search == 0; d = next_main_depth(s, d, last_depth)) {
     s->search_ply = 0;
-    if (r.clear_null_cut)
-      for (ply_data& row : s->plies) row.null_cut = 0;
+    if (r.clear_null_cut) clear_null_cuts(&s->classic);
     s->search_depth = d;
     if (s->shared != nullptr) s->shared->main_depth.store(d, std::memory_order_relaxed);
     // One root search per line, each without the first moves of the lines before it.
@@ -160,7 +154,7 @@ move_entry iterative_deepening(search_state* s, board_data* p) {
     for (int i = 0; i < line_count && s->exit_search == 0; ++i) {
       s->root_excluded_count = i;
       s->sel_depth = 0;
-      const int v = iteration(s, p, d, previous[i]);
+      const int v = kind.iteration(s, p, d, previous[i]);
       if (i == 0) s->score = v;
       if (s->exit_search != 0 || (i > 0 && root_row.pv_length == 0)) break;
       root_line& l = s->lines[i];
@@ -212,10 +206,10 @@ move_entry iterative_deepening(search_state* s, board_data* p) {
 
   if (!any_completed) {
     // Not even the first iteration finished: the best root move searched to the end, else the first move
-    // the root would have searched.
+    // the root would have searched, in the order of the search that runs.
     move_entry answer = s->root_best_complete;
     if (answer.from == 0) answer = s->root_first_move;
-    if (answer.from == 0) answer = first_in_search_order(s, p, first_depth);
+    if (answer.from == 0) answer = kind.first_move(s, p, first_depth);
     root_row.pv[0] = answer;
     root_row.pv_length = 1;
   } else if (s->exit_search != 0) {

@@ -17,13 +17,14 @@ struct search_caps {
 };
 inline search_caps harness_search_caps;
 
-// The one way to run a search, for every front end: prepares `s` for `request` (state() on the position, the
-// state cleared or kept as request.carry says, the request, clock, table and callbacks put in, the poll and progress
-// countdowns set) and runs iterative_deepening. The clock must have been started (allot_time, start_clock); it
-// and the request must outlive the search. Returns the answer, as iterative_deepening does.
+// The one way to run a search, for every front end: prepares `s` for `request` (the state cleared or kept as
+// request.carry says, the request, clock, table and callbacks put in, the poll and progress countdowns set, and
+// for the classic search its material scoring chosen from the position) and runs iterative_deepening. The clock must
+// have been started (allot_time, start_clock); it and the request must outlive the search. Returns the answer, as
+// iterative_deepening does.
 move_entry run_search(search_state* s, board_data* p, const search_request& request, time_manager* clock);
 // run_search's preparation alone, for callers that search one node (root, alpha-beta, quiescence) themselves.
-void start_search(search_state* s, board_data* p, const search_request& request, time_manager* clock);
+void start_search(search_state* s, const board_data* p, const search_request& request, time_manager* clock);
 
 // Runs one iteration (root() for the classic search, selective_iteration() otherwise, as the request's classic
 // says) for depth = first_depth .. last_depth while exit_search is clear (run_search has prepared the search).
@@ -32,6 +33,7 @@ void start_search(search_state* s, board_data* p, const search_request& request,
 // mate in at most that many moves is the last.
 // When an iteration is cut short its results are discarded and the best move of the last completed iteration
 // is restored into pv row 0; when the first iteration is cut short, the best fully searched root move, else the
-// first move of the search order, is put there instead. Returns the answer move, which is always a legal move
+// first move of the running search's own root order (classic_first_move or pvs_root_first_move), is put there
+// instead. Returns the answer move, which is always a legal move
 // of `p`, or a move with from == 0 when `p` has no legal move.
 move_entry iterative_deepening(search_state* s, board_data* p);

@@ -1,4 +1,5 @@
-// Steps shared by the root, the alpha-beta search and the quiescence search.
+// Steps shared by the nodes of both searches: polls, the helpers' bookkeeping, the root's opening steps, table
+// moves, the legality test of a capture and the principal variation.
 #pragma once
 
 #include <algorithm>
@@ -23,17 +24,6 @@ inline void verify_check_note(const search_state* s, const board_data* p, int ha
   if (!checked_build || (handed_down != 0) == (in_check(p) != 0)) return;
   std::fprintf(stderr, "%s: check status handed down is wrong at ply %d\n", node, s->search_ply);
   std::abort();
-}
-
-// The move a node searches i-th (i from n - 1 down) from a rated list, in the order shellsort gives it. `top` is
-// the entry rated above all others (-1: none, and `order` holds the order already): it comes first, and the
-// order is worked out only when a second move is asked for, since the sort leaves that entry last.
-inline move_entry move_in_order(const move_entry* list, uint16_t* order, int n, int i, int top) {
-  if (top >= 0) {
-    if (i == n - 1) return list[top];
-    if (i == n - 2) shellsort_order(list, n, order);
-  }
-  return list[order[i]];
 }
 
 // A helper's poll: it publishes its node count for the main thread, and leaves its iteration when the main
@@ -157,23 +147,6 @@ inline void update_pv(search_state* s, int at, const move_entry& m) {
   const int end = child.pv_length;
   for (int j = at + 1; j < end; ++j) row.pv[j] = child.pv[j];
   row.pv_length = end;
-}
-
-// Bookkeeping of a beta cut-off by `m` with score `v` at killer index `depth` (root and alpha-beta search).
-inline void record_cutoff(search_state* s, const move_entry& m, int v, int depth, bool first_move) {
-  killer_table& k = s->killers;
-  if (m.captured == 0) {
-    k.second[depth] = k.first[depth];
-    k.first[depth] = m;
-  }
-  if (v > MATE_BOUND) {
-    k.mate_second[depth] = k.mate_first[depth];
-    k.mate_first[depth] = m;
-  }
-  if (first_move)
-    ++s->beta_one;
-  else
-    ++s->beta_not_one;
 }
 
 // ---- The selective search's evaluation and its moves ----

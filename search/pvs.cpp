@@ -513,6 +513,14 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
   return best;
 }
 
+move_entry pvs_root_first_move(search_state* s, board_data* p) {
+  ply_data& here = s->plies[0];
+  const int n = restrict_root_moves(s, here.moves, makemovelist(p, here.moves));
+  if (n == 0) return move_entry{};
+  score_moves(s, p, 0, tt_probe(s->table, p->hash_key, 0).move, n);
+  return pick_next(here, n, 0);
+}
+
 int selective_iteration(search_state* s, board_data* p, int depth, int previous) {
   // Shallow iterations, the first of a search (a mate search starts deep) and those after a mate score search the
   // full window.

@@ -1,4 +1,5 @@
-// The search: its state, root iteration, alpha-beta, quiescence, move ordering, draws and exchange estimate.
+// The search: its request and its state, the selective search's nodes, draws and exchange estimate (the classic
+// search's nodes and ordering are in search/classic/).
 //
 // Scores are signed centipawns from the view of the side to move. A side to move at search ply p that is mated
 // scores p - MATE_VALUE; every score whose magnitude exceeds MATE_BOUND is a mate score; draws score 0.
@@ -12,6 +13,7 @@
 #include "eval/nnue/accumulator.h"
 #include "eval/tapered.h"
 #include "movegen/move.h"
+#include "search/classic/state.h"
 #include "search/history.h"
 #include "search/score.h"
 #include "search/smp_tunables.h"
@@ -97,6 +99,8 @@ struct search_request {
   // selective search (principal variation search with aspiration windows, pruning and reductions). Read once,
   // by iterative_deepening, which picks the iteration function.
   int classic = 0;
+  // The classic evaluation's piece values, which only the classic search reads (at its root, into its tables).
+  piece_values classic_values = default_piece_values;
   // Half-width of the selective search's first aspiration window (tests narrow it to force fails).
   int aspiration_delta = ASPIRATION_DELTA;
   // The neural network the selective search evaluates with; nullptr: the tapered evaluation. (The classic search
@@ -134,27 +138,15 @@ struct search_request {
   search_hooks hooks;
 };
 
-// Killer tables, indexed by remaining depth (0..65 after the mate-threat extension) or, in the quiescence
-// search, by ply (0..64).
-constexpr int KILLER_SLOTS = MAX_PLY + 2;
-struct killer_table {
-  move_entry first[KILLER_SLOTS];
-  move_entry second[KILLER_SLOTS];
-  move_entry mate_first[KILLER_SLOTS];
-  move_entry mate_second[KILLER_SLOTS];
-};
-
 // What belongs to one search ply. The alpha-beta node and the quiescence node at a ply are never open at the
 // same time (the alpha-beta node hands over to the quiescence search before it lists a move), so they share
 // the move list and its order.
 struct ply_data {
   move_entry moves[MAX_MOVES];
-  uint16_t order[MAX_MOVES];  // search order of `moves`, as indices into it
   // Triangular principal variation: row p holds the best line from ply p in entries p, p + 1, ...;
   // pv_length is one past its end.
   move_entry pv[MAX_PLY];
   int pv_length;
-  int null_cut;  // 1 after a null-move cut-off at this ply: two plies below, no null move is tried
 
   // The selective search's own per-ply record (the classic search reads none of it).
   int move_score[MAX_MOVES];  // ordering score of each entry of `moves`; the highest is searched first
@@ -209,9 +201,9 @@ struct search_state {
   // Root searches of the selective search whose score fell outside the aspiration window, below and above it.
   uint64_t aspiration_fail_lows = 0, aspiration_fail_highs = 0;
 
-  // Root bookkeeping, written by root(): the move in progress for the progress line, the first move of its
-  // search order, and the best root move whose search finished before a stop (from == 0 when there is none).
-  // The last two give a legal answer when the first iteration is cut short.
+  // Root bookkeeping, written by the root of either search: the move in progress for the progress line, the first
+  // move of its search order, and the best root move whose search finished before a stop (from == 0 when there is
+  // none). The last two give a legal answer when the first iteration is cut short.
   int currmove_number = 0, legal_moves = 0;
   move_entry current_move{};
   move_entry root_first_move{};
@@ -247,7 +239,8 @@ struct search_state {
   };
   nnue_entry nnue[MAX_PLY + 2];
 
-  killer_table killers;
+  // The classic search's killers and per-ply records.
+  classic_tables classic;
   // The selective search's quiet history and counter moves.
   history_tables history;
   // Plies 0..63 are searched; a quiescence node at ply 64 only writes its pv length.
@@ -263,25 +256,24 @@ inline uint64_t total_nodes(const search_state* s) { return s->nodes + s->helper
 // and the best line cleared, the stop flag lowered.
 void reset_search(search_state* s);
 
-// One root iteration to `depth` (1..64) with the window (alpha, beta); leaves the best line in pv row 0.
-int root(search_state* s, board_data* p, int alpha, int beta, int depth);
 // Keeps in `list` (the root's legal moves) only the moves of the request's root_move_filter, in their order, and
 // drops the MultiPV lines' moves of root_excluded; returns the new count. Without a filter, or when no listed move
 // is legal here, the filter keeps the list whole.
 int restrict_root_moves(const search_state* s, move_entry* list, int n);
-// Negamax alpha-beta below the root. `null_ok` is the null-move permission; `known_check` is 1 / 0 when the
-// caller knows whether the side to move is in check, -1 otherwise.
-int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, int null_ok, int known_check);
-// Quiescence search over captures and queen promotions (all evasions when in check).
-int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check);
+
 // The selective search. One iteration to `depth` (1..64): an aspiration window around `previous` (the last
 // iteration's score) from ASPIRATION_MIN_DEPTH on, widened and searched again until the score falls inside it
 // or a stop cuts it short. Leaves the best line in pv row 0.
 int selective_iteration(search_state* s, board_data* p, int depth, int previous);
 // Its root: a principal variation search over the legal moves (or the searchmoves filter) with the window
-// (alpha, beta), fail-soft, with the same bookkeeping as root().
+// (alpha, beta), fail-soft, with the same root bookkeeping as the classic root (search/classic/classic.h).
 int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth);
-// Its node below the root; `null_ok` permits a null move, `known_check` as for alphabeta.
+// The first move pvs_root would search in `p` (the first of its order: the table's move, good captures by
+// MVV-LVA, ...; the legal moves, or those of the searchmoves filter), from == 0 when there is none. It orders
+// them in ply 0's move list: for a state whose search is over, or not yet started.
+move_entry pvs_root_first_move(search_state* s, board_data* p);
+// Its node below the root; `null_ok` permits a null move; `known_check` is 1 / 0 when the caller knows whether the
+// side to move is in check, -1 otherwise.
 int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null_ok, int known_check);
 // Its quiescence search: captures that do not lose material and queen promotions (all evasions in check), with
 // the transposition table.
@@ -292,20 +284,6 @@ constexpr int FIFTY_MOVE_DRAW_PLIES = 100;
 // before, else 0. `search_ply` is the number of moves made since the root: the history below them is the game's.
 // The position is unchanged afterwards.
 int check_draw(board_data* p, int search_ply);
-
-// Move ordering.
-void rate_moves(const killer_table* k, const board_data* p, move_entry* list, int n, int depth);
-void rate_moves_qs(const board_data* p, move_entry* list, int n);
-// The same, returning the entry whose rating is strictly higher than every other's, or -1 when the highest
-// rating is shared. Such an entry ends last in any ascending sort, shellsort included, so a node may search it
-// before sorting and sort only when it has to go on.
-int rate_moves_top(const killer_table* k, const board_data* p, move_entry* list, int n, int depth);
-int rate_moves_qs_top(const board_data* p, move_entry* list, int n);
-void shellsort(move_entry* list, int n);
-// The order shellsort would put the list in, without moving it: order[i] is the index of the entry that
-// shellsort leaves at i.
-void shellsort_order(const move_entry* list, int n, uint16_t* order);
-void clear_killers(killer_table* k);
 
 // Static exchange estimate on square s (console "se").
 int see(const board_data* p, int s, int t);

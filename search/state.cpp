@@ -13,12 +13,10 @@ void reset_search(search_state* s) {
   s->iterations_completed = 0;
   s->score = 0;
   s->root_score = NO_ROOT_SCORE;
-  clear_killers(&s->killers);
+  clear_killers(&s->classic.killers);
+  clear_null_cuts(&s->classic);
   clear_history(&s->history);
-  for (ply_data& d : s->plies) {
-    d.null_cut = 0;
-    d.killer[0] = d.killer[1] = move_entry{};
-  }
+  for (ply_data& d : s->plies) d.killer[0] = d.killer[1] = move_entry{};
   s->plies[0].pv[0] = move_entry{};
   s->plies[0].pv_length = 0;
 }

@@ -34,7 +34,7 @@ class search_pool {
   // Threads of a search with this pool: the main thread and the helpers.
   int threads() const { return 1 + static_cast<int>(helpers_.size()); }
 
-  // Starts every helper on a search of `root` (the main thread's position, prepared by state()) with the main
+  // Starts every helper on a search of `root` (the main thread's position) with the main
   // thread's settings, table and root move filter (one line: MultiPV is the main thread's), up to `last_depth`;
   // points main->shared at the pool's record. The main thread may search as soon as this returns: the helpers'
   // copies are made.

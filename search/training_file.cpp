@@ -153,8 +153,7 @@ int run_datagen_convert(int count, const char* const* words) {
     std::fprintf(stderr, "usage: mivo datagen-convert <input file, or - for standard input> <output file>\n");
     return 1;
   }
-  // The lines hold standard-chess FENs (castling letters KQkq); the standard piece values.
-  value_piece = default_value_piece;
+  // The lines hold standard-chess FENs (castling letters KQkq).
   const std::string input = words[0], output = words[1];
   std::ifstream file;
   if (input != "-") {

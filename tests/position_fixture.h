@@ -33,7 +33,7 @@ inline history_entry* test_history() {
 }
 
 // Sets up `fen` (Chess960 castling letters when `chess960`) through the checked reader; a refusal fails the test.
-// state() has run and the move history is rewound.
+// The move history is rewound.
 inline board_data setup(const std::string& fen, bool chess960 = false) {
   startup();
   board_data b{};
@@ -41,7 +41,6 @@ inline board_data setup(const std::string& fen, bool chess960 = false) {
   b.chess960 = chess960 ? 1 : 0;
   const std::string refusal = fen_setup(&b, fen);
   EXPECT_EQ(refusal, "") << fen;
-  state(&b);
   return b;
 }
 

@@ -40,25 +40,23 @@ std::ostream& operator<<(std::ostream& os, const settings& s) {
 // The settings object config() writes, fresh for every file read.
 engine_settings read_settings;
 
-void reset_settings() {
-  read_settings = engine_settings{};
-  value_piece = default_value_piece;
-}
+void reset_settings() { read_settings = engine_settings{}; }
 
 settings current_settings() {
   const engine_settings& e = read_settings;
+  const piece_values& value = e.classic_values;
   settings s;
   s.null_move = e.null_move_reduction;
-  s.white_pawn = value_piece[PAWN + 7];
-  s.white_knight = value_piece[KNIGHT + 7];
-  s.white_bishop = value_piece[BISHOP + 7];
-  s.white_rook = value_piece[ROOK + 7];
-  s.white_queen = value_piece[QUEEN + 7];
-  s.black_queen = value_piece[-QUEEN + 7];
-  s.black_rook = value_piece[-ROOK + 7];
-  s.black_bishop = value_piece[-BISHOP + 7];
-  s.black_knight = value_piece[-KNIGHT + 7];
-  s.black_pawn = value_piece[-PAWN + 7];
+  s.white_pawn = value[PAWN + 7];
+  s.white_knight = value[KNIGHT + 7];
+  s.white_bishop = value[BISHOP + 7];
+  s.white_rook = value[ROOK + 7];
+  s.white_queen = value[QUEEN + 7];
+  s.black_queen = value[-QUEEN + 7];
+  s.black_rook = value[-ROOK + 7];
+  s.black_bishop = value[-BISHOP + 7];
+  s.black_knight = value[-KNIGHT + 7];
+  s.black_pawn = value[-PAWN + 7];
   s.logging = e.logging;
   s.logfile = e.log_file;
   s.own_book = e.own_book;

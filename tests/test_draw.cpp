@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "eval/evaluate.h"
 #include "test_search_util.h"
 
 using mivo_test::is_legal;

@@ -1,25 +1,32 @@
-// Static evaluation: the king-shelter and pawn-race terms on top of the running material balance, and the
+// The classic evaluation: the king-shelter and pawn-race terms on top of the material balance, and the
 // side-to-move sign.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "eval/evaluate.h"
+#include "eval/classic/evaluate.h"
+#include "eval/classic/material.h"
 #include "test_search_util.h"
 
 using mivo_test::setup;
 
 namespace {
 
-// The terms evaluate adds to the running balance, from white's view.
-int white_terms(const board_data& b) { return evaluate(&b) * b.color - b.material; }
+// The material balance a search from `b` starts with, with the standard piece values.
+int material_of(const board_data& b) { return classic_material(&b, default_piece_values); }
+
+// The classic evaluation of `b` as a search from it starts, from the side to move's view.
+int evaluate(const board_data& b) { return evaluate_classic(&b, material_of(b)); }
+
+// The terms the evaluation adds to the material balance, from white's view.
+int white_terms(const board_data& b) { return evaluate(b) * b.color - material_of(b); }
 
 TEST(Eval, StartPositionIsZeroForEitherSide) {
   for (const char* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
                           "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"}) {
     const board_data b = setup(fen);
-    EXPECT_EQ(b.material, 0) << fen;
-    EXPECT_EQ(evaluate(&b), 0) << fen;
+    EXPECT_EQ(material_of(b), 0) << fen;
+    EXPECT_EQ(evaluate(b), 0) << fen;
   }
 }
 
@@ -95,10 +102,10 @@ TEST(Eval, BareMaterialGetsNoDrawValue) {
   // King and knight against king: the knight's value and squares, no term of its own.
   const board_data b = setup("4k3/8/8/8/8/8/8/3NK3 w - - 0 1");
   EXPECT_EQ(white_terms(b), 0);
-  EXPECT_GT(evaluate(&b), 250);
-  EXPECT_LT(evaluate(&b), 350);
+  EXPECT_GT(evaluate(b), 250);
+  EXPECT_LT(evaluate(b), 350);
   const board_data bare = setup("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-  EXPECT_EQ(evaluate(&bare), 0);
+  EXPECT_EQ(evaluate(bare), 0);
 }
 
 TEST(Eval, SignFollowsTheSideToMove) {
@@ -111,26 +118,26 @@ TEST(Eval, SignFollowsTheSideToMove) {
   for (const char* placement : placements) {
     const board_data w = setup(std::string(placement) + " w - - 0 1");
     const board_data b = setup(std::string(placement) + " b - - 0 1");
-    EXPECT_EQ(w.material, b.material) << placement;
+    EXPECT_EQ(material_of(w), material_of(b)) << placement;
     if (white_terms(w) == white_terms(b)) {
-      EXPECT_EQ(evaluate(&w), -evaluate(&b)) << placement;
+      EXPECT_EQ(evaluate(w), -evaluate(b)) << placement;
     }
   }
   // The racing pawn: +900 with white to move, nothing with black to move.
   const board_data w = setup("4k3/8/8/P7/8/8/8/K7 w - - 0 1");
   const board_data b = setup("4k3/8/8/P7/8/8/8/K7 b - - 0 1");
-  EXPECT_EQ(evaluate(&w), w.material + 900);
-  EXPECT_EQ(evaluate(&b), -b.material);
+  EXPECT_EQ(evaluate(w), material_of(w) + 900);
+  EXPECT_EQ(evaluate(b), -material_of(b));
 }
 
-TEST(Eval, KingShelterSurvivesMakeAndUnmake) {
-  // The evaluation reads the incrementally kept balance: after a move and its take-back it is unchanged.
+TEST(Eval, KingShelterFollowsTheKing) {
+  // Kg1-h1 keeps the shelter and loses the rook bonus; taken back, the evaluation is what it was.
   board_data b = setup("rq2k2r/8/8/8/8/8/5PPP/5RK1 w - - 0 1");
-  const int before = evaluate(&b);
+  const int before = evaluate(b);
   ASSERT_TRUE(mivo_test::play(&b, G1, H1));
-  EXPECT_EQ(evaluate(&b) * -1 - b.material, 80);  // king h1: shelter without the rook bonus
+  EXPECT_EQ(white_terms(b), 80);
   undomove(&b);
-  EXPECT_EQ(evaluate(&b), before);
+  EXPECT_EQ(evaluate(b), before);
 }
 
 }  // namespace

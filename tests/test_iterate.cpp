@@ -2,19 +2,25 @@
 // when stopped, determinism.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "eval/evaluate.h"
+#include "eval/classic/evaluate.h"
+#include "eval/classic/material.h"
+#include "search/classic/classic.h"
 #include "test_search_util.h"
 
+using mivo_fixture::text_of;
 using mivo_test::is_legal;
 using mivo_test::KIWIPETE;
 using mivo_test::play;
 using mivo_test::prepare_search;
 using mivo_test::search_to_depth;
+using mivo_test::classic_at;
 using mivo_test::setup;
+using mivo_test::static_value;
 
 namespace {
 
@@ -64,7 +70,7 @@ TEST(Search, FindsMatesWithExactScores) {
 TEST(Search, MatedAndStalematedRoots) {
   // Checkmated: root returns -9999999 and leaves the pv alone.
   board_data mated = setup("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-  const auto s = prepare_search(&mated);
+  const auto s = classic_at(&mated);
   s->plies[0].pv[0].from = 42;
   s->plies[0].pv[0].to = 43;
   s->search_depth = 1;
@@ -73,7 +79,7 @@ TEST(Search, MatedAndStalematedRoots) {
   EXPECT_EQ(s->nodes, 0u);
   // Stalemated: 0, and the driver answers a move with from == 0.
   board_data stalemate = setup("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-  const auto t = prepare_search(&stalemate);
+  const auto t = classic_at(&stalemate);
   t->search_depth = 1;
   EXPECT_EQ(root(t.get(), &stalemate, -INF_SCORE, INF_SCORE, 1), 0);
   const auto r = search_to_depth(&stalemate, 3);
@@ -197,7 +203,7 @@ TEST(Search, SelectiveDepthIsTheDeepestPlyOfTheIteration) {
   // The quiescence search's best line is Nxd5 exd5 Qxa7 (three plies); the other capture, Qxa7 at once, ends
   // at ply 1.
   board_data b = setup("7k/p7/4p3/3q4/Q7/2N5/8/1K6 w - - 0 1");
-  const auto s = prepare_search(&b);
+  const auto s = classic_at(&b);
   qsearch(s.get(), &b, -INF_SCORE, INF_SCORE, -1);
   ASSERT_EQ(s->plies[0].pv_length, 3);
   EXPECT_EQ(s->sel_depth, 3);
@@ -208,6 +214,7 @@ TEST(Search, SelectiveDepthIsTheDeepestPlyOfTheIteration) {
   std::vector<int> sel_depths;
   seen = &sel_depths;
   board_data kings = setup("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  s.request->classic = 0;
   s.request->first_depth = 1;
   s.request->last_depth = 3;
   mivo_test::deepen(s, &kings,
@@ -235,18 +242,49 @@ TEST(Search, StoppedAtOnceStillAnswersALegalMove) {
       EXPECT_EQ(s->plies[0].pv[0].to, best.to);
     }
   }
-  // The classic search stopped at once answers the first move of its search order, from the start position e2-e4
-  // (its piece-square ordering is fixed; the selective search's answer is the best of the root moves it finished
-  // before the poll, which the evaluation's weights decide).
-  board_data b = setup(START);
-  const auto s = prepare_search(&b);
-  s.request->classic = 1;
-  s.clock->deadline = 0;
-  s->checknodes = 0;
-  s.request->last_depth = 8;
-  const move_entry best = mivo_test::deepen(s, &b);
-  EXPECT_EQ(best.from, E2);
-  EXPECT_EQ(best.to, E4);
+}
+
+// Stopped before its root lists a move, each search answers the first move of its own root order. The classic
+// search rates by piece-square gain and its capture table and ignores the table's move here; the selective search
+// puts the table's move first, then captures by most valuable victim, least valuable attacker, then quiet moves
+// by their history (all 0 in a fresh state: the generator's first quiet move, a2-a3, leads).
+TEST(Search, StoppedBeforeTheRootAnswersTheSearchsOwnFirstMove) {
+  struct fallback_case {
+    const char* fen;
+    const char* table_move;  // stored for the root position, or nullptr
+    const char* classic;     // the classic search's answer
+    const char* selective;   // the selective search's answer
+  };
+  const fallback_case cases[] = {
+      {START, nullptr, "e2e4", "a2a3"},
+      {START, "g1f3", "e2e4", "g1f3"},
+      // Pawn takes knight (classic capture table 490) against queen takes rook (430; by MVV-LVA the rook first).
+      {"3r3k/8/8/8/8/2n5/1P6/3QK3 w - - 0 1", nullptr, "b2c3", "d1d8"},
+  };
+  for (const fallback_case& c : cases) {
+    for (const bool classic : {true, false}) {
+      SCOPED_TRACE(std::string(c.fen) + (classic ? " classic" : " selective"));
+      board_data b = setup(c.fen);
+      const auto table = mivo_test::make_table(1);
+      if (c.table_move != nullptr) {
+        move_list list;
+        const int n = makemovelist(&b, list);
+        const auto m = std::find_if(list, list + n, [&](const move_entry& e) { return text_of(e) == c.table_move; });
+        ASSERT_NE(m, list + n);
+        tt_store(table.get(), b.hash_key, 0, 1, BOUND_EXACT, 0, *m);
+      }
+      const auto s = prepare_search(&b, classic);
+      s.request->table = table.get();
+      s.request->last_depth = 8;
+      s.clock->deadline = 0;  // a stop was taken
+      s->checknodes = -1;     // the root polls first
+      const move_entry best = mivo_test::deepen(s, &b);
+      EXPECT_EQ(s->exit_search, 1);
+      EXPECT_EQ(s->nodes, 0u);
+      EXPECT_TRUE(is_legal(&b, best));
+      EXPECT_EQ(text_of(best), classic ? c.classic : c.selective);
+    }
+  }
 }
 
 // A stop raised right after iteration `stop_after` completes cuts the next iteration at its first node.

@@ -44,7 +44,6 @@ class LogTest : public ::testing::Test {
   void SetUp() override {
     settings = engine_settings{};
     settings.hash_mb = 0;
-    value_piece = default_value_piece;
     resize_engine_table(0);
     set_log_protocol(true);
   }
@@ -76,8 +75,8 @@ TEST_F(LogTest, HeaderShowsConfiguredValues) {
   settings.hash_mb = 64;  // the size the table was given
   settings.own_book = 1;
   settings.book_depth = 8;
-  value_piece[KNIGHT + 7] = 310;
-  value_piece[-PAWN + 7] = -90;
+  settings.classic_values[KNIGHT + 7] = 310;
+  settings.classic_values[-PAWN + 7] = -90;
   open(dir.file("Mivo.log"));
   const std::string text = dir.read("Mivo.log");
   for (const char* line : {"\nnullmove set to depth: 3\n", "\nhashsize: 64 MB\n", "\nown book: 1\n",

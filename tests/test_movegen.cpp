@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/piece_square.h"
 #include "eval/position.h"
 #include "movegen/attack.h"
 #include "movegen/bitboard.h"
@@ -62,12 +61,9 @@ struct tree_stats {
 // At every node: count_legal_moves equals the list length and leaves the record untouched; no listed move leaves
 // its own king attacked (the perft counts show that none is missing); every capture the
 // legal list holds is among the pseudo-legal captures, and every pseudo-legal capture that is not legal leaves
-// its king attacked. After every make: key equals the key from scratch and the history's key, board_ok holds,
-// and material equals the from-scratch sum while only quiet moves were made (the running sum moves just the
-// mover's square value: a captured piece's, a castling rook's and a new piece's square values stay as they were
-// until the next state()), and the quick check test agrees with the full one. After every unmake: the record is
-// restored bit for bit.
-void walk(board_data* p, int depth, bool material_exact, tree_stats* st, const std::string& fen) {
+// its king attacked. After every make: key equals the key from scratch and the history's key, board_ok holds, and
+// the quick check test agrees with the full one. After every unmake: the record is restored bit for bit.
+void walk(board_data* p, int depth, tree_stats* st, const std::string& fen) {
   ++st->nodes;
   const board_data before = *p;
   move_list list;
@@ -144,7 +140,6 @@ void walk(board_data* p, int depth, bool material_exact, tree_stats* st, const s
     ++st->failures;
   }
   for (int i = 0; i < n; ++i) {
-    const bool exact = material_exact && list[i].kind == KIND_NORMAL && list[i].captured == 0;
     domove(list[i], p);
     ++st->moves;
     if (gives_check(p, list[i].from, list[i].to, list[i].kind) != in_check(p)) {
@@ -153,13 +148,13 @@ void walk(board_data* p, int depth, bool material_exact, tree_stats* st, const s
     }
     const int mover = -p->color;
     const bool legal = mover == WHITE ? !attack_w(p, p->king_square[0]) : !attack_b(p, p->king_square[1]);
-    const bool ok = legal && p->hash_key == compute_hash(p) && p->history[p->game_ply].hash_key == p->hash_key &&
-                    board_ok(p, exact);
+    const bool ok =
+        legal && p->hash_key == compute_hash(p) && p->history[p->game_ply].hash_key == p->hash_key && board_ok(p);
     if (!ok) {
       ADD_FAILURE() << fen << ": inconsistent after " << text_of(list[i]) << " at ply " << p->game_ply;
       ++st->failures;
     }
-    if (ok && depth > 1) walk(p, depth - 1, exact, st, fen);
+    if (ok && depth > 1) walk(p, depth - 1, st, fen);
     undomove(p);
     if (!same_position(*p, before)) {
       ADD_FAILURE() << fen << ": not restored after " << text_of(list[i]) << " at ply " << p->game_ply;
@@ -178,9 +173,8 @@ void walk_suite(const char* name, bool chess960) {
     int depth = 1;
     while (depth < pos.deepest && pos.counts[depth + 1] <= TREE_BUDGET) ++depth;
     board_data b = setup(pos.fen, chess960);
-    state(&b);  // again: the first call may have switched rows after summing with the old ones
-    ASSERT_TRUE(board_ok(&b, true)) << pos.fen;
-    walk(&b, depth, true, &st, pos.fen);
+    ASSERT_TRUE(board_ok(&b)) << pos.fen;
+    walk(&b, depth, &st, pos.fen);
     ASSERT_EQ(st.failures, 0u);
   }
   EXPECT_GT(st.moves, 100000u);
@@ -771,9 +765,6 @@ TEST(MakeMove, PromotionWithCapture) {
   EXPECT_EQ(b.piece_count[KNIGHT + 5], 1);
   EXPECT_EQ(b.piece_count[-KNIGHT + 5], 0);
   EXPECT_EQ(b.fifty, 0);
-  EXPECT_EQ(b.material, start.material + value_piece[KNIGHT + 7] - value_piece[PAWN + 7] - value_piece[-KNIGHT + 7] +
-                            piece_square[start.endgame_rows[0]][PAWN + 7][B8] -
-                            piece_square[start.endgame_rows[0]][PAWN + 7][A7]);
   EXPECT_TRUE(board_ok(&b));
   undomove(&b);
   EXPECT_TRUE(same_position(b, start));

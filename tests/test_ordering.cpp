@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "search/ordering.h"
+#include "search/classic/ordering.h"
 #include "test_search_util.h"
 
 using mivo_test::setup;

@@ -8,14 +8,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "eval/tapered.h"
+#include "eval/trace.h"
+#include "eval/tuned_weights.h"
 #include "tests/pipe_session.h"
+#include "tests/position_fixture.h"
 
 namespace {
 
@@ -96,6 +103,45 @@ std::set<std::string> sorted_moves(const std::string& answer) {
     moves.insert(m);
   }
   return moves;
+}
+
+// The console's "eval" of the tapered evaluation, read back: the terms' rows (name, middle game, endgame, tapered),
+// the total, phase and scale, and the score in pawns.
+struct eval_table {
+  std::vector<std::string> names;
+  std::vector<std::array<int, 3>> rows;
+  std::array<int, 3> total{};
+  int phase = -1, scale = -1;
+  double score = 0;
+};
+
+bool read_eval_table(const std::string& answer, eval_table* t) {
+  std::istringstream in(answer);
+  std::string line;
+  if (!std::getline(in, line) || !line.empty()) return false;
+  if (!std::getline(in, line) || line != "tapered evaluation, White minus Black, centipawns") return false;
+  if (!std::getline(in, line) || line != "term              middlegame  endgame  tapered") return false;
+  static const std::regex row(R"(([a-z -]{16}) *(-?[0-9]+) +(-?[0-9]+) +(-?[0-9]+))");
+  static const std::regex phase(R"(phase ([0-9]+) of 24 \(0: no pieces but pawns\), endgame scale ([0-9]+) of 64)");
+  static const std::regex score(R"(score \(White's view\): (-?[0-9]+\.[0-9]{2}))");
+  std::smatch m;
+  while (std::getline(in, line) && std::regex_match(line, m, row)) {
+    std::string name = m[1].str();
+    name.erase(name.find_last_not_of(' ') + 1);
+    const std::array<int, 3> values = {std::stoi(m[2].str()), std::stoi(m[3].str()), std::stoi(m[4].str())};
+    if (name == "total") {
+      t->total = values;
+      if (!std::getline(in, line) || !std::regex_match(line, m, phase)) return false;
+      t->phase = std::stoi(m[1].str());
+      t->scale = std::stoi(m[2].str());
+      if (!std::getline(in, line) || !std::regex_match(line, m, score)) return false;
+      t->score = std::stod(m[1].str());
+      return !std::getline(in, line);
+    }
+    t->names.push_back(name);
+    t->rows.push_back(values);
+  }
+  return false;
 }
 
 const std::set<std::string> start_moves = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3",
@@ -378,8 +424,15 @@ TEST(Play, InspectionCommands) {
   ASSERT_EQ(ratings.size(), 20u);
   EXPECT_TRUE(std::is_sorted(ratings.rbegin(), ratings.rend())) << a[3];
 
-  // The start position is symmetric: 0 for the side to move.
-  EXPECT_EQ(a[4], "\nevalnega: 0.00");
+  // The start position is symmetric: every term cancels but the side to move's tempo.
+  eval_table t;
+  ASSERT_TRUE(read_eval_table(a[4], &t)) << a[4];
+  for (std::size_t i = 0; i < t.rows.size(); ++i) {
+    if (i != TERM_TEMPO) {
+      EXPECT_EQ(t.rows[i], (std::array<int, 3>{0, 0, 0})) << t.names[i];
+    }
+  }
+  EXPECT_EQ(t.total[0], TUNED_WEIGHTS[TEMPO].mg);
 
   EXPECT_EQ(a[6], "\nsee(e4): 0\n");
 
@@ -470,14 +523,80 @@ TEST(Play, InspectionTables) {
   EXPECT_EQ(m[5].str(), m[1].str());
 }
 
-TEST(Play, EvalTurnsWithTheSideToMove) {
-  const auto a = run_lines(
-      {"setboard 4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", "eval", "setboard 4k3/8/8/8/8/8/8/Q3K3 b - - 0 1", "eval", "quit"});
-  ASSERT_EQ(a.size(), 6u);
+// "eval" shows the evaluation the engine plays with: by default the tapered one, by terms (White minus Black) in
+// both phases and blended as the evaluation blends them; its rows add up to the total, whose blend is the engine's
+// own evaluation from White's view.
+TEST(Play, EvalShowsTheTaperedTermsTheEnginePlaysWith) {
+  const std::vector<std::string> fens = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1",
+      "4k3/8/8/8/8/8/8/Q3K3 w - - 0 1",  // material and the mop-up of a bare king
+      "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "4k3/8/8/8/8/8/8/3NK3 w - - 0 1",  // a draw by insufficient material: scale 0, no term
+  };
+  std::vector<std::string> lines;
+  for (const std::string& fen : fens) {
+    lines.push_back("setboard " + fen);
+    lines.push_back("eval");
+  }
+  lines.push_back("quit");
+  const auto a = run_lines(lines);
+  ASSERT_EQ(a.size(), lines.size() + 1);
+  const auto pawns = std::make_unique<pawn_table>();
+  const auto blend = [](int mg, int eg, int phase, int scale) {
+    return (mg * phase * SCALE_NORMAL + eg * (PHASE_MAX - phase) * scale) / (PHASE_MAX * SCALE_NORMAL);
+  };
+  std::vector<eval_table> tables;
+  for (std::size_t i = 0; i < fens.size(); ++i) {
+    SCOPED_TRACE(fens[i]);
+    eval_table t;
+    ASSERT_TRUE(read_eval_table(a[2 * i + 2], &t)) << a[2 * i + 2];
+    ASSERT_EQ(t.names, std::vector<std::string>(eval_term_names.begin(), eval_term_names.end()));
+    int mg = 0, eg = 0;
+    for (const auto& row : t.rows) {
+      mg += row[0];
+      eg += row[1];
+      EXPECT_EQ(row[2], blend(row[0], row[1], t.phase, t.scale));
+    }
+    EXPECT_EQ(t.total[0], mg);
+    EXPECT_EQ(t.total[1], eg);
+    EXPECT_EQ(t.total[2], blend(mg, eg, t.phase, t.scale));
+    const board_data b = mivo_fixture::setup(fens[i]);
+    const int engine = evaluate_tapered(&b, pawns.get()) * b.color;
+    EXPECT_EQ(static_cast<int>(std::lround(t.score * 100)), engine);
+    EXPECT_EQ(t.total[2], engine);
+    tables.push_back(t);
+  }
+  // The start position with either side to move: only the tempo, for the side to move.
+  for (const int side : {0, 1}) {
+    const int sign = side == 0 ? 1 : -1;
+    EXPECT_EQ(tables[side].rows[TERM_TEMPO],
+              (std::array<int, 3>{sign * TUNED_WEIGHTS[TEMPO].mg, sign * TUNED_WEIGHTS[TEMPO].eg,
+                                  sign * TUNED_WEIGHTS[TEMPO].mg}));
+    EXPECT_EQ(tables[side].phase, PHASE_MAX);
+  }
+  // The queen's material row is the queen's weights; against the bare king the mop-up counts in the endgame.
+  EXPECT_EQ(tables[2].rows[TERM_MATERIAL][0], TUNED_WEIGHTS[QUEEN_VALUE].mg);
+  EXPECT_EQ(tables[2].rows[TERM_MATERIAL][1], TUNED_WEIGHTS[QUEEN_VALUE].eg);
+  EXPECT_GT(tables[2].rows[TERM_MOP_UP][1], 0);
+  EXPECT_EQ(tables[6].scale, 0);
+  EXPECT_EQ(tables[6].total, (std::array<int, 3>{0, 0, 0}));
+}
+
+// With Classic Mode on the console plays with the classic evaluation, and "eval" shows it, for the side to move.
+TEST(Play, ClassicEvalTurnsWithTheSideToMove) {
+  const auto a = run_lines({"eval", "setboard 4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", "eval",
+                            "setboard 4k3/8/8/8/8/8/8/Q3K3 b - - 0 1", "eval", "quit"},
+                           "ClassicMode = 1\n");
+  ASSERT_EQ(a.size(), 7u);
+  // The start position is symmetric: 0.
+  EXPECT_EQ(a[1], "\nevalnega: 0.00");
   static const std::regex eval_text(R"(\nevalnega: (-?[0-9]+)\.00)");
   std::smatch w, b;
-  ASSERT_TRUE(std::regex_match(a[2], w, eval_text)) << a[2];
-  ASSERT_TRUE(std::regex_match(a[4], b, eval_text)) << a[4];
+  ASSERT_TRUE(std::regex_match(a[3], w, eval_text)) << a[3];
+  ASSERT_TRUE(std::regex_match(a[5], b, eval_text)) << a[5];
   EXPECT_GT(std::stoi(w[1].str()), 800);
   EXPECT_EQ(std::stoi(b[1].str()), -std::stoi(w[1].str()));
 }

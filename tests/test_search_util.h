@@ -12,6 +12,9 @@
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
 #include "position_fixture.h"
+#include "eval/classic/evaluate.h"
+#include "eval/classic/material.h"
+#include "search/classic/classic.h"
 #include "search/iterate.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -74,7 +77,7 @@ struct test_search {
   search_state& operator*() const { return *state; }
 };
 
-// A fresh search for `b` (its material computed, the state prepared by start_search), silent and deaf to standard
+// A fresh search for `b` (the state prepared by start_search), silent and deaf to standard
 // input (it has no callbacks), with no deadline; the selective search, or the classic one when `classic`. The test
 // may change the request and the clock before it runs the search; callbacks go into the state's hooks.
 inline test_search prepare_search(board_data* b, bool classic = false) {
@@ -142,6 +145,19 @@ inline search_result search_to_depth(board_data* b, int depth, bool classic = fa
   const move_entry best = deepen(s, b, remember_iteration);
   const uint64_t nodes = total_nodes(s.get());
   return {best, last_score, last_depth, nodes, std::move(s)};
+}
+
+// A classic search prepared for `b` whose nodes start at search ply `ply`, with the position's material there.
+inline test_search classic_at(board_data* b, int ply = 0) {
+  auto s = prepare_search(b, true);
+  s->search_ply = ply;
+  prepare_classic(&s->classic, b, default_piece_values, ply);
+  return s;
+}
+
+// The classic static value of `b` (side to move's view), as a classic search from it evaluates it.
+inline int static_value(const board_data& b) {
+  return evaluate_classic(&b, classic_material(&b, default_piece_values));
 }
 
 // A table of `megabytes`, empty.

@@ -1,5 +1,11 @@
 // mivo-tuner: reading training positions into sparse traces, the scaling constant, the gradient, Adam and the
 // generated header.
+// GCC 12 reports a false "may be used uninitialized" inside std::regex's std::function when the sanitizers are
+// on (-O1 -fsanitize=address,undefined); the regex code is the standard library's, not ours.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -426,7 +426,6 @@ std::string tuned_weights_header(const tuner_weights& w, const std::string& data
 
 int run_tuner(const tuner_options& options) {
   const auto start = std::chrono::steady_clock::now();
-  value_piece = default_value_piece;
   const int threads = worker_count(options.threads);
 
   tuning_set set;

@@ -83,9 +83,9 @@ void read_file_name(std::string_view line, std::string* name) {
   });
 }
 
-void set_piece_value(int code, std::string_view line) {
+void set_piece_value(int code, std::string_view line, engine_settings* settings) {
   const int v = static_cast<int>(std::clamp<int64_t>(read_number(line).value, 0, MAX_CONFIG_PIECE_VALUE));
-  value_piece[code + 7] = code > 0 ? v : -v;
+  settings->classic_values[code + 7] = code > 0 ? v : -v;
 }
 
 struct piece_key {
@@ -106,7 +106,7 @@ void apply_line(std::string_view line, engine_settings* settings) {
     if (n.had_equals && n.value <= MAX_NULL_MOVE_REDUCTION) settings->null_move_reduction = static_cast<int>(n.value);
   }
   for (const piece_key& k : piece_keys)
-    if (begins_with(line, k.key)) set_piece_value(k.code, line);
+    if (begins_with(line, k.key)) set_piece_value(k.code, line, settings);
   if (begins_with(line, "Logging")) settings->logging = read_switch(line);
   if (begins_with(line, "ClassicMode")) settings->classic = read_switch(line);
   if (begins_with(line, "Logfile")) read_file_name(line, &settings->log_file);

@@ -65,6 +65,21 @@ void close_log() {
   log_out = nullptr;
 }
 
+void write_piece_values(FILE* out, const piece_values& values) {
+  struct shown {
+    const char* name;
+    int code;
+  };
+  static constexpr shown lines[] = {{"white pawn", PAWN},  {"white knight", KNIGHT},  {"white bishop", BISHOP},
+                                    {"white rook", ROOK},  {"white queen", QUEEN},    {"black queen", -QUEEN},
+                                    {"black rook", -ROOK}, {"black bishop", -BISHOP}, {"black knight", -KNIGHT},
+                                    {"black pawn", -PAWN}};
+  for (const shown& piece : lines) {
+    const int v = values[piece.code + 7];
+    std::fprintf(out, "\n%s: %d", piece.name, piece.code > 0 ? v : -v);
+  }
+}
+
 void open_log(engine_settings* settings, int day, int month, int year, int hour, int minute, int second) {
   logging = settings->logging == 1;
   if (!logging) return;
@@ -84,16 +99,7 @@ void open_log(engine_settings* settings, int day, int month, int year, int hour,
   std::fprintf(log_out, "\nuse book to depth: %d", settings->book_depth);
   std::fprintf(log_out, "\nbook file: %s", settings->book_file.c_str());
   std::fprintf(log_out, "\npiece values: ");
-  std::fprintf(log_out, "\nwhite pawn: %d", value_piece[PAWN + 7]);
-  std::fprintf(log_out, "\nwhite knight: %d", value_piece[KNIGHT + 7]);
-  std::fprintf(log_out, "\nwhite bishop: %d", value_piece[BISHOP + 7]);
-  std::fprintf(log_out, "\nwhite rook: %d", value_piece[ROOK + 7]);
-  std::fprintf(log_out, "\nwhite queen: %d", value_piece[QUEEN + 7]);
-  std::fprintf(log_out, "\nblack queen: %d", -value_piece[-QUEEN + 7]);
-  std::fprintf(log_out, "\nblack rook: %d", -value_piece[-ROOK + 7]);
-  std::fprintf(log_out, "\nblack bishop: %d", -value_piece[-BISHOP + 7]);
-  std::fprintf(log_out, "\nblack knight: %d", -value_piece[-KNIGHT + 7]);
-  std::fprintf(log_out, "\nblack pawn: %d", -value_piece[-PAWN + 7]);
+  write_piece_values(log_out, settings->classic_values);
   std::fflush(log_out);
 }
 

@@ -17,6 +17,9 @@
 // Creates settings->log_file and writes its header when settings->logging is 1; when that fails, the log stays
 // closed and settings->logging is switched off, silently.
 void open_log(engine_settings* settings, int day, int month, int year, int hour, int minute, int second);
+// The ten lines of the classic evaluation's piece values, each after a line feed, as the log header and the
+// console's "values" show them ("white pawn: 100" ... "black pawn: 100", black's as positive numbers).
+void write_piece_values(FILE* out, const piece_values& values);
 // True while the log is open.
 bool log_is_open();
 void set_log_protocol(bool on);

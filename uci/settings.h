@@ -6,6 +6,7 @@
 #include <string>
 
 #include "eval/nnue/embedded_net.h"
+#include "eval/classic/piece_values.h"
 #include "search/transposition.h"
 
 constexpr int MAX_NULL_MOVE_REDUCTION = 9;
@@ -20,6 +21,8 @@ struct engine_settings {
   // 1: the classic search, node for node as it always searched ("Classic Mode", "ClassicMode = 1"); 0: the
   // selective search.
   int classic = 0;
+  // The classic evaluation's piece values ("WhitePawn = 100", ... in Mivo.cfg); only the classic search uses them.
+  piece_values classic_values = default_piece_values;
   int research_value = 50;  // "Research Value": kept for interfaces that send it, read by nothing
   int own_book = 0;
   int book_depth = 0;   // game moves for which the book is asked; 0: no limit

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string_view>
 
-#include "core/piece_square.h"
 #include "core/text.h"
 #include "core/version.h"
+#include "eval/classic/material.h"
 #include "eval/position.h"
 #include "movegen/fen.h"
 #include "movegen/hash.h"
@@ -181,6 +181,7 @@ void cmd_go(std::string_view rest) {
   r.null_move_reduction = options.null_move_reduction;
   r.quiescence = options.quiescence;
   r.classic = options.classic;
+  r.classic_values = options.classic_values;
   r.multipv = options.multipv;
   r.table = &engine_table();
   r.net = options.use_nnue != 0 ? engine_network() : nullptr;
@@ -300,10 +301,10 @@ void cmd_stack() {
 }
 
 void cmd_val() {
-  const board_data& uci_position = driver().position;
+  // The rows a classic search of the driver's position scores with: k = code + 7, white codes above 7.
+  const classic_scoring sc = scoring_for(&driver().position, settings().classic_values);
   for (int k = 1; k <= 13; ++k) {
-    // The rows the driver's position scores with: k = code + 7, white codes above 7.
-    const piece_square_rows& rows = piece_square[uci_position.endgame_rows[k > 7 ? 0 : 1]];
+    const piece_square_rows& rows = piece_square[sc.rows[k > 7 ? 0 : 1]];
     printf("\nk: %d", k);
     for (int rank = 8; rank >= 1; --rank) {
       printf("\n\n%d   ", rank);

@@ -1,32 +1,9 @@
-// One root iteration: every legal move searched with the full window, the best line left in pv row 0.
+// The classic search's root: every legal move searched with the full window, the best line left in pv row 0.
 #include "movegen/attack.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
-#include "search/node.h"
-
-int restrict_root_moves(const search_state* s, move_entry* list, int n) {
-  const auto kept_if = [list](int count, auto keep) {
-    int kept = 0;
-    for (int i = 0; i < count; ++i)
-      if (keep(list[i])) list[kept++] = list[i];
-    return kept;
-  };
-  const auto among = [](const move_entry& m, const move_entry* moves, int count) {
-    for (int j = 0; j < count; ++j)
-      if (same_move(moves[j], m)) return true;
-    return false;
-  };
-  if (s->request->root_move_filter_count > 0) {
-    // When no listed move is legal here nothing was moved: the list stays whole.
-    const int kept = kept_if(n, [&](const move_entry& m) {
-      return among(m, s->request->root_move_filter, s->request->root_move_filter_count);
-    });
-    if (kept > 0) n = kept;
-  }
-  if (s->root_excluded_count > 0)
-    n = kept_if(n, [&](const move_entry& m) { return !among(m, s->root_excluded, s->root_excluded_count); });
-  return n;
-}
+#include "search/classic/classic.h"
+#include "search/classic/node.h"
 
 int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
   const int ply = s->search_ply;
@@ -40,7 +17,7 @@ int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
   // The ratings fix the order, except that the table's move for this position (the previous iteration's best)
   // goes first.
   if (n > 1) {
-    rate_moves(&s->killers, p, list, n, depth);
+    rate_moves(&s->classic.killers, p, list, n, depth);
     const tt_hit hit = tt_probe(s->table, p->hash_key, ply);
     if (hit.found) {
       ++s->hash_hit;
@@ -57,7 +34,7 @@ int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
     s->legal_moves = n;
     s->current_move = m;
 
-    domove(m, p);
+    classic_domove(s, m, p);
     const int child_null_ok = in_check(p) ? 0 : 1;
     ++s->nodes;
     ++s->search_ply;
@@ -84,4 +61,19 @@ int root(search_state* s, board_data* p, int alpha, int beta, int depth) {
       s->root_excluded_count == 0 && fifty_rule_out_of_reach(p, depth))
     tt_store(s->table, p->hash_key, ply, depth, BOUND_EXACT, alpha, s->plies[0].pv[0]);
   return alpha;
+}
+
+int classic_iteration(search_state* s, board_data* p, int depth, int) {
+  return root(s, p, -INF_SCORE, INF_SCORE, depth);
+}
+
+move_entry classic_first_move(const search_state* s, board_data* p, int depth) {
+  move_entry list[MAX_MOVES];
+  const int n = restrict_root_moves(s, list, makemovelist(p, list));
+  if (n == 0) return move_entry{};
+  if (n > 1) {
+    rate_moves(&s->classic.killers, p, list, n, depth);
+    shellsort(list, n);
+  }
+  return list[n - 1];
 }

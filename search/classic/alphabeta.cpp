@@ -3,12 +3,13 @@
 // principal variation.
 #include <algorithm>
 
-#include "eval/evaluate.h"
+#include "eval/classic/evaluate.h"
 #include "movegen/attack.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
-#include "search/node.h"
+#include "search/classic/classic.h"
+#include "search/classic/node.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
 
   // 6. Horizon: the quiescence search, told what is known of the check.
   if (depth == 0) {
-    if (s->request->quiescence != 1) return evaluate(p);
+    if (s->request->quiescence != 1) return evaluate_classic(p, node_material(s));
     return qsearch(s, p, alpha, beta, known_check);
   }
 
@@ -103,13 +104,13 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
   }
 
   // 9. Null-move lock-out: two plies below a null-move cut-off no null move is tried.
-  if (ply > 1 && s->plies[ply - 2].null_cut != 0) {
-    s->plies[ply - 2].null_cut = 0;
+  if (ply > 1 && s->classic.plies[ply - 2].null_cut != 0) {
+    s->classic.plies[ply - 2].null_cut = 0;
     null_ok = 0;
   }
 
   // 10. Null move when material alone is above beta, verified by a shallower normal search.
-  if (null_ok == 1 && depth > 1 && beta < p->color * p->material) {
+  if (null_ok == 1 && depth > 1 && beta < p->color * node_material(s)) {
     ++s->null_move_calls;
     // The position after passing (the other side to move, no en-passant capture) has a history record and a key
     // of its own, so that neither the table nor the repetition test mistakes it for the position before.
@@ -120,7 +121,7 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
       const int w = alphabeta(s, p, alpha, beta, depth - NULL_VERIFY_REDUCTION, 0, -1);
       if (w >= beta) {
         ++s->null_move_cutoffs;
-        here.null_cut = 1;
+        s->classic.plies[ply].null_cut = 1;
         if (s->exit_search == 0 && fifty_rule_out_of_reach(p, node_depth))
           tt_store(s->table, p->hash_key, ply, node_depth, BOUND_LOWER, beta, move_entry{});
         return beta;
@@ -138,10 +139,10 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
 
   // 12. Order. A move rated above all others is the first of the sorted list whatever the sort does with the
   // rest, so it is searched at once and the list is sorted only when the node goes on to a second move.
-  uint16_t* order = here.order;
+  uint16_t* order = s->classic.plies[ply].order;
   int top = -1;
   if (n > 1) {
-    top = rate_moves_top(&s->killers, p, list, n, depth);
+    top = rate_moves_top(&s->classic.killers, p, list, n, depth);
     const int t = table_move.from != 0 ? index_of_move(list, n, table_move) : -1;
     if (t >= 0) {
       list[t].rating = TABLE_MOVE_RATING;
@@ -158,7 +159,7 @@ int alphabeta(search_state* s, board_data* p, int alpha, int beta, int depth, in
   for (int i = n - 1; i >= 0; --i) {
     const move_entry m = move_in_order(list, order, n, i, top);
     int child_null_ok = (m.kind == KIND_NORMAL && m.captured == 0) ? 1 : 0;
-    domove(m, p);
+    classic_domove(s, m, p);
     int extension = 0;
     const int check = gives_check(p, m.from, m.to, m.kind);
     if (check) {

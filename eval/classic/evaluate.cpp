@@ -1,6 +1,6 @@
-// Static evaluation: the running material and piece-square balance plus king shelter and the pawn race of
+// The classic evaluation: the running material and piece-square balance plus king shelter and the pawn race of
 // pure pawn endings.
-#include "eval/evaluate.h"
+#include "eval/classic/evaluate.h"
 
 #include <cstdlib>
 
@@ -101,10 +101,10 @@ int pawn_race(const board_data* p) {
 
 }  // namespace
 
-int evaluate(const board_data* p) {
+int evaluate_classic(const board_data* p, int material) {
   int t = 0;
   if (attack_material(p, BLACK) >= ATTACK_MATERIAL_THRESHOLD) t += white_king_safety(p);
   if (attack_material(p, WHITE) >= ATTACK_MATERIAL_THRESHOLD) t -= black_king_safety(p);
   if (pure_pawn_ending(p)) t += pawn_race(p);
-  return (t + p->material) * p->color;
+  return (t + material) * p->color;
 }

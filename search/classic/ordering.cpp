@@ -1,12 +1,11 @@
 // Move ordering: base ratings from piece-square gain, capture table and move kind; killer bonuses for the
 // alpha-beta search; the Shell sort that orders a list ascending by rating.
-#include "search/ordering.h"
+#include "search/classic/ordering.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "core/piece_square.h"
-#include "search/search.h"
+#include "eval/classic/piece_square.h"
 
 namespace {
 
@@ -155,13 +154,4 @@ void shellsort(move_entry* list, int n) {
   move_entry original[MAX_MOVES];
   std::copy(list + first, list + n, original + first);
   for (int i = first; i < n; ++i) list[i] = original[order[i]];
-}
-
-void clear_killers(killer_table* k) {
-  for (int i = 0; i < KILLER_SLOTS; ++i) {
-    k->first[i].from = k->first[i].to = 0;
-    k->second[i].from = k->second[i].to = 0;
-    k->mate_first[i].from = k->mate_first[i].to = 0;
-    k->mate_second[i].from = k->mate_second[i].to = 0;
-  }
 }

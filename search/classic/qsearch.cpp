@@ -1,10 +1,11 @@
 // Quiescence search: captures and queen promotions below the horizon, all evasions when in check, with the
 // static evaluation as the stand-pat value.
-#include "eval/evaluate.h"
+#include "eval/classic/evaluate.h"
 #include "movegen/attack.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
-#include "search/node.h"
+#include "search/classic/classic.h"
+#include "search/classic/node.h"
 
 int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check) {
   const int ply = s->search_ply;
@@ -31,7 +32,7 @@ int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check
   s->sel_depth = std::max(s->sel_depth, ply);
 
   // 6. Static value.
-  const int e = evaluate(p);
+  const int e = evaluate_classic(p, node_material(s));
 
   // 7. Futility: far below alpha, even in check.
   if (alpha > e + FUTILITY_MARGIN) return e;
@@ -56,7 +57,7 @@ int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check
 
   // 13. Short lists are searched as generated. A longer list is rated; a move rated above all others is
   // searched before the list is sorted, which is needed only when the node goes on to a second move.
-  uint16_t* order = here.order;
+  uint16_t* order = s->classic.plies[ply].order;
   int top = -1;
   if (n > 3) {
     top = rate_moves_qs_top(p, list, n);
@@ -68,7 +69,7 @@ int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check
   // 14. Highest rating first.
   for (int i = n - 1; i >= 0; --i) {
     const move_entry m = move_in_order(list, order, n, i, top);
-    domove(m, p);
+    classic_domove(s, m, p);
     if (!checked && exposes_own_king(p, m)) {
       undomove(p);
       continue;
@@ -84,7 +85,7 @@ int qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check
 
     // 15. Cut-off, once the search has made more moves than this list holds.
     if (v >= beta && static_cast<uint64_t>(n) < s->nodes) {
-      killer_table& k = s->killers;
+      killer_table& k = s->classic.killers;
       if (m.captured == 0) {
         k.second[ply] = k.first[ply];
         k.first[ply] = m;

@@ -1,10 +1,14 @@
-// Move-ordering tables. Every list is rated and sorted ascending; the search takes moves from the end of the
-// list, so the highest rating is tried first.
+// The classic search's move ordering: base ratings from piece-square gain, capture table and move kind, killer
+// bonuses, and the Shell sort. Every list is rated and sorted ascending; the search takes moves from the end of
+// the list, so the highest rating is tried first.
 #pragma once
 
 #include <array>
+#include <cstdint>
 
+#include "core/board.h"
 #include "movegen/move.h"
+#include "search/classic/state.h"
 
 // Capture ratings by attacker (rows pawn..king) and victim (columns pawn..queen): most valuable victim first,
 // cheapest attacker first within a victim; the king ranks between pawn and knight as an attacker.
@@ -59,3 +63,17 @@ constexpr int KILLER1_DEPTH2_BONUS = 340;
 constexpr int KILLER2_DEPTH2_BONUS = 345;
 constexpr int MATE_KILLER1_DEPTH2_BONUS = 650;
 constexpr int MATE_KILLER2_DEPTH2_BONUS = 550;
+
+// Rates the moves of `p`'s list for the alpha-beta search at remaining depth `depth` (with the killers of `k`), or
+// for the quiescence search (no killers).
+void rate_moves(const killer_table* k, const board_data* p, move_entry* list, int n, int depth);
+void rate_moves_qs(const board_data* p, move_entry* list, int n);
+// The same, returning the entry whose rating is strictly higher than every other's, or -1 when the highest
+// rating is shared. Such an entry ends last in any ascending sort, shellsort included, so a node may search it
+// before sorting and sort only when it has to go on.
+int rate_moves_top(const killer_table* k, const board_data* p, move_entry* list, int n, int depth);
+int rate_moves_qs_top(const board_data* p, move_entry* list, int n);
+void shellsort(move_entry* list, int n);
+// The order shellsort would put the list in, without moving it: order[i] is the index of the entry that
+// shellsort leaves at i.
+void shellsort_order(const move_entry* list, int n, uint16_t* order);

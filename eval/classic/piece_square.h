@@ -1,4 +1,4 @@
-// The piece-square tables and the piece-type index.
+// The classic evaluation's piece-square tables, which the classic move ordering reads too.
 //
 // Each table gives, from white's point of view, the bonus in centipawns of a white piece of one kind on a
 // square. The tables are laid out like the board (10 x 12 mailbox, 21 = a8 .. 98 = h1); only the 64 playing
@@ -6,9 +6,9 @@
 // piece on s scores entry 10 * (11 - s / 10) + s % 10), never left to right.
 //
 // piece_square combines them into one table per game phase, indexed by code + 7 and square; the endgame phase
-// differs only in the king and pawn rows. A position record says per side which phase it reads
-// (board_data::endgame_rows): state() switches a side to the endgame rows when it has little material left or
-// no queen. Move ordering always reads the middle-game phase.
+// differs only in the king and pawn rows. The classic search scores each side with one phase for a whole search
+// (classic_scoring::rows, eval/classic/material.h): the endgame rows for a side that has little material left or
+// no queen. Its move ordering always reads the middle-game phase.
 #pragma once
 
 #include <array>
@@ -112,7 +112,7 @@ inline constexpr std::array<int, BOARD_SIZE> white_king_endgame = tables_detail:
     0, 0, 1,  2,  2,  1,  0, 0,  //
 });
 
-// Game phases of piece_square (the values of board_data::endgame_rows).
+// Game phases of piece_square (the values of classic_scoring::rows).
 constexpr int MIDDLE_GAME = 0;
 constexpr int ENDGAME = 1;
 
@@ -147,9 +147,6 @@ constexpr piece_square_rows phase_rows(bool endgame) {
 inline constexpr std::array<piece_square_rows, 2> piece_square = {tables_detail::phase_rows(false),
                                                                   tables_detail::phase_rows(true)};
 
-// Piece-type index by code + 6: the absolute value of the code (Zobrist type = pc_index - 1).
-inline constexpr std::array<int, 13> pc_index = {6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
-
 // A few entries pinned against the printed tables.
 static_assert(white_pawn[E4] == 28 && white_pawn[D4] == 26 && white_pawn[E2] == 0 && white_pawn[A7] == 10);
 static_assert(white_pawn_endgame[D7] == 50 && white_pawn_endgame[A2] == 3 && white_pawn_endgame[A7] == 30);
@@ -164,4 +161,3 @@ static_assert(white_pawn[20] == 0 && white_knight[29] == 0 && white_king_middleg
 static_assert(piece_square[MIDDLE_GAME][KING + 7][G1] == 16 && piece_square[ENDGAME][KING + 7][G1] == 0 &&
               piece_square[MIDDLE_GAME][-KING + 7][G8] == 16 && piece_square[ENDGAME][-PAWN + 7][D2] == 50 &&
               piece_square[ENDGAME][KNIGHT + 7][E4] == 30 && piece_square[MIDDLE_GAME][EMPTY + 7][E4] == 0);
-static_assert(pc_index[0] == 6 && pc_index[6] == 0 && pc_index[12] == 6);
