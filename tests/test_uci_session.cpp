@@ -61,7 +61,7 @@ TEST(UciSession, HandshakeLinesAndReadiness) {
       "option name MultiPV type spin default 1 min 1 max 256",
       "option name UCI_AnalyseMode type check default false",
       "option name Classic Mode type check default false",
-      "option name Use NNUE type check default false",
+      "option name Use NNUE type check default true",
       "option name EvalFile type string default <empty>",
       "uciok"};
   EXPECT_EQ(lines, expected);

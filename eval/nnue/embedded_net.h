@@ -10,7 +10,7 @@
 
 // Whether the engine evaluates with the embedded network unless told otherwise: the "Use NNUE" option's default,
 // and the evaluation of `mivo bench` and `mivo datagen` when they are given none.
-constexpr int NNUE_BY_DEFAULT = 0;
+constexpr int NNUE_BY_DEFAULT = 1;
 
 extern const unsigned char mivo_embedded_net[];
 extern const std::size_t mivo_embedded_net_size;
