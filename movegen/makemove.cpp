@@ -14,6 +14,7 @@
 #include "core/piece_square.h"
 #include "movegen/bitboard.h"
 #include "movegen/board_ok.h"
+#include "movegen/castling.h"
 #include "movegen/hash.h"
 
 namespace {
@@ -24,11 +25,6 @@ void check_record(const board_data* p, const char* after) {
   std::fprintf(stderr, "board_ok failed after %s at ply %d\n", after, p->game_ply);
   std::abort();
 }
-
-// Fixed destinations of castling, by kind - KIND_WHITE_SHORT_CASTLE (standard chess and Chess960 alike).
-constexpr int castle_king_to[4] = {G1, C1, G8, C8};
-constexpr int castle_rook_to[4] = {F1, D1, F8, D8};
-constexpr int castle_rook_index[4] = {ROOK_WHITE_SHORT, ROOK_WHITE_LONG, ROOK_BLACK_SHORT, ROOK_BLACK_LONG};
 
 // The piece a promotion kind creates.
 constexpr std::array<int, KIND_COUNT> promotion_piece = [] {
@@ -106,9 +102,9 @@ inline void toggle_move_sets(board_data* p, int from, int to, int captured, int 
   constexpr int Them = -Us;
   if (is_castling(kind)) {
     const int i = kind - KIND_WHITE_SHORT_CASTLE;
-    const int rook_from = p->castle_rooks[castle_rook_index[i]];
-    const int rook_to = castle_rook_to[i];
-    toggle<Us>(p, KING, bit_of[from] ^ bit_of[castle_king_to[i]]);
+    const int rook_from = p->castle_rooks[castling_rook_index[i]];
+    const int rook_to = castling_rook_to[i];
+    toggle<Us>(p, KING, bit_of[from] ^ bit_of[castling_king_to[i]]);
     toggle<Us>(p, ROOK, bit_of[rook_from] ^ bit_of[rook_to]);
     return;
   }
@@ -173,7 +169,7 @@ inline void make(move_entry m, board_data* p) {
   if (captured != 0) --p->piece_count[captured + 5];
 
   const bool castling = is_castling(kind);
-  const int king_to = castling ? castle_king_to[kind - KIND_WHITE_SHORT_CASTLE] : to;
+  const int king_to = castling ? castling_king_to[kind - KIND_WHITE_SHORT_CASTLE] : to;
 
   // 6-7: material. The mover's piece-square entry moves to its destination (the king's for castling); a piece
   // on `to` (never for castling or en passant) leaves the balance with its value.
@@ -243,8 +239,8 @@ inline void make(move_entry m, board_data* p) {
     h->undo_code = KIND_EN_PASSANT;
   } else if (castling) {
     const int i = kind - KIND_WHITE_SHORT_CASTLE;
-    const int rook_from = p->castle_rooks[castle_rook_index[i]];
-    const int rook_to = castle_rook_to[i];
+    const int rook_from = p->castle_rooks[castling_rook_index[i]];
+    const int rook_to = castling_rook_to[i];
     if (rook_from != rook_to) move_number(p, rook_from, rook_to);
     // Both start squares are emptied before either piece lands: in Chess960 king and rook may swap squares.
     b[from] = EMPTY;
@@ -304,8 +300,8 @@ inline void unmake(board_data* p) {
     place_number(p, h->captured_slot, victim);
   } else if (is_castling(code)) {
     const int i = code - KIND_WHITE_SHORT_CASTLE;
-    const int rook_from = p->castle_rooks[castle_rook_index[i]];
-    const int rook_to = castle_rook_to[i];
+    const int rook_from = p->castle_rooks[castling_rook_index[i]];
+    const int rook_to = castling_rook_to[i];
     if (rook_from != rook_to) move_number(p, rook_to, rook_from);
     b[to] = EMPTY;
     b[rook_to] = EMPTY;

@@ -109,7 +109,7 @@ bool exchange_pruned(const board_data* p, const move_entry& m, bool quiet, int d
          !see_ge(p, m, quiet ? -SEE_QUIET_MARGIN * depth : -SEE_NOISY_MARGIN * depth * depth);
 }
 
-// A quiet move that gives no check, once made: dropped at shallow depth once enough quiet moves were searched
+// A quiet move that gives no check: dropped at shallow depth once enough quiet moves were searched
 // (late-move pruning) or when even a margin above the static evaluation stays below alpha, unless alpha is a mate
 // a quiet move may still shorten (futility pruning).
 bool quiet_move_pruned(int depth, bool improving, int quiets_searched, bool checked, int eval, int alpha) {
@@ -360,18 +360,17 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
     // 12. Exchange-estimate pruning.
     if (may_prune && exchange_pruned(p, m, quiet, depth)) continue;
 
-    // 13. Make the move. A quiet move that gives no check is dropped at shallow depth once enough quiet moves were
-    // searched (late-move pruning) or when even a margin above the static evaluation stays below alpha, unless
-    // alpha is a mate a quiet move may still shorten (futility pruning); a check is searched one ply deeper.
+    // 13. A quiet move that will give no check is dropped at shallow depth once enough quiet moves were searched
+    // (late-move pruning) or when even a margin above the static evaluation stays below alpha, unless alpha is a
+    // mate a quiet move may still shorten (futility pruning): decided before the move is made, the check seen on
+    // the square sets. Then make the move; a check is searched one ply deeper.
     here.played = m;
     here.played_piece = p->board[m.from];
+    if (may_prune && quiet && quiet_move_pruned(depth, improving, quiets_searched, checked, eval, alpha) &&
+        move_gives_check(p, m) == 0)
+      continue;
     domove(m, p);
     const int check = gives_check(p, m.from, m.to, m.kind);
-    if (may_prune && quiet && check == 0 &&
-        quiet_move_pruned(depth, improving, quiets_searched, checked, eval, alpha)) {
-      undomove(p);
-      continue;
-    }
     ++s->nodes;
     ++s->search_ply;
     const int extension = check != 0 && ply < CHECK_EXTENSION_PLY_FACTOR * s->search_depth ? 1 : 0;
