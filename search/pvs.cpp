@@ -211,6 +211,7 @@ int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_c
       if (!see_ge(p, m, 0)) continue;
     }
     domove(m, p);
+    tt_prefetch(s->table, p->hash_key);
     if (!checked && exposes_own_king(p, m)) {
       undomove(p);
       continue;
@@ -322,6 +323,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
       here.played = move_entry{};
       here.played_piece = 0;
       make_null_move(p);
+      tt_prefetch(s->table, p->hash_key);
       ++s->search_ply;
       const int v = -pvs(s, p, -beta, 1 - beta, depth - r, 0, 0);
       --s->search_ply;
@@ -370,6 +372,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
         move_gives_check(p, m) == 0)
       continue;
     domove(m, p);
+    tt_prefetch(s->table, p->hash_key);
     const int check = gives_check(p, m.from, m.to, m.kind);
     ++s->nodes;
     ++s->search_ply;
@@ -462,6 +465,7 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
     here.played = m;
     here.played_piece = p->board[m.from];
     domove(m, p);
+    tt_prefetch(s->table, p->hash_key);
     const int check = gives_check(p, m.from, m.to, m.kind);
     ++s->nodes;
     ++s->search_ply;

@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::size_t BYTES_PER_MB = std::size_t{1} << 20;
 
-// The bucket of a key: the high bits of key * bucket_count, so every bucket count spreads the keys evenly.
-std::size_t bucket_index(const transposition_table* table, uint64_t key) {
-  return static_cast<std::size_t>((static_cast<unsigned __int128>(key) * table->bucket_count) >> 64);
-}
-
 uint32_t key_check(uint64_t key) { return static_cast<uint32_t>(key); }
 
 // An evaluation outside the 16-bit field is kept as none.
@@ -124,7 +119,7 @@ void tt_save_slot(tt_slot* slot, const tt_entry& e) {
 tt_hit tt_probe(const transposition_table* table, uint64_t key, int search_ply) {
   tt_hit hit;
   if (table == nullptr || table->bucket_count == 0) return hit;
-  const tt_bucket& b = table->buckets[bucket_index(table, key)];
+  const tt_bucket& b = table->buckets[tt_bucket_index(table, key)];
   const uint32_t check = key_check(key);
   for (const tt_slot& slot : b.entry) {
     const tt_entry e = tt_load_slot(slot);
@@ -149,7 +144,7 @@ tt_hit tt_probe(const transposition_table* table, uint64_t key, int search_ply) 
 void tt_store(transposition_table* table, uint64_t key, int search_ply, int depth, tt_bound bound, int score,
               const move_entry& best, int static_eval) {
   if (table == nullptr || table->bucket_count == 0) return;
-  tt_bucket& b = table->buckets[bucket_index(table, key)];
+  tt_bucket& b = table->buckets[tt_bucket_index(table, key)];
   const uint32_t check = key_check(key);
   tt_entry held[BUCKET_ENTRIES];
   for (int i = 0; i < BUCKET_ENTRIES; ++i) held[i] = tt_load_slot(b.entry[i]);
