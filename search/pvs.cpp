@@ -44,38 +44,81 @@ move_entry counter_move_of(const search_state* s, int ply) {
   return s->history.counter[before.played_piece + 6][square64(before.played.to)];
 }
 
+// Origin and destination of a move as one number, for the comparisons with the table move, the killers and the
+// counter move (0 for an empty one: no move has it).
+constexpr uint32_t squares_of(const move_entry& m) {
+  return static_cast<uint16_t>(m.from) | static_cast<uint32_t>(static_cast<uint16_t>(m.to)) << 16;
+}
+
+// The capture bands of the ordering score (MVV-LVA stays below MVV_WEIGHT * QUEEN, far inside the gaps between
+// the bands).
+constexpr bool in_good_capture_band(int score) { return score >= ORDER_GOOD_CAPTURE && score < ORDER_TABLE_MOVE; }
+constexpr bool in_bad_capture_band(int score) { return score <= ORDER_BAD_CAPTURE + MVV_WEIGHT * QUEEN; }
+
+// The score of a move that shares its squares with the table move, a killer or the counter move; `plain` is the
+// score it has as a capture, a queen promotion or a quiet move.
+int special_score(const move_entry& m, int plain, const move_entry& table_move, const ply_data& here,
+                  const move_entry& counter) {
+  if (same_move(m, table_move)) return ORDER_TABLE_MOVE;
+  if (is_noisy(m)) return plain;
+  if (same_move(m, here.killer[0])) return ORDER_KILLER_1;
+  if (same_move(m, here.killer[1])) return ORDER_KILLER_2;
+  if (same_move(m, counter)) return ORDER_COUNTER_MOVE;
+  return plain;
+}
+
 // Scores the first n entries of the ply's move list: the table's move, captures that keep material by MVV-LVA,
-// queen promotions, killers, the counter move, quiet moves by history, losing captures last.
-void score_moves(search_state* s, const board_data* p, int ply, const move_entry& table_move, int n) {
+// queen promotions, killers, the counter move, quiet moves by history, losing captures last. A capture is scored
+// as one that keeps material until it comes up in pick_next, which estimates its exchange then: most nodes end
+// before their later captures come up. Returns the first entry of the highest score (the first to search, once
+// pick_next has seen to its exchange).
+int score_moves(search_state* s, const board_data* p, int ply, const move_entry& table_move, int n) {
   ply_data& here = s->plies[ply];
   const move_entry counter = counter_move_of(s, ply);
+  const uint32_t table_squares = squares_of(table_move), killer_1 = squares_of(here.killer[0]),
+                 killer_2 = squares_of(here.killer[1]), counter_squares = squares_of(counter);
+  const auto& history = s->history.quiet[side_index(p->color)];
+  int first = 0;
   for (int i = 0; i < n; ++i) {
     const move_entry& m = here.moves[i];
     int score;
-    if (same_move(m, table_move))
-      score = ORDER_TABLE_MOVE;
-    else if (m.captured != 0)
-      score = (see_ge(p, m, 0) ? ORDER_GOOD_CAPTURE : ORDER_BAD_CAPTURE) + mvv_lva(p, m);
+    if (m.captured != 0)
+      score = ORDER_GOOD_CAPTURE + mvv_lva(p, m);
     else if (is_queen_promotion(m.kind))
       score = ORDER_PROMOTION;
-    else if (same_move(m, here.killer[0]))
-      score = ORDER_KILLER_1;
-    else if (same_move(m, here.killer[1]))
-      score = ORDER_KILLER_2;
-    else if (same_move(m, counter))
-      score = ORDER_COUNTER_MOVE;
     else
-      score = quiet_history(&s->history, p->color, m);
+      score = history[square64(m.from)][square64(m.to)];
+    const uint32_t squares = squares_of(m);
+    if (squares == table_squares || squares == killer_1 || squares == killer_2 || squares == counter_squares)
+      score = special_score(m, score, table_move, here, counter);
     here.move_score[i] = score;
+    if (score > here.move_score[first]) first = i;
   }
+  return first;
 }
 
-// Brings the best-scored of entries i..n-1 to index i (a selection step: most nodes end after a few moves, so
-// the list is never sorted whole) and returns it.
-move_entry pick_next(ply_data& here, int n, int i) {
+// The first entry of the highest score among i..n-1.
+int first_best(const int* score, int i, int n) {
   int best = i;
   for (int j = i + 1; j < n; ++j)
-    if (here.move_score[j] > here.move_score[best]) best = j;
+    if (score[j] > score[best]) best = j;
+  return best;
+}
+
+// Brings the entry to search i-th to index i and returns it: the first of the highest score among i..n-1 (a
+// selection step: most nodes end after a few moves, so the list is never sorted whole), `best` when the caller
+// knows it (else -1). A capture that comes up still scored as keeping material has its exchange estimated now;
+// when it loses material it drops to the band of the losing captures and the selection runs again. That gives
+// the order of estimating every capture at first: no score was ever below its true one, and the capture that
+// comes up is the first of its score.
+move_entry pick_next(const board_data* p, ply_data& here, int n, int i, int best) {
+  for (;;) {
+    if (best < 0) best = first_best(here.move_score, i, n);
+    const int score = here.move_score[best];
+    if (!in_good_capture_band(score) || see_ge(p, here.moves[best], 0)) break;
+    here.move_score[best] = score - ORDER_GOOD_CAPTURE + ORDER_BAD_CAPTURE;
+    best = -1;
+  }
   if (best != i) {
     std::swap(here.moves[i], here.moves[best]);
     std::swap(here.move_score[i], here.move_score[best]);
@@ -103,9 +146,9 @@ void record_quiet_cutoff(search_state* s, const board_data* p, int ply, const mo
 constexpr int late_move_count(int depth, bool improving) { return (LMP_BASE + depth * depth) / (improving ? 1 : 2); }
 
 // Exchange-estimate pruning, before the move is made: at shallow depth a move that loses too much material is not
-// searched.
-bool exchange_pruned(const board_data* p, const move_entry& m, bool quiet, int depth) {
-  return depth <= SEE_PRUNE_MAX_DEPTH &&
+// searched. A capture the ordering found to keep material (its score in that band) loses nothing.
+bool exchange_pruned(const board_data* p, const move_entry& m, int score, bool quiet, int depth) {
+  return depth <= SEE_PRUNE_MAX_DEPTH && !in_good_capture_band(score) &&
          !see_ge(p, m, quiet ? -SEE_QUIET_MARGIN * depth : -SEE_NOISY_MARGIN * depth * depth);
 }
 
@@ -116,6 +159,23 @@ bool quiet_move_pruned(int depth, bool improving, int quiets_searched, bool chec
   return (depth <= LMP_MAX_DEPTH && quiets_searched >= late_move_count(depth, improving)) ||
          (!checked && depth <= QUIET_FUTILITY_MAX_DEPTH && alpha < MATE_BOUND &&
           eval + QUIET_FUTILITY_BASE + QUIET_FUTILITY_MARGIN * depth <= alpha);
+}
+
+// A node whose move loop has run through all n entries (they stand in `moves` in the order they came up), the last
+// record in `played` that of entry `recorded` (-1: none): sets the record the search has always left at such a
+// node. Every move the exchange estimate kept wrote its record before the late-move and futility tests, and the
+// quiescence search below the next node at this ply reads what the last one wrote (the ply above its own has
+// no record of the quiescence search's own). Late-move and futility pruning now come first, so the record of the
+// last pruned move that the estimate would have kept is written here; every later entry was dropped by it.
+void settle_played_record(const board_data* p, ply_data& here, int n, int recorded, int depth) {
+  for (int k = n - 1; k > recorded; --k) {
+    const move_entry& m = here.moves[k];
+    if (!exchange_pruned(p, m, here.move_score[k], !is_noisy(m), depth)) {
+      here.played = m;
+      here.played_piece = p->board[m.from];
+      return;
+    }
+  }
 }
 
 // The reduction of a late quiet move (its ordering score `score`, `searched` moves before it) at a node of
@@ -199,16 +259,19 @@ int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_c
   move_entry* list = here.moves;
   const int n = checked ? makemovelist(p, list) : makepseudocaptures(p, list);
   if (n == 0) return checked ? ply - MATE_VALUE : best;
-  score_moves(s, p, ply, hit.move, n);
+  const int first = score_moves(s, p, ply, hit.move, n);
 
   move_entry best_move{};
   for (int i = 0; i < n; ++i) {
-    const move_entry m = pick_next(here, n, i);
-    // 9. Out of check, captures that lose material are not searched, nor those whose victim cannot lift the
-    // static evaluation near alpha.
+    const move_entry m = pick_next(p, here, n, i, i == 0 ? first : -1);
+    const int score = here.move_score[i];
+    // 9. Out of check, captures that lose material are not searched (they come last: the node ends there), nor
+    // those whose victim cannot lift the static evaluation near alpha. The ordering has estimated the exchange of
+    // the captures it scored; the table move and queen promotions are estimated here.
     if (!checked) {
+      if (in_bad_capture_band(score)) break;
       if (!is_promotion(m.kind) && eval + SEE_VALUE[victim_of(m)] + QS_DELTA_MARGIN <= alpha) continue;
-      if (!see_ge(p, m, 0)) continue;
+      if (!in_good_capture_band(score) && !see_ge(p, m, 0)) continue;
     }
     domove(m, p);
     tt_prefetch(s->table, p->hash_key);
@@ -345,32 +408,35 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   move_entry* list = here.moves;
   const int n = makemovelist(p, list);
   if (n == 0) return checked ? ply - MATE_VALUE : 0;
-  score_moves(s, p, ply, table_move, n);
+  const int first = score_moves(s, p, ply, table_move, n);
 
   int best = -INF_SCORE;
   move_entry best_move{};
   int searched = 0, quiets_searched = 0;
   move_entry quiets_tried[QUIETS_KEPT];
   int n_tried = 0;
-  for (int i = 0; i < n; ++i) {
-    const move_entry m = pick_next(here, n, i);
+  int recorded = -1;  // the last entry whose record `played` holds
+  int i = 0;
+  for (; i < n; ++i) {
+    const move_entry m = pick_next(p, here, n, i, i == 0 ? first : -1);
     const int score = here.move_score[i];
     const bool quiet = !is_noisy(m);
     // Per-move pruning starts once a move has saved the node from being mated.
     const bool may_prune = best > -MATE_BOUND;
 
-    // 12. Exchange-estimate pruning.
-    if (may_prune && exchange_pruned(p, m, quiet, depth)) continue;
-
-    // 13. A quiet move that will give no check is dropped at shallow depth once enough quiet moves were searched
+    // 12. A quiet move that will give no check is dropped at shallow depth once enough quiet moves were searched
     // (late-move pruning) or when even a margin above the static evaluation stays below alpha, unless alpha is a
     // mate a quiet move may still shorten (futility pruning): decided before the move is made, the check seen on
-    // the square sets. Then make the move; a check is searched one ply deeper.
-    here.played = m;
-    here.played_piece = p->board[m.from];
+    // the square sets. Its exchange is not estimated (see settle_played_record).
     if (may_prune && quiet && quiet_move_pruned(depth, improving, quiets_searched, checked, eval, alpha) &&
         move_gives_check(p, m) == 0)
       continue;
+
+    // 13. Exchange-estimate pruning. Then make the move; a check is searched one ply deeper.
+    if (may_prune && exchange_pruned(p, m, score, quiet, depth)) continue;
+    here.played = m;
+    here.played_piece = p->board[m.from];
+    recorded = i;
     domove(m, p);
     tt_prefetch(s->table, p->hash_key);
     const int check = gives_check(p, m.from, m.to, m.kind);
@@ -416,6 +482,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
     }
     if (quiet && n_tried < QUIETS_KEPT) quiets_tried[n_tried++] = m;
   }
+  if (i == n) settle_played_record(p, here, n, recorded, depth);
 
   // 16. The table keeps the result: a lower bound after a cut-off, exact when a move raised alpha, else an upper
   // bound.
@@ -444,8 +511,7 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
   if (hit.found) ++s->hash_hit;
   const bool checked = in_check(p) != 0;
   here.static_eval = checked ? NO_STATIC_EVAL : evaluate_tapered(p, &s->pawns);
-  score_moves(s, p, ply, hit.move, n);
-  const move_entry first = pick_next(here, n, 0);
+  const move_entry first = pick_next(p, here, n, 0, score_moves(s, p, ply, hit.move, n));
   const bool first_line = s->root_excluded_count == 0;
   if (first_line) s->root_first_move = first;
 
@@ -454,7 +520,7 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
   move_entry quiets_tried[QUIETS_KEPT];
   int n_tried = 0;
   for (int i = 0; i < n; ++i) {
-    const move_entry m = pick_next(here, n, i);
+    const move_entry m = pick_next(p, here, n, i, -1);
     const int score = here.move_score[i];
     const bool quiet = !is_noisy(m);
     s->currmove_number = i + 1;

@@ -135,21 +135,27 @@ bool mailbox_see_ge(const board_data* p, const move_entry& m, int threshold) {
 
 // Every legal move and every pseudo-legal capture (the quiescence search's list, pinned pieces included) of
 // `fen`, at every threshold from -1200 to 1200 in steps of 10 (exchange values are multiples of 10, so the
-// answer can change only at these) and at the extremes: returns the number of moves compared.
+// answer can change only at these) and at the extremes; the answer never turns true again above a threshold that
+// fails. Returns the number of moves compared.
 int compare_exchanges(const std::string& fen, bool chess960) {
   board_data b = mivo_fixture::setup(fen, chess960);
   move_entry list[2 * MAX_MOVES];
   const int legal = makemovelist(&b, list);
   const int n = legal + makepseudocaptures(&b, list + legal);
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < n; ++i) {
+    bool failed_below = false;
     for (int threshold = -1200; threshold <= 1200; threshold += threshold < -1000 || threshold >= 1000 ? 100 : 10) {
       const bool expected = mailbox_see_ge(&b, list[i], threshold);
-      if (see_ge(&b, list[i], threshold) != expected) {
+      const bool got = see_ge(&b, list[i], threshold);
+      // The search takes a move that keeps material (threshold 0) to pass every threshold below 0.
+      if (got != expected || (got && failed_below)) {
         ADD_FAILURE() << fen << ": " << mivo_fixture::text_of(list[i]) << " at threshold " << threshold
-                      << ": square sets say " << !expected;
+                      << ": square sets say " << got << (failed_below ? " after failing below" : "");
         return n;
       }
+      failed_below = failed_below || !got;
     }
+  }
   for (int i = 0; i < n; ++i)
     for (int threshold : {-30000, -20001, -20000, 20000, 20001, 30000})
       EXPECT_EQ(see_ge(&b, list[i], threshold), mailbox_see_ge(&b, list[i], threshold)) << fen;
