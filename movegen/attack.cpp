@@ -114,10 +114,40 @@ inline int moved_gives_check(const board_data* p, int k, int from, int to) {
   return open != 0 && slider_on_line<Us>(p, k, open);
 }
 
+// Us is to move and plays the normal move from -> to (no castling, en passant or promotion); the other side's king
+// stands on k. The moved piece checks from `to`, or the move opens a line from the king through `from`.
+template <int Us>
+inline int normal_move_checks(const board_data* p, int k, int from, int to) {
+  const int piece = p->board[from] * Us;
+  const square_set occupied = (p->pieces[0][0] | p->pieces[1][0]) & ~bit_of[from];
+  const int d = k - to;
+  if (piece == PAWN) {
+    if (d == -10 * Us + 1 || d == -10 * Us - 1) return 1;
+  } else if (piece == KNIGHT) {
+    if (knight_attacks[index64[to]] & bit_of[k]) return 1;
+  } else if (piece != KING) {
+    const int step = line_step[to][k];
+    if (step != 0 && (between[index64[to]][index64[k]] & occupied) == 0) {
+      const bool diagonal = step == 9 || step == -9 || step == 11 || step == -11;
+      if (piece == QUEEN || piece == (diagonal ? BISHOP : ROOK)) return 1;
+    }
+  }
+  // A line through `from` opens unless the piece stays on it.
+  const int open = line_step[k][from];
+  if (open == 0 || line_step[k][to] == open) return 0;
+  const ray_direction dir = ray_of_step(open);
+  const square_set on_ray = ray[dir][index64[k]] & occupied;
+  if (on_ray == 0) return 0;
+  const auto& own = p->pieces[Us == WHITE ? 0 : 1];
+  const square_set sliders = own[QUEEN] | (is_diagonal(dir) ? own[BISHOP] : own[ROOK]);
+  return static_cast<int>((sliders >> nearest(dir, on_ray)) & 1);
+}
+
 // Us is to move and plays m: the position after it is built on copies of the square sets (occupancy and Us's
 // pieces by the lines they attack along), and the other side's king is tested in it.
 template <int Us>
 inline int check_after(const board_data* p, const move_entry& m) {
+  if (m.kind == KIND_NORMAL) return normal_move_checks<Us>(p, p->king_square[Us == WHITE ? 1 : 0], m.from, m.to);
   const auto& own = p->pieces[Us == WHITE ? 0 : 1];
   const int k = index64[p->king_square[Us == WHITE ? 1 : 0]];
   square_set occupied = p->pieces[0][0] | p->pieces[1][0];

@@ -4,7 +4,10 @@
 // reductions with re-search, internal iterative reduction, check extension, and a quiescence search with the
 // transposition table. Scores are fail-soft: a node may return a bound beyond its window.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 
 #include "eval/tapered.h"
 #include "movegen/attack.h"
@@ -105,6 +108,12 @@ int first_best(const int* score, int i, int n) {
   return best;
 }
 
+void swap_entries(ply_data& here, int i, int j) {
+  if (i == j) return;
+  std::swap(here.moves[i], here.moves[j]);
+  std::swap(here.move_score[i], here.move_score[j]);
+}
+
 // Brings the entry to search i-th to index i and returns it: the first of the highest score among i..n-1 (a
 // selection step: most nodes end after a few moves, so the list is never sorted whole), `best` when the caller
 // knows it (else -1). A capture that comes up still scored as keeping material has its exchange estimated now;
@@ -119,10 +128,7 @@ move_entry pick_next(const board_data* p, ply_data& here, int n, int i, int best
     here.move_score[best] = score - ORDER_GOOD_CAPTURE + ORDER_BAD_CAPTURE;
     best = -1;
   }
-  if (best != i) {
-    std::swap(here.moves[i], here.moves[best]);
-    std::swap(here.move_score[i], here.move_score[best]);
-  }
+  swap_entries(here, i, best);
   return here.moves[i];
 }
 
@@ -155,8 +161,11 @@ bool exchange_pruned(const board_data* p, const move_entry& m, int score, bool q
 // A quiet move that gives no check: dropped at shallow depth once enough quiet moves were searched
 // (late-move pruning) or when even a margin above the static evaluation stays below alpha, unless alpha is a mate
 // a quiet move may still shorten (futility pruning).
+constexpr bool late_moves_pruned(int depth, bool improving, int quiets_searched) {
+  return depth <= LMP_MAX_DEPTH && quiets_searched >= late_move_count(depth, improving);
+}
 bool quiet_move_pruned(int depth, bool improving, int quiets_searched, bool checked, int eval, int alpha) {
-  return (depth <= LMP_MAX_DEPTH && quiets_searched >= late_move_count(depth, improving)) ||
+  return late_moves_pruned(depth, improving, quiets_searched) ||
          (!checked && depth <= QUIET_FUTILITY_MAX_DEPTH && alpha < MATE_BOUND &&
           eval + QUIET_FUTILITY_BASE + QUIET_FUTILITY_MARGIN * depth <= alpha);
 }
@@ -175,6 +184,97 @@ void settle_played_record(const board_data* p, ply_data& here, int n, int record
       here.played_piece = p->board[m.from];
       return;
     }
+  }
+}
+
+// The moves of a node's loop in the order they come up, by pick_next from the scored list. Once pruning drops every
+// later quiet move that gives no check (see step 12 of pvs), only the quiet checks and the captures among the rest
+// come up: in the order their scores give them when no two are equal (see plan_rest), else in the order of the whole
+// rest put as pick_next would bring it up (order_as_picked).
+struct move_order {
+  int n;      // entries in the list
+  int first;  // the first entry to come up (from score_moves)
+  int i = 0;  // entries 0..i-1 have come up (pick_next and order_as_picked)
+  bool quiet_pruning = false;
+  int planned = -1;  // with a plan: its number of entries in ply_data::order, `next` the next of them
+  int next = 0;
+  int record = -1;  // with a plan: the entry whose record `played` holds once the loop has run out (-1: as it is)
+  bool ran_out = false;
+};
+
+// The next entry to search into *k; false when none is left (the loop ran out).
+bool next_move(const board_data* p, ply_data& here, move_order* o, int* k) {
+  if (o->planned >= 0) {
+    if (o->next < o->planned) {
+      *k = here.order[o->next++];
+      return true;
+    }
+    o->ran_out = true;
+    return false;
+  }
+  if (o->quiet_pruning) {
+    while (o->i < o->n && !is_noisy(here.moves[o->i]) && move_gives_check(p, here.moves[o->i]) == 0) ++o->i;
+  } else if (o->i < o->n) {
+    pick_next(p, here, o->n, o->i, o->i == 0 ? o->first : -1);
+  }
+  if (o->i < o->n) {
+    *k = o->i++;
+    return true;
+  }
+  o->ran_out = true;
+  return false;
+}
+
+// The rest of the list after the dropped entry i - 1: the quiet checks and the captures (every capture there has
+// had its exchange estimated, since better moves come up first) into ply_data::order, highest score first, and
+// the record `played` the loop leaves behind once it runs out: that of the last entry from i - 1 on, in the order
+// they come up, that the exchange estimate keeps (see settle_played_record), the one of the lowest score among
+// them when no other of that score is kept too. Returns false when equal scores leave either in doubt.
+bool plan_rest(const board_data* p, ply_data& here, int depth, move_order* o) {
+  const int n = o->n;
+  int count = 0;
+  for (int k = o->i; k < n; ++k) {
+    if (!is_noisy(here.moves[k]) && move_gives_check(p, here.moves[k]) == 0) continue;
+    const int score = here.move_score[k];
+    int at = count++;
+    for (; at > 0 && here.move_score[here.order[at - 1]] < score; --at) here.order[at] = here.order[at - 1];
+    if (at > 0 && here.move_score[here.order[at - 1]] == score) return false;
+    here.order[at] = static_cast<uint16_t>(k);
+  }
+  int record = -1;
+  for (int floor = INT_MIN; record < 0;) {  // ordering scores span far more than search scores
+    int level = INT_MAX;
+    for (int k = o->i - 1; k < n; ++k)
+      if (here.move_score[k] > floor) level = std::min(level, here.move_score[k]);
+    if (level == INT_MAX) break;
+    for (int k = o->i - 1; k < n; ++k) {
+      const move_entry& m = here.moves[k];
+      if (here.move_score[k] != level || exchange_pruned(p, m, level, !is_noisy(m), depth)) continue;
+      if (record >= 0) return false;
+      record = k;
+    }
+    floor = level;
+  }
+  o->planned = count;
+  o->next = 0;
+  o->record = record;
+  return true;
+}
+
+// Pruning has just dropped a quiet move that gives no check, and will drop every later one: they come up no more.
+void start_quiet_pruning(const board_data* p, ply_data& here, int depth, move_order* o) {
+  if (o->quiet_pruning) return;
+  o->quiet_pruning = true;
+  if (!plan_rest(p, here, depth, o)) order_as_picked(here, o->i, o->n);
+}
+
+// The loop ran out: the record `played` as the search has always left it (see settle_played_record).
+void settle_played_record(const board_data* p, ply_data& here, const move_order& o, int recorded, int depth) {
+  if (o.planned < 0) {
+    settle_played_record(p, here, o.n, recorded, depth);
+  } else if (o.record >= 0) {
+    here.played = here.moves[o.record];
+    here.played_piece = p->board[here.played.from];
   }
 }
 
@@ -205,6 +305,48 @@ int search_later_move(search_state* s, board_data* p, int alpha, int beta, int n
 constexpr int QUIETS_KEPT = 64;
 
 }  // namespace
+
+void select_best(ply_data& here, int n, int i) { swap_entries(here, i, first_best(here.move_score, i, n)); }
+
+// Each selection swap moves only the entry at the front (into the place of the entry it selects), never one of the
+// score being selected, so the entries of a score keep their places while it lasts: the order is the scores',
+// highest first, and within a score the places its entries stand in when it comes up.
+void order_as_picked(ply_data& here, int i, int n) {
+  const int count = n - i;
+  // The entries by score, highest first: the score above the entry's index in one number.
+  int64_t by_score[MAX_MOVES];
+  for (int e = 0; e < count; ++e) by_score[e] = static_cast<int64_t>(here.move_score[i + e]) * 65536 + e;
+  std::sort(by_score, by_score + count, std::greater<>());
+  uint16_t place[MAX_MOVES], entry_at[MAX_MOVES];  // where entry e (i + e at first) stands, and who stands at i + x
+  for (int e = 0; e < count; ++e) place[e] = entry_at[e] = static_cast<uint16_t>(e);
+  uint16_t level[MAX_MOVES];
+  for (int front = 0, a = 0; a < count;) {
+    // The entries of one score, by the places they stand in when it comes up.
+    const int64_t score = by_score[a] >> 16;
+    int size = 0;
+    for (; a < count && by_score[a] >> 16 == score; ++a) {
+      const auto e = static_cast<uint16_t>(by_score[a] & 0xffff);
+      int y = size++;
+      for (; y > 0 && place[level[y - 1]] > place[e]; --y) level[y] = level[y - 1];
+      level[y] = e;
+    }
+    for (int x = 0; x < size; ++x, ++front) {
+      const uint16_t e = level[x], displaced = entry_at[front], j = place[e];
+      entry_at[j] = displaced;
+      place[displaced] = j;
+      entry_at[front] = e;
+      place[e] = static_cast<uint16_t>(front);
+    }
+  }
+  move_entry moves[MAX_MOVES];
+  int scores[MAX_MOVES];
+  std::copy(here.moves + i, here.moves + n, moves);
+  std::copy(here.move_score + i, here.move_score + n, scores);
+  for (int x = 0; x < count; ++x) {
+    here.moves[i + x] = moves[entry_at[x]];
+    here.move_score[i + x] = scores[entry_at[x]];
+  }
+}
 
 int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check) {
   const int ply = s->search_ply;
@@ -416,10 +558,10 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   move_entry quiets_tried[QUIETS_KEPT];
   int n_tried = 0;
   int recorded = -1;  // the last entry whose record `played` holds
-  int i = 0;
-  for (; i < n; ++i) {
-    const move_entry m = pick_next(p, here, n, i, i == 0 ? first : -1);
-    const int score = here.move_score[i];
+  move_order order{n, first};
+  for (int k; next_move(p, here, &order, &k);) {
+    const move_entry m = here.moves[k];
+    const int score = here.move_score[k];
     const bool quiet = !is_noisy(m);
     // Per-move pruning starts once a move has saved the node from being mated.
     const bool may_prune = best > -MATE_BOUND;
@@ -427,16 +569,22 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
     // 12. A quiet move that will give no check is dropped at shallow depth once enough quiet moves were searched
     // (late-move pruning) or when even a margin above the static evaluation stays below alpha, unless alpha is a
     // mate a quiet move may still shorten (futility pruning): decided before the move is made, the check seen on
-    // the square sets. Its exchange is not estimated (see settle_played_record).
+    // the square sets. Its exchange is not estimated (see settle_played_record). Once one is dropped, every later
+    // one is, when late-move pruning dropped it (the count of quiet moves searched only grows) or the window is
+    // zero (alpha cannot rise, so futility pruning cannot end): then only the quiet checks and the captures come
+    // up (see move_order).
     if (may_prune && quiet && quiet_move_pruned(depth, improving, quiets_searched, checked, eval, alpha) &&
-        move_gives_check(p, m) == 0)
+        move_gives_check(p, m) == 0) {
+      if (beta - alpha <= 1 || late_moves_pruned(depth, improving, quiets_searched))
+        start_quiet_pruning(p, here, depth, &order);
       continue;
+    }
 
     // 13. Exchange-estimate pruning. Then make the move; a check is searched one ply deeper.
     if (may_prune && exchange_pruned(p, m, score, quiet, depth)) continue;
     here.played = m;
     here.played_piece = p->board[m.from];
-    recorded = i;
+    recorded = k;
     domove(m, p);
     tt_prefetch(s->table, p->hash_key);
     const int check = gives_check(p, m.from, m.to, m.kind);
@@ -482,7 +630,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
     }
     if (quiet && n_tried < QUIETS_KEPT) quiets_tried[n_tried++] = m;
   }
-  if (i == n) settle_played_record(p, here, n, recorded, depth);
+  if (order.ran_out) settle_played_record(p, here, order, recorded, depth);
 
   // 16. The table keeps the result: a lower bound after a cut-off, exact when a move raised alpha, else an upper
   // bound.

@@ -291,6 +291,12 @@ void shellsort(move_entry* list, int n);
 void shellsort_order(const move_entry* list, int n, uint16_t* order);
 void clear_killers(killer_table* k);
 
+// The selective search's selection order (search/pvs.cpp). select_best brings the first entry of the highest
+// move_score among entries i..n-1 of the ply's list to index i, swapping it with the entry there; order_as_picked
+// puts entries i..n-1 in the order that select_best for i, i + 1, ..., n - 1 leaves them in, at less cost.
+void select_best(ply_data& here, int n, int i);
+void order_as_picked(ply_data& here, int i, int n);
+
 // Static exchange estimate on square s (console "se").
 int see(const board_data* p, int s, int t);
 // True when the exchange the move `m` starts on its destination (each side taking back with its least valuable
