@@ -1,4 +1,4 @@
-// Attack tests, the line table and the check tests after a move.
+// Attack tests, the line table and the check tests before and after a move.
 #pragma once
 
 #include <array>
@@ -34,6 +34,10 @@ int in_check(const board_data* p);
 // answer as in_check, found from the lines the move touched (the moved piece's own attack and a line through
 // its origin). Castling, en passant and promotions take the full test.
 int gives_check(const board_data* p, int from, int to, int kind);
+// Before the move m (from a generator's list for this very position) is made: 1 when it will give check, the
+// answer in_check gives once it is made. Reads the square sets of the pieces; every kind of move, Chess960
+// castling included.
+int move_gives_check(const board_data* p, const move_entry& m);
 // 1 when the first piece from `king` towards `from` (on one line with it) is a slider of the side to move that
 // moves along that line; 0 when they share no line.
 int slider_through(const board_data* p, int king, int from);

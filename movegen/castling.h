@@ -1,4 +1,5 @@
-// Castling conditions shared by the move generator and the legal move counter (private to movegen/).
+// Castling conditions and destinations shared by the move generator, the legal move counter, make/unmake and the
+// check test before a move (private to movegen/).
 //
 // Destinations are fixed in standard chess and Chess960 alike: short castling puts the king on g1 (g8) and the
 // rook on f1 (f8), long castling the king on c1 (c8) and the rook on d1 (d8). The start squares are the global
@@ -9,6 +10,12 @@
 #include "core/board.h"
 #include "movegen/attack.h"
 #include "movegen/move.h"
+
+// By kind - KIND_WHITE_SHORT_CASTLE: the king's and the rook's destinations and the index of the rook's start
+// square in board_data::castle_rooks.
+inline constexpr int castling_king_to[4] = {G1, C1, G8, C8};
+inline constexpr int castling_rook_to[4] = {F1, D1, F8, D8};
+inline constexpr int castling_rook_index[4] = {ROOK_WHITE_SHORT, ROOK_WHITE_LONG, ROOK_BLACK_SHORT, ROOK_BLACK_LONG};
 
 template <int Us, bool Short>
 constexpr int castle_rook_slot() {

@@ -13,6 +13,7 @@
 #include "core/checked_build.h"
 #include "movegen/bitboard.h"
 #include "movegen/board_ok.h"
+#include "movegen/castling.h"
 #include "movegen/hash.h"
 
 namespace {

@@ -6,14 +6,21 @@
 // saturate at the bound instead of overflowing, and old successes fade as new ones arrive.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/board.h"
 #include "movegen/move.h"
 #include "search/selective_tunables.h"
 
-// Index 0..63 of a mailbox playing square (a1 = 0, h1 = 7, a8 = 56); meaningless for other indices.
-constexpr int square64(int sq) { return (rank_of(sq) - 1) * 8 + file_of(sq) - 1; }
+// Index 0..63 of a mailbox playing square (a1 = 0, h1 = 7, a8 = 56); meaningless for other indices. Read from a
+// table: the search looks it up for every move it orders.
+inline constexpr std::array<int8_t, BOARD_SIZE> square64_of = [] {
+  std::array<int8_t, BOARD_SIZE> t{};
+  for (int sq = 0; sq < BOARD_SIZE; ++sq) t[sq] = static_cast<int8_t>((rank_of(sq) - 1) * 8 + file_of(sq) - 1);
+  return t;
+}();
+constexpr int square64(int sq) { return square64_of[sq]; }
 static_assert(square64(A1) == 0 && square64(H1) == 7 && square64(A8) == 56 && square64(H8) == 63);
 
 // History index of a side: 0 white, 1 black.

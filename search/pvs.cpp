@@ -4,7 +4,10 @@
 // reductions with re-search, internal iterative reduction, check extension, and a quiescence search with the
 // transposition table. Scores are fail-soft: a node may return a bound beyond its window.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 
 #include "eval/tapered.h"
 #include "movegen/attack.h"
@@ -44,42 +47,88 @@ move_entry counter_move_of(const search_state* s, int ply) {
   return s->history.counter[before.played_piece + 6][square64(before.played.to)];
 }
 
+// Origin and destination of a move as one number, for the comparisons with the table move, the killers and the
+// counter move (0 for an empty one: no move has it).
+constexpr uint32_t squares_of(const move_entry& m) {
+  return static_cast<uint16_t>(m.from) | static_cast<uint32_t>(static_cast<uint16_t>(m.to)) << 16;
+}
+
+// The capture bands of the ordering score (MVV-LVA stays below MVV_WEIGHT * QUEEN, far inside the gaps between
+// the bands).
+constexpr bool in_good_capture_band(int score) { return score >= ORDER_GOOD_CAPTURE && score < ORDER_TABLE_MOVE; }
+constexpr bool in_bad_capture_band(int score) { return score <= ORDER_BAD_CAPTURE + MVV_WEIGHT * QUEEN; }
+
+// The score of a move that shares its squares with the table move, a killer or the counter move; `plain` is the
+// score it has as a capture, a queen promotion or a quiet move.
+int special_score(const move_entry& m, int plain, const move_entry& table_move, const ply_data& here,
+                  const move_entry& counter) {
+  if (same_move(m, table_move)) return ORDER_TABLE_MOVE;
+  if (is_noisy(m)) return plain;
+  if (same_move(m, here.killer[0])) return ORDER_KILLER_1;
+  if (same_move(m, here.killer[1])) return ORDER_KILLER_2;
+  if (same_move(m, counter)) return ORDER_COUNTER_MOVE;
+  return plain;
+}
+
 // Scores the first n entries of the ply's move list: the table's move, captures that keep material by MVV-LVA,
-// queen promotions, killers, the counter move, quiet moves by history, losing captures last.
-void score_moves(search_state* s, const board_data* p, int ply, const move_entry& table_move, int n) {
+// queen promotions, killers, the counter move, quiet moves by history, losing captures last. A capture is scored
+// as one that keeps material until it comes up in pick_next, which estimates its exchange then: most nodes end
+// before their later captures come up. Returns the first entry of the highest score (the first to search, once
+// pick_next has seen to its exchange).
+int score_moves(search_state* s, const board_data* p, int ply, const move_entry& table_move, int n) {
   ply_data& here = s->plies[ply];
   const move_entry counter = counter_move_of(s, ply);
+  const uint32_t table_squares = squares_of(table_move), killer_1 = squares_of(here.killer[0]),
+                 killer_2 = squares_of(here.killer[1]), counter_squares = squares_of(counter);
+  const auto& history = s->history.quiet[side_index(p->color)];
+  int first = 0;
   for (int i = 0; i < n; ++i) {
     const move_entry& m = here.moves[i];
     int score;
-    if (same_move(m, table_move))
-      score = ORDER_TABLE_MOVE;
-    else if (m.captured != 0)
-      score = (see_ge(p, m, 0) ? ORDER_GOOD_CAPTURE : ORDER_BAD_CAPTURE) + mvv_lva(p, m);
+    if (m.captured != 0)
+      score = ORDER_GOOD_CAPTURE + mvv_lva(p, m);
     else if (is_queen_promotion(m.kind))
       score = ORDER_PROMOTION;
-    else if (same_move(m, here.killer[0]))
-      score = ORDER_KILLER_1;
-    else if (same_move(m, here.killer[1]))
-      score = ORDER_KILLER_2;
-    else if (same_move(m, counter))
-      score = ORDER_COUNTER_MOVE;
     else
-      score = quiet_history(&s->history, p->color, m);
+      score = history[square64(m.from)][square64(m.to)];
+    const uint32_t squares = squares_of(m);
+    if (squares == table_squares || squares == killer_1 || squares == killer_2 || squares == counter_squares)
+      score = special_score(m, score, table_move, here, counter);
     here.move_score[i] = score;
+    if (score > here.move_score[first]) first = i;
   }
+  return first;
 }
 
-// Brings the best-scored of entries i..n-1 to index i (a selection step: most nodes end after a few moves, so
-// the list is never sorted whole) and returns it.
-move_entry pick_next(ply_data& here, int n, int i) {
+// The first entry of the highest score among i..n-1.
+int first_best(const int* score, int i, int n) {
   int best = i;
   for (int j = i + 1; j < n; ++j)
-    if (here.move_score[j] > here.move_score[best]) best = j;
-  if (best != i) {
-    std::swap(here.moves[i], here.moves[best]);
-    std::swap(here.move_score[i], here.move_score[best]);
+    if (score[j] > score[best]) best = j;
+  return best;
+}
+
+void swap_entries(ply_data& here, int i, int j) {
+  if (i == j) return;
+  std::swap(here.moves[i], here.moves[j]);
+  std::swap(here.move_score[i], here.move_score[j]);
+}
+
+// Brings the entry to search i-th to index i and returns it: the first of the highest score among i..n-1 (a
+// selection step: most nodes end after a few moves, so the list is never sorted whole), `best` when the caller
+// knows it (else -1). A capture that comes up still scored as keeping material has its exchange estimated now;
+// when it loses material it drops to the band of the losing captures and the selection runs again. That gives
+// the order of estimating every capture at first: no score was ever below its true one, and the capture that
+// comes up is the first of its score.
+move_entry pick_next(const board_data* p, ply_data& here, int n, int i, int best) {
+  for (;;) {
+    if (best < 0) best = first_best(here.move_score, i, n);
+    const int score = here.move_score[best];
+    if (!in_good_capture_band(score) || see_ge(p, here.moves[best], 0)) break;
+    here.move_score[best] = score - ORDER_GOOD_CAPTURE + ORDER_BAD_CAPTURE;
+    best = -1;
   }
+  swap_entries(here, i, best);
   return here.moves[i];
 }
 
@@ -103,19 +152,130 @@ void record_quiet_cutoff(search_state* s, const board_data* p, int ply, const mo
 constexpr int late_move_count(int depth, bool improving) { return (LMP_BASE + depth * depth) / (improving ? 1 : 2); }
 
 // Exchange-estimate pruning, before the move is made: at shallow depth a move that loses too much material is not
-// searched.
-bool exchange_pruned(const board_data* p, const move_entry& m, bool quiet, int depth) {
-  return depth <= SEE_PRUNE_MAX_DEPTH &&
+// searched. A capture the ordering found to keep material (its score in that band) loses nothing.
+bool exchange_pruned(const board_data* p, const move_entry& m, int score, bool quiet, int depth) {
+  return depth <= SEE_PRUNE_MAX_DEPTH && !in_good_capture_band(score) &&
          !see_ge(p, m, quiet ? -SEE_QUIET_MARGIN * depth : -SEE_NOISY_MARGIN * depth * depth);
 }
 
-// A quiet move that gives no check, once made: dropped at shallow depth once enough quiet moves were searched
+// A quiet move that gives no check: dropped at shallow depth once enough quiet moves were searched
 // (late-move pruning) or when even a margin above the static evaluation stays below alpha, unless alpha is a mate
 // a quiet move may still shorten (futility pruning).
+constexpr bool late_moves_pruned(int depth, bool improving, int quiets_searched) {
+  return depth <= LMP_MAX_DEPTH && quiets_searched >= late_move_count(depth, improving);
+}
 bool quiet_move_pruned(int depth, bool improving, int quiets_searched, bool checked, int eval, int alpha) {
-  return (depth <= LMP_MAX_DEPTH && quiets_searched >= late_move_count(depth, improving)) ||
+  return late_moves_pruned(depth, improving, quiets_searched) ||
          (!checked && depth <= QUIET_FUTILITY_MAX_DEPTH && alpha < MATE_BOUND &&
           eval + QUIET_FUTILITY_BASE + QUIET_FUTILITY_MARGIN * depth <= alpha);
+}
+
+// A node whose move loop has run through all n entries (they stand in `moves` in the order they came up), the last
+// record in `played` that of entry `recorded` (-1: none): sets the record the search has always left at such a
+// node. Every move the exchange estimate kept wrote its record before the late-move and futility tests, and the
+// quiescence search below the next node at this ply reads what the last one wrote (the ply above its own has
+// no record of the quiescence search's own). Late-move and futility pruning now come first, so the record of the
+// last pruned move that the estimate would have kept is written here; every later entry was dropped by it.
+void settle_played_record(const board_data* p, ply_data& here, int n, int recorded, int depth) {
+  for (int k = n - 1; k > recorded; --k) {
+    const move_entry& m = here.moves[k];
+    if (!exchange_pruned(p, m, here.move_score[k], !is_noisy(m), depth)) {
+      here.played = m;
+      here.played_piece = p->board[m.from];
+      return;
+    }
+  }
+}
+
+// The moves of a node's loop in the order they come up, by pick_next from the scored list. Once pruning drops every
+// later quiet move that gives no check (see step 12 of pvs), only the quiet checks and the captures among the rest
+// come up: in the order their scores give them when no two are equal (see plan_rest), else in the order of the whole
+// rest put as pick_next would bring it up (order_as_picked).
+struct move_order {
+  int n;      // entries in the list
+  int first;  // the first entry to come up (from score_moves)
+  int i = 0;  // entries 0..i-1 have come up (pick_next and order_as_picked)
+  bool quiet_pruning = false;
+  int planned = -1;  // with a plan: its number of entries in ply_data::order, `next` the next of them
+  int next = 0;
+  int record = -1;  // with a plan: the entry whose record `played` holds once the loop has run out (-1: as it is)
+  bool ran_out = false;
+};
+
+// The next entry to search into *k; false when none is left (the loop ran out).
+bool next_move(const board_data* p, ply_data& here, move_order* o, int* k) {
+  if (o->planned >= 0) {
+    if (o->next < o->planned) {
+      *k = here.order[o->next++];
+      return true;
+    }
+    o->ran_out = true;
+    return false;
+  }
+  if (o->quiet_pruning) {
+    while (o->i < o->n && !is_noisy(here.moves[o->i]) && move_gives_check(p, here.moves[o->i]) == 0) ++o->i;
+  } else if (o->i < o->n) {
+    pick_next(p, here, o->n, o->i, o->i == 0 ? o->first : -1);
+  }
+  if (o->i < o->n) {
+    *k = o->i++;
+    return true;
+  }
+  o->ran_out = true;
+  return false;
+}
+
+// The rest of the list after the dropped entry i - 1: the quiet checks and the captures (every capture there has
+// had its exchange estimated, since better moves come up first) into ply_data::order, highest score first, and
+// the record `played` the loop leaves behind once it runs out: that of the last entry from i - 1 on, in the order
+// they come up, that the exchange estimate keeps (see settle_played_record), the one of the lowest score among
+// them when no other of that score is kept too. Returns false when equal scores leave either in doubt.
+bool plan_rest(const board_data* p, ply_data& here, int depth, move_order* o) {
+  const int n = o->n;
+  int count = 0;
+  for (int k = o->i; k < n; ++k) {
+    if (!is_noisy(here.moves[k]) && move_gives_check(p, here.moves[k]) == 0) continue;
+    const int score = here.move_score[k];
+    int at = count++;
+    for (; at > 0 && here.move_score[here.order[at - 1]] < score; --at) here.order[at] = here.order[at - 1];
+    if (at > 0 && here.move_score[here.order[at - 1]] == score) return false;
+    here.order[at] = static_cast<uint16_t>(k);
+  }
+  int record = -1;
+  for (int floor = INT_MIN; record < 0;) {  // ordering scores span far more than search scores
+    int level = INT_MAX;
+    for (int k = o->i - 1; k < n; ++k)
+      if (here.move_score[k] > floor) level = std::min(level, here.move_score[k]);
+    if (level == INT_MAX) break;
+    for (int k = o->i - 1; k < n; ++k) {
+      const move_entry& m = here.moves[k];
+      if (here.move_score[k] != level || exchange_pruned(p, m, level, !is_noisy(m), depth)) continue;
+      if (record >= 0) return false;
+      record = k;
+    }
+    floor = level;
+  }
+  o->planned = count;
+  o->next = 0;
+  o->record = record;
+  return true;
+}
+
+// Pruning has just dropped a quiet move that gives no check, and will drop every later one: they come up no more.
+void start_quiet_pruning(const board_data* p, ply_data& here, int depth, move_order* o) {
+  if (o->quiet_pruning) return;
+  o->quiet_pruning = true;
+  if (!plan_rest(p, here, depth, o)) order_as_picked(here, o->i, o->n);
+}
+
+// The loop ran out: the record `played` as the search has always left it (see settle_played_record).
+void settle_played_record(const board_data* p, ply_data& here, const move_order& o, int recorded, int depth) {
+  if (o.planned < 0) {
+    settle_played_record(p, here, o.n, recorded, depth);
+  } else if (o.record >= 0) {
+    here.played = here.moves[o.record];
+    here.played_piece = p->board[here.played.from];
+  }
 }
 
 // The reduction of a late quiet move (its ordering score `score`, `searched` moves before it) at a node of
@@ -145,6 +305,48 @@ int search_later_move(search_state* s, board_data* p, int alpha, int beta, int n
 constexpr int QUIETS_KEPT = 64;
 
 }  // namespace
+
+void select_best(ply_data& here, int n, int i) { swap_entries(here, i, first_best(here.move_score, i, n)); }
+
+// Each selection swap moves only the entry at the front (into the place of the entry it selects), never one of the
+// score being selected, so the entries of a score keep their places while it lasts: the order is the scores',
+// highest first, and within a score the places its entries stand in when it comes up.
+void order_as_picked(ply_data& here, int i, int n) {
+  const int count = n - i;
+  // The entries by score, highest first: the score above the entry's index in one number.
+  int64_t by_score[MAX_MOVES];
+  for (int e = 0; e < count; ++e) by_score[e] = static_cast<int64_t>(here.move_score[i + e]) * 65536 + e;
+  std::sort(by_score, by_score + count, std::greater<>());
+  uint16_t place[MAX_MOVES], entry_at[MAX_MOVES];  // where entry e (i + e at first) stands, and who stands at i + x
+  for (int e = 0; e < count; ++e) place[e] = entry_at[e] = static_cast<uint16_t>(e);
+  uint16_t level[MAX_MOVES];
+  for (int front = 0, a = 0; a < count;) {
+    // The entries of one score, by the places they stand in when it comes up.
+    const int64_t score = by_score[a] >> 16;
+    int size = 0;
+    for (; a < count && by_score[a] >> 16 == score; ++a) {
+      const auto e = static_cast<uint16_t>(by_score[a] & 0xffff);
+      int y = size++;
+      for (; y > 0 && place[level[y - 1]] > place[e]; --y) level[y] = level[y - 1];
+      level[y] = e;
+    }
+    for (int x = 0; x < size; ++x, ++front) {
+      const uint16_t e = level[x], displaced = entry_at[front], j = place[e];
+      entry_at[j] = displaced;
+      place[displaced] = j;
+      entry_at[front] = e;
+      place[e] = static_cast<uint16_t>(front);
+    }
+  }
+  move_entry moves[MAX_MOVES];
+  int scores[MAX_MOVES];
+  std::copy(here.moves + i, here.moves + n, moves);
+  std::copy(here.move_score + i, here.move_score + n, scores);
+  for (int x = 0; x < count; ++x) {
+    here.moves[i + x] = moves[entry_at[x]];
+    here.move_score[i + x] = scores[entry_at[x]];
+  }
+}
 
 int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_check) {
   const int ply = s->search_ply;
@@ -199,21 +401,25 @@ int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_c
   move_entry* list = here.moves;
   const int n = checked ? makemovelist(p, list) : makepseudocaptures(p, list);
   if (n == 0) return checked ? ply - MATE_VALUE : best;
-  score_moves(s, p, ply, hit.move, n);
+  const int first = score_moves(s, p, ply, hit.move, n);
 
   move_entry best_move{};
   for (int i = 0; i < n; ++i) {
-    const move_entry m = pick_next(here, n, i);
-    // 9. Out of check, captures that lose material are not searched, nor those whose victim cannot lift the
-    // static evaluation near alpha.
+    const move_entry m = pick_next(p, here, n, i, i == 0 ? first : -1);
+    const int score = here.move_score[i];
+    // 9. Out of check, captures that lose material are not searched (they come last: the node ends there), nor
+    // those whose victim cannot lift the static evaluation near alpha. The ordering has estimated the exchange of
+    // the captures it scored; the table move and queen promotions are estimated here.
     if (!checked) {
+      if (in_bad_capture_band(score)) break;
       if (!is_promotion(m.kind) && eval + SEE_VALUE[victim_of(m)] + QS_DELTA_MARGIN <= alpha) continue;
-      if (!see_ge(p, m, 0)) continue;
+      if (!in_good_capture_band(score) && !see_ge(p, m, 0)) continue;
     }
     // The node below, when in check, orders its evasions by the counter move of this one.
     here.played = m;
     here.played_piece = p->board[m.from];
     make_move(s, p, m);
+    tt_prefetch(s->table, p->hash_key);
     if (!checked && exposes_own_king(p, m)) {
       undomove(p);
       continue;
@@ -325,6 +531,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
       here.played = move_entry{};
       here.played_piece = 0;
       make_null(s, p);
+      tt_prefetch(s->table, p->hash_key);
       ++s->search_ply;
       const int v = -pvs(s, p, -beta, 1 - beta, depth - r, 0, 0);
       --s->search_ply;
@@ -346,35 +553,44 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   move_entry* list = here.moves;
   const int n = makemovelist(p, list);
   if (n == 0) return checked ? ply - MATE_VALUE : 0;
-  score_moves(s, p, ply, table_move, n);
+  const int first = score_moves(s, p, ply, table_move, n);
 
   int best = -INF_SCORE;
   move_entry best_move{};
   int searched = 0, quiets_searched = 0;
   move_entry quiets_tried[QUIETS_KEPT];
   int n_tried = 0;
-  for (int i = 0; i < n; ++i) {
-    const move_entry m = pick_next(here, n, i);
-    const int score = here.move_score[i];
+  int recorded = -1;  // the last entry whose record `played` holds
+  move_order order{n, first};
+  for (int k; next_move(p, here, &order, &k);) {
+    const move_entry m = here.moves[k];
+    const int score = here.move_score[k];
     const bool quiet = !is_noisy(m);
     // Per-move pruning starts once a move has saved the node from being mated.
     const bool may_prune = best > -MATE_BOUND;
 
-    // 12. Exchange-estimate pruning.
-    if (may_prune && exchange_pruned(p, m, quiet, depth)) continue;
-
-    // 13. Make the move. A quiet move that gives no check is dropped at shallow depth once enough quiet moves were
-    // searched (late-move pruning) or when even a margin above the static evaluation stays below alpha, unless
-    // alpha is a mate a quiet move may still shorten (futility pruning); a check is searched one ply deeper.
-    here.played = m;
-    here.played_piece = p->board[m.from];
-    make_move(s, p, m);
-    const int check = gives_check(p, m.from, m.to, m.kind);
-    if (may_prune && quiet && check == 0 &&
-        quiet_move_pruned(depth, improving, quiets_searched, checked, eval, alpha)) {
-      undomove(p);
+    // 12. A quiet move that will give no check is dropped at shallow depth once enough quiet moves were searched
+    // (late-move pruning) or when even a margin above the static evaluation stays below alpha, unless alpha is a
+    // mate a quiet move may still shorten (futility pruning): decided before the move is made, the check seen on
+    // the square sets. Its exchange is not estimated (see settle_played_record). Once one is dropped, every later
+    // one is, when late-move pruning dropped it (the count of quiet moves searched only grows) or the window is
+    // zero (alpha cannot rise, so futility pruning cannot end): then only the quiet checks and the captures come
+    // up (see move_order).
+    if (may_prune && quiet && quiet_move_pruned(depth, improving, quiets_searched, checked, eval, alpha) &&
+        move_gives_check(p, m) == 0) {
+      if (beta - alpha <= 1 || late_moves_pruned(depth, improving, quiets_searched))
+        start_quiet_pruning(p, here, depth, &order);
       continue;
     }
+
+    // 13. Exchange-estimate pruning. Then make the move; a check is searched one ply deeper.
+    if (may_prune && exchange_pruned(p, m, score, quiet, depth)) continue;
+    here.played = m;
+    here.played_piece = p->board[m.from];
+    recorded = k;
+    make_move(s, p, m);
+    tt_prefetch(s->table, p->hash_key);
+    const int check = gives_check(p, m.from, m.to, m.kind);
     ++s->nodes;
     ++s->search_ply;
     const int extension = check != 0 && ply < CHECK_EXTENSION_PLY_FACTOR * s->search_depth ? 1 : 0;
@@ -417,6 +633,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
     }
     if (quiet && n_tried < QUIETS_KEPT) quiets_tried[n_tried++] = m;
   }
+  if (order.ran_out) settle_played_record(p, here, order, recorded, depth);
 
   // 16. The table keeps the result: a lower bound after a cut-off, exact when a move raised alpha, else an upper
   // bound.
@@ -445,8 +662,7 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
   if (hit.found) ++s->hash_hit;
   const bool checked = in_check(p) != 0;
   here.static_eval = checked ? NO_STATIC_EVAL : evaluate_node(s, p);
-  score_moves(s, p, ply, hit.move, n);
-  const move_entry first = pick_next(here, n, 0);
+  const move_entry first = pick_next(p, here, n, 0, score_moves(s, p, ply, hit.move, n));
   const bool first_line = s->root_excluded_count == 0;
   if (first_line) s->root_first_move = first;
 
@@ -455,7 +671,7 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
   move_entry quiets_tried[QUIETS_KEPT];
   int n_tried = 0;
   for (int i = 0; i < n; ++i) {
-    const move_entry m = pick_next(here, n, i);
+    const move_entry m = pick_next(p, here, n, i, -1);
     const int score = here.move_score[i];
     const bool quiet = !is_noisy(m);
     s->currmove_number = i + 1;
@@ -466,6 +682,7 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
     here.played = m;
     here.played_piece = p->board[m.from];
     make_move(s, p, m);
+    tt_prefetch(s->table, p->hash_key);
     const int check = gives_check(p, m.from, m.to, m.kind);
     ++s->nodes;
     ++s->search_ply;
@@ -517,8 +734,7 @@ move_entry pvs_root_first_move(search_state* s, board_data* p) {
   ply_data& here = s->plies[0];
   const int n = restrict_root_moves(s, here.moves, makemovelist(p, here.moves));
   if (n == 0) return move_entry{};
-  score_moves(s, p, 0, tt_probe(s->table, p->hash_key, 0).move, n);
-  return pick_next(here, n, 0);
+  return pick_next(p, here, n, 0, score_moves(s, p, 0, tt_probe(s->table, p->hash_key, 0).move, n));
 }
 
 int selective_iteration(search_state* s, board_data* p, int depth, int previous) {

@@ -143,6 +143,8 @@ struct search_request {
 // the move list and its order.
 struct ply_data {
   move_entry moves[MAX_MOVES];
+  // The selective search's scratch order of `moves` (indices into it) while it plans the moves still to come.
+  uint16_t order[MAX_MOVES];
   // Triangular principal variation: row p holds the best line from ply p in entries p, p + 1, ...;
   // pv_length is one past its end.
   move_entry pv[MAX_PLY];
@@ -284,6 +286,12 @@ constexpr int FIFTY_MOVE_DRAW_PLIES = 100;
 // before, else 0. `search_ply` is the number of moves made since the root: the history below them is the game's.
 // The position is unchanged afterwards.
 int check_draw(board_data* p, int search_ply);
+
+// The selective search's selection order (search/pvs.cpp). select_best brings the first entry of the highest
+// move_score among entries i..n-1 of the ply's list to index i, swapping it with the entry there; order_as_picked
+// puts entries i..n-1 in the order that select_best for i, i + 1, ..., n - 1 leaves them in, at less cost.
+void select_best(ply_data& here, int n, int i);
+void order_as_picked(ply_data& here, int i, int n);
 
 // Static exchange estimate on square s (console "se").
 int see(const board_data* p, int s, int t);

@@ -1,9 +1,12 @@
-// A rough static exchange estimate on one square: both sides' pieces bearing on it, valued small, combined into
-// one number. Move ordering does not use it (it relies on the capture table); the console's "se" command does.
+// Exchange estimates. `see`: a rough estimate on one square, both sides' pieces bearing on it valued small and
+// combined into one number (the console's "se" command). `see_ge`: the selective search's threshold test of the
+// exchange a move starts, played out on the square sets of the pieces.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 
+#include "movegen/bitboard.h"
 #include "movegen/move.h"
 #include "search/search.h"
 
@@ -85,34 +88,66 @@ int see(const board_data* p, int s, int t) {
 
 namespace {
 
-// The square of the least valuable piece of colour `colour` (+1 / -1) attacking `to` on board `b`, 0 when there
-// is none. Sliders are found by the first piece on each ray, so a piece taken off the board uncovers the one
-// behind it.
-int least_valuable_attacker(const int* b, int to, int colour) {
-  const int pawn_from[2] = {to + 10 * colour + 1, to + 10 * colour - 1};
-  for (int sq : pawn_from)
-    if (b[sq] == PAWN * colour) return sq;
-  for (int d : mv_s)
-    if (b[to + d] == KNIGHT * colour) return to + d;
-  int diagonal_first[4], straight_first[4];
-  for (int i = 0; i < 4; ++i) {
-    int sq = to + mv_b[i];
-    while (b[sq] == EMPTY) sq += mv_b[i];
-    diagonal_first[i] = sq;
-    sq = to + mv_r[i];
-    while (b[sq] == EMPTY) sq += mv_r[i];
-    straight_first[i] = sq;
+// The exchange on one square, seen on the square sets: `occupied` is the board with every piece that has taken
+// part so far lifted (the capturer's origin, the pawn taken en passant, each recapturer), so that a slider behind
+// a lifted piece now reaches the square (x-rays). The board itself is never copied or changed.
+struct exchange_square {
+  const board_data* p;
+  int to;    // the square's mailbox index
+  int to64;  // its bit index
+  square_set occupied;
+};
+
+// The one piece of `candidates` (each the first piece on its own ray from the square) that stands on the first
+// ray of `steps`, in their order: the mailbox walk over the rays in that order meets it first.
+template <std::size_t N>
+int first_on_rays(const exchange_square& x, square_set candidates, const std::array<int, N>& steps) {
+  if ((candidates & (candidates - 1)) == 0) return std::countr_zero(candidates);
+  for (int step : steps) {
+    const square_set on_ray = candidates & ray[ray_of_step(step)][x.to64];
+    if (on_ray != 0) return std::countr_zero(on_ray);
   }
-  for (int sq : diagonal_first)
-    if (b[sq] == BISHOP * colour) return sq;
-  for (int sq : straight_first)
-    if (b[sq] == ROOK * colour) return sq;
-  for (int sq : diagonal_first)
-    if (b[sq] == QUEEN * colour) return sq;
-  for (int sq : straight_first)
-    if (b[sq] == QUEEN * colour) return sq;
-  for (int d : mv_k)
-    if (b[to + d] == KING * colour) return to + d;
+  return std::countr_zero(candidates);  // not reached: every candidate lies on one of the rays
+}
+
+// The least valuable piece of colour `colour` (+1 / -1) attacking the square through the pieces still standing:
+// its bit index in `*square` and its kind as the result, 0 when there is none. Between two pieces of one kind the
+// choice is fixed (the pawn towards the higher file first; sliders in the ray order of mv_b and mv_r), since the
+// piece lifted decides which slider behind it joins in.
+int least_valuable_attacker(const exchange_square& x, int colour, int* square) {
+  const auto& own = x.p->pieces[colour == WHITE ? 0 : 1];
+  // Pawns attack from one rank behind: below the square for white (higher mailbox index), above it for black.
+  for (int from : {x.to + 10 * colour + 1, x.to + 10 * colour - 1})
+    if (bit_of[from] & own[PAWN] & x.occupied) {
+      *square = index64[from];
+      return PAWN;
+    }
+  if (const square_set knights = knight_attacks[x.to64] & own[KNIGHT] & x.occupied; knights != 0) {
+    *square = std::countr_zero(knights);  // a knight stands on no ray of the square: which one goes is all one
+    return KNIGHT;
+  }
+  const square_set diagonal = bishop_attacks(x.to64, x.occupied) & x.occupied;
+  if (const square_set bishops = diagonal & own[BISHOP]; bishops != 0) {
+    *square = first_on_rays(x, bishops, mv_b);
+    return BISHOP;
+  }
+  const square_set straight = rook_attacks(x.to64, x.occupied) & x.occupied;
+  if (const square_set rooks = straight & own[ROOK]; rooks != 0) {
+    *square = first_on_rays(x, rooks, mv_r);
+    return ROOK;
+  }
+  if (const square_set queens = diagonal & own[QUEEN]; queens != 0) {
+    *square = first_on_rays(x, queens, mv_b);
+    return QUEEN;
+  }
+  if (const square_set queens = straight & own[QUEEN]; queens != 0) {
+    *square = first_on_rays(x, queens, mv_r);
+    return QUEEN;
+  }
+  if (const square_set king = king_attacks[x.to64] & own[KING]; king != 0) {
+    *square = std::countr_zero(king);
+    return KING;
+  }
   return 0;
 }
 
@@ -121,12 +156,11 @@ int least_valuable_attacker(const int* b, int to, int colour) {
 bool see_ge(const board_data* p, const move_entry& m, int threshold) {
   // Castling moves nothing into an exchange.
   if (is_castling(m.kind)) return threshold <= 0;
-  int b[BOARD_SIZE];
-  std::copy(p->board, p->board + BOARD_SIZE, b);
-  const int mover = b[m.from];
+  const int mover = p->board[m.from];
   const int colour = mover > 0 ? WHITE : BLACK;
-  const int victim = m.kind == KIND_EN_PASSANT ? PAWN : std::abs(b[m.to]);
-  if (m.kind == KIND_EN_PASSANT) b[m.to + 10 * colour] = EMPTY;  // the captured pawn stands behind the target
+  const int victim = m.kind == KIND_EN_PASSANT ? PAWN : std::abs(p->board[m.to]);
+  exchange_square x{p, m.to, index64[m.to], p->pieces[0][0] | p->pieces[1][0]};
+  if (m.kind == KIND_EN_PASSANT) x.occupied &= ~bit_of[m.to + 10 * colour];  // the pawn behind the target
 
   // swap: what the side that moved last is ahead of the threshold if the exchange stops here, counted from the
   // side to move; `ahead` says whether that side is the mover.
@@ -134,22 +168,22 @@ bool see_ge(const board_data* p, const move_entry& m, int threshold) {
   if (swap < 0) return false;
   swap = SEE_VALUE[std::abs(mover)] - swap;
   if (swap <= 0) return true;
-  b[m.from] = EMPTY;
+  x.occupied &= ~bit_of[m.from];
 
   int side = -colour;
   bool mover_wins = true;
   for (;;) {
-    const int from = least_valuable_attacker(b, m.to, side);
-    if (from == 0) break;
-    const int piece = std::abs(b[from]);
+    int from = 0;
+    const int piece = least_valuable_attacker(x, side, &from);
+    if (piece == 0) break;
     // A king may take only when the other side has nothing left to take back.
-    if (piece == KING) return least_valuable_attacker(b, m.to, -side) != 0 ? mover_wins : !mover_wins;
+    if (piece == KING) return least_valuable_attacker(x, -side, &from) != 0 ? mover_wins : !mover_wins;
     mover_wins = !mover_wins;
     // The piece that captured now stands on the square and may be taken: if even losing it leaves this side
     // ahead of the threshold, the exchange ends in its favour.
     swap = SEE_VALUE[piece] - swap;
     if (swap < (mover_wins ? 1 : 0)) break;
-    b[from] = EMPTY;
+    x.occupied &= ~(square_set{1} << from);
     side = -side;
   }
   return mover_wins;

@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::size_t BYTES_PER_MB = std::size_t{1} << 20;
 
-// The bucket of a key: the high bits of key * bucket_count, so every bucket count spreads the keys evenly.
-std::size_t bucket_index(const transposition_table* table, uint64_t key) {
-  return static_cast<std::size_t>((static_cast<unsigned __int128>(key) * table->bucket_count) >> 64);
-}
-
 uint32_t key_check(uint64_t key) { return static_cast<uint32_t>(key); }
 
 // An evaluation outside the 16-bit field is kept as none.
@@ -46,6 +41,23 @@ void save_word(uint64_t& word, uint64_t value) {
 
 // The largest score magnitude an entry can hold: a mate score counted from a node up to the deepest ply.
 constexpr int64_t TT_SCORE_LIMIT = int64_t{MATE_VALUE} + 2 * MAX_PLY;
+
+// The entry of a slot from its data word and its key word with the mix taken out.
+tt_entry decode_slot(uint64_t data, uint64_t key) {
+  tt_entry e;
+  e.check = static_cast<uint32_t>(key >> 32);
+  e.score = static_cast<int32_t>(static_cast<uint32_t>(key));
+  e.from = static_cast<uint8_t>(data);
+  e.to = static_cast<uint8_t>(data >> 8);
+  e.kind = static_cast<uint8_t>(data >> 16);
+  e.depth = static_cast<int8_t>(static_cast<uint8_t>(data >> 24));
+  e.bound = static_cast<uint8_t>(data >> 32);
+  e.generation = static_cast<uint8_t>(data >> 40);
+  e.static_eval = static_cast<int16_t>(static_cast<uint16_t>(data >> 48));
+  // Words that do not belong together may decode to anything: a bound or a score no store writes is no entry.
+  if (e.bound > BOUND_EXACT || e.score > TT_SCORE_LIMIT || e.score < -TT_SCORE_LIMIT) e.bound = BOUND_NONE;
+  return e;
+}
 
 }  // namespace
 
@@ -96,20 +108,7 @@ void tt_new_search(transposition_table* table) { ++table->generation; }
 
 tt_entry tt_load_slot(const tt_slot& slot) {
   const uint64_t data = load_word(slot.data_word);
-  const uint64_t key = load_word(slot.key_word) ^ tt_mix(data);
-  tt_entry e;
-  e.check = static_cast<uint32_t>(key >> 32);
-  e.score = static_cast<int32_t>(static_cast<uint32_t>(key));
-  e.from = static_cast<uint8_t>(data);
-  e.to = static_cast<uint8_t>(data >> 8);
-  e.kind = static_cast<uint8_t>(data >> 16);
-  e.depth = static_cast<int8_t>(static_cast<uint8_t>(data >> 24));
-  e.bound = static_cast<uint8_t>(data >> 32);
-  e.generation = static_cast<uint8_t>(data >> 40);
-  e.static_eval = static_cast<int16_t>(static_cast<uint16_t>(data >> 48));
-  // Words that do not belong together may decode to anything: a bound or a score no store writes is no entry.
-  if (e.bound > BOUND_EXACT || e.score > TT_SCORE_LIMIT || e.score < -TT_SCORE_LIMIT) e.bound = BOUND_NONE;
-  return e;
+  return decode_slot(data, load_word(slot.key_word) ^ tt_mix(data));
 }
 
 void tt_save_slot(tt_slot* slot, const tt_entry& e) {
@@ -124,11 +123,15 @@ void tt_save_slot(tt_slot* slot, const tt_entry& e) {
 tt_hit tt_probe(const transposition_table* table, uint64_t key, int search_ply) {
   tt_hit hit;
   if (table == nullptr || table->bucket_count == 0) return hit;
-  const tt_bucket& b = table->buckets[bucket_index(table, key)];
+  const tt_bucket& b = table->buckets[tt_bucket_index(table, key)];
   const uint32_t check = key_check(key);
   for (const tt_slot& slot : b.entry) {
-    const tt_entry e = tt_load_slot(slot);
-    if (e.bound == BOUND_NONE || e.check != check) continue;
+    // The key check first: a slot of another key need not be taken apart.
+    const uint64_t data = load_word(slot.data_word);
+    const uint64_t key_word = load_word(slot.key_word) ^ tt_mix(data);
+    if (static_cast<uint32_t>(key_word >> 32) != check) continue;
+    const tt_entry e = decode_slot(data, key_word);
+    if (e.bound == BOUND_NONE) continue;
     hit.found = true;
     hit.score = score_from_table(e.score, search_ply);
     hit.depth = e.depth;
@@ -149,7 +152,7 @@ tt_hit tt_probe(const transposition_table* table, uint64_t key, int search_ply) 
 void tt_store(transposition_table* table, uint64_t key, int search_ply, int depth, tt_bound bound, int score,
               const move_entry& best, int static_eval) {
   if (table == nullptr || table->bucket_count == 0) return;
-  tt_bucket& b = table->buckets[bucket_index(table, key)];
+  tt_bucket& b = table->buckets[tt_bucket_index(table, key)];
   const uint32_t check = key_check(key);
   tt_entry held[BUCKET_ENTRIES];
   for (int i = 0; i < BUCKET_ENTRIES; ++i) held[i] = tt_load_slot(b.entry[i]);

@@ -96,6 +96,15 @@ std::string tt_resize(transposition_table* table, int megabytes, std::size_t ava
 void tt_clear(transposition_table* table);
 // A new search: entries written from now on are the newest.
 void tt_new_search(transposition_table* table);
+// The bucket of a key: the high bits of key * bucket_count, so every bucket count spreads the keys evenly.
+inline std::size_t tt_bucket_index(const transposition_table* table, uint64_t key) {
+  return static_cast<std::size_t>((static_cast<unsigned __int128>(key) * table->bucket_count) >> 64);
+}
+// Asks the processor to bring the key's bucket into the cache, as soon as a move has made the key known: the probe
+// of the node below then does not wait for memory. Changes nothing (a null table or one of size 0 does nothing).
+inline void tt_prefetch(const transposition_table* table, uint64_t key) {
+  if (table != nullptr && table->bucket_count > 0) __builtin_prefetch(&table->buckets[tt_bucket_index(table, key)]);
+}
 // Looks the key up (a null table or one of size 0 finds nothing); the score comes back relative to the root for a node
 // at `search_ply`.
 tt_hit tt_probe(const transposition_table* table, uint64_t key, int search_ply);

@@ -18,6 +18,7 @@
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
+#include "random_positions.h"
 #include "test_perft_suite.h"
 
 namespace {
@@ -140,9 +141,10 @@ void walk(board_data* p, int depth, tree_stats* st, const std::string& fen) {
     ++st->failures;
   }
   for (int i = 0; i < n; ++i) {
+    const int foreseen = move_gives_check(p, list[i]);
     domove(list[i], p);
     ++st->moves;
-    if (gives_check(p, list[i].from, list[i].to, list[i].kind) != in_check(p)) {
+    if (gives_check(p, list[i].from, list[i].to, list[i].kind) != in_check(p) || foreseen != in_check(p)) {
       ADD_FAILURE() << fen << ": check test disagrees after " << text_of(list[i]) << " at ply " << p->game_ply;
       ++st->failures;
     }
@@ -477,6 +479,54 @@ TEST(Attack, TrialMovesAndCheck) {
   EXPECT_EQ(in_check(&d), 0);
   board_data e = setup("4k3/8/8/8/8/8/8/4R1K1 b - - 0 1");
   EXPECT_EQ(in_check(&e), 1);
+}
+
+// The check test before a move against the full test after it, for every legal move of positions from random
+// games and of positions chosen for the kinds of check that are easy to get wrong; each kind must turn up.
+TEST(Attack, CheckBeforeTheMoveAgreesWithTheTestAfterIt) {
+  enum { DIRECT, DISCOVERED, CAPTURE, EN_PASSANT, PROMOTION, CASTLING, KINDS };
+  int checks[KINDS] = {};
+  const auto compare = [&](const std::string& fen, bool chess960) {
+    board_data b = setup(fen, chess960);
+    move_list list;
+    const int n = makemovelist(&b, list);
+    for (int i = 0; i < n; ++i) {
+      const move_entry& m = list[i];
+      const int foreseen = move_gives_check(&b, m);
+      domove(m, &b);
+      const int after = in_check(&b);
+      const int king = b.king_square[b.color == WHITE ? 0 : 1];
+      // The move may uncover a line: it leaves a ray from the king for a square off that ray.
+      const bool uncovers = on_line(king, m.from) && line_step[king][m.from] != line_step[king][m.to];
+      undomove(&b);
+      ASSERT_EQ(foreseen, after) << fen << " " << text_of(m);
+      if (after == 0) continue;
+      if (is_castling(m.kind))
+        ++checks[CASTLING];
+      else if (m.kind == KIND_EN_PASSANT)
+        ++checks[EN_PASSANT];
+      else if (is_promotion(m.kind))
+        ++checks[PROMOTION];
+      else if (m.captured != 0)
+        ++checks[CAPTURE];
+      else
+        ++checks[uncovers ? DISCOVERED : DIRECT];
+    }
+  };
+  const char* chosen[] = {
+      "4k3/8/8/8/8/8/4N3/4R1K1 w - - 0 1",  // the knight uncovers the rook
+      "5k2/8/8/2pP4/8/B7/8/7K w - c6 0 1",  // en passant opens the diagonal through c5
+      "k7/8/8/KPp4r/8/8/8/8 b - - 0 1",     // a black move with the rank through both pawns
+      "2k5/8/8/8/8/8/8/R3K3 w Q - 0 1",     // long castling checks along the d-file
+      "5k2/8/8/8/8/8/8/4K2R w K - 0 1",     // short castling checks along the f-file
+      "3n4/2P2k2/8/8/8/8/8/4K3 w - - 0 1",  // promotions, the knight's checks
+      "r3k2r/1P4P1/8/8/8/8/6p1/R3K2R w KQkq - 0 1",
+  };
+  for (const char* fen : chosen) compare(fen, false);
+  compare("1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1", true);  // Chess960 castling, rooks beside the king's file
+  compare("3k4/8/8/8/8/8/8/RK6 w A - 0 1", true);             // the king castles long onto c1, the rook to d1
+  for (const auto& pos : mivo_random::random_game_positions(16)) compare(pos.fen, pos.chess960);
+  for (int kind = 0; kind < KINDS; ++kind) EXPECT_GT(checks[kind], 0) << "no check of kind " << kind;
 }
 
 TEST(Attack, LineTable) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -376,6 +377,41 @@ TEST(History, CutOffRewardsTheMoveAndPunishesTheMovesTriedBefore) {
         for (const int v : from) changed += v != 0 ? 1 : 0;
     EXPECT_EQ(changed, 3);
   }
+}
+
+// ---- Selection order ----
+
+// The whole order of the rest of a list at once against one selection step after another, on lists with few
+// distinct scores (so that many are equal and the places decide), from every starting index.
+TEST(SelectionOrder, TheRestAtOnceEqualsOneSelectionAfterAnother) {
+  std::mt19937 rng(20270102);
+  const auto stepwise = std::make_unique<ply_data>();
+  const auto at_once = std::make_unique<ply_data>();
+  int orders_that_differ_from_a_sort = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int n = 1 + trial % 70;
+    const int spread = 1 + trial % 6;
+    for (int e = 0; e < n; ++e) {
+      stepwise->moves[e] = move_entry{static_cast<int16_t>(e), static_cast<int16_t>(e), 0, 0, KIND_NORMAL};
+      stepwise->move_score[e] = static_cast<int>(rng() % spread) * (trial % 2 == 0 ? 1 : -1000);
+    }
+    const int i = static_cast<int>(rng() % n);
+    std::copy(stepwise->moves, stepwise->moves + n, at_once->moves);
+    std::copy(stepwise->move_score, stepwise->move_score + n, at_once->move_score);
+    for (int j = i; j < n; ++j) select_best(*stepwise, n, j);
+    order_as_picked(*at_once, i, n);
+    bool sorted_by_index = true;  // what a stable sort by score would give
+    for (int j = i; j < n; ++j) {
+      ASSERT_EQ(at_once->moves[j].from, stepwise->moves[j].from) << "trial " << trial << " entry " << j;
+      ASSERT_EQ(at_once->move_score[j], stepwise->move_score[j]) << "trial " << trial << " entry " << j;
+      if (j > i && at_once->move_score[j] == at_once->move_score[j - 1] &&
+          at_once->moves[j].from < at_once->moves[j - 1].from)
+        sorted_by_index = false;
+    }
+    for (int j = 0; j < i; ++j) ASSERT_EQ(at_once->moves[j].from, j);  // the entries before i stay
+    if (!sorted_by_index) ++orders_that_differ_from_a_sort;
+  }
+  EXPECT_GT(orders_that_differ_from_a_sort, 100);  // equal scores do come up out of their first order
 }
 
 // ---- Exchange estimate against a threshold ----

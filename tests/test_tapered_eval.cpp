@@ -16,6 +16,7 @@
 #include "eval/trace.h"
 #include "eval/tuned_weights.h"
 #include "movegen/fen.h"
+#include "random_positions.h"
 #include "test_perft_suite.h"
 #include "test_search_util.h"
 
@@ -64,16 +65,7 @@ std::vector<std::string> sample_fens() {
   for (const auto& entry : mivo_perft::read_suite(mivo_perft::suite_path("standard.epd"))) {
     fens.push_back(entry.fen);
     board_data b = setup(entry.fen);
-    for (int ply = 0; ply < PLIES_PER_WALK; ++ply) {
-      move_entry list[MAX_MOVES];
-      const int n = makemovelist(&b, list);
-      if (n == 0) break;
-      seed ^= seed << 13;
-      seed ^= seed >> 7;
-      seed ^= seed << 17;
-      domove(list[seed % static_cast<uint64_t>(n)], &b);
-      fens.push_back(fenwrite(&b));
-    }
+    mivo_random::random_walk(&b, PLIES_PER_WALK, &seed, [&](const board_data& at) { fens.push_back(fenwrite(&at)); });
   }
   return fens;
 }
