@@ -103,16 +103,16 @@ void cmd_new(board_data* p, const std::string&) {
   const int chess960 = p->chess960;  // a new game of the variant being played
   init(p, p->history);
   p->chess960 = chess960;
-  fenread(p, START_FEN);
+  fen_setup(p, START_FEN);  // the checked reader gives the start position its rights in Chess960 too
   reset_sort_ply(p);
   tt_clear(&engine_table());  // a new game: nothing of the last one is kept
 }
 
-// The FEN's four fields, then the fifty-move counter and a move number counted from the last set-up.
+// The FEN's four fields, then the fifty-move counter and the move number (the set-up's, counted on by the moves).
 void cmd_fen(board_data* p, const std::string&) {
   std::printf("\nfen: %s", fenwrite(p).c_str());
   std::printf("%d", p->fifty);
-  std::printf(" %d\n", p->color == WHITE ? (p->game_ply + 2) / 2 : (p->game_ply + 1) / 2);
+  std::printf(" %d\n", (p->halfmove_nr + 1) / 2);
 }
 
 void cmd_undo(board_data* p, const std::string&) {

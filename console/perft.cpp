@@ -247,12 +247,12 @@ void cmd_testmovegen(board_data* p, const std::string& line) {
     for (uint64_t& e : expected) e = static_cast<uint64_t>(-100);
     ++positions;
 
-    // The set-up goes through the checked reader: a line that names no playable position is reported and not
-    // counted, and the console position keeps the last good one.
+    // The set-up goes through the checked reader (the FEN fields end at the first ";"): a line that names no
+    // playable position is reported and not counted, and the console position keeps the last good one.
     board_data scratch = *p;
     init(&scratch, p->history);
     scratch.chess960 = p->chess960;
-    const std::string refusal = fen_setup(&scratch, text);
+    const std::string refusal = fen_setup(&scratch, std::string_view(text).substr(0, text.find(';')));
     std::fprintf(log, "\n\nfen: %s", text.c_str());
     if (!refusal.empty()) {
       both(log, "\n%s", refusal.c_str());

@@ -90,13 +90,13 @@ TEST(Console, SetboardAndFen) {
   struct fen_case {
     std::string setboard, fen_answer;
   } cases[] = {
-      // The move number counts from the set-up: 1 with white to move, 0 with black to move.
-      {"setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 40", "\nfen: r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 1\n"},
-      {"setboard r3k2r/8/8/8/8/8/8/R3K2R b Kq - 0 40", "\nfen: r3k2r/8/8/8/8/8/8/R3K2R b Kq - 0 0\n"},
-      {"setboard 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 12", "\nfen: 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1\n"},
-      // Only a line that starts with 's' has its first eight characters passed over: with blanks in front, the
-      // letters of "setboard" are read as placement (b a bishop, r a rook; the others are no piece letters).
-      {"   setboard     8/8/8/8/8/8/8/K6k b - - 99 1", "\nfen: br6/8/8/8/8/8/8/K6k b - - 99 0\n"},
+      // The move number is the set-up's, counted on by the moves made since.
+      {"setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 40", "\nfen: r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 40\n"},
+      {"setboard r3k2r/8/8/8/8/8/8/R3K2R b Kq - 0 40", "\nfen: r3k2r/8/8/8/8/8/8/R3K2R b Kq - 0 40\n"},
+      {"setboard 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 12", "\nfen: 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 12\n"},
+      // Any run of blanks or tabs separates the words and the fields.
+      {"   setboard     8/8/8/8/8/8/8/K6k b - - 99 1", "\nfen: 8/8/8/8/8/8/8/K6k b - - 99 1\n"},
+      {"setboard\t4k3/8/8/8/8/8/8/4K3\tb \t - -\t0  1", "\nfen: 4k3/8/8/8/8/8/8/4K3 b - - 0 1\n"},
   };
   for (const fen_case& c : cases) {
     const run_result r = run_console(c.setboard + "\nfen\nquit\n");
@@ -108,7 +108,10 @@ TEST(Console, RefusedSetboardKeepsThePosition) {
   struct refusal_case {
     std::string setboard, message;
   } cases[] = {
-      {"setboard", "Illegal position: white must have exactly one king"},
+      {"setboard", "Illegal FEN: piece placement: missing"},
+      {"setboard 4k3/8/8/8/8/8/4K3 b - - 0 1", "Illegal FEN: piece placement: 7 ranks instead of 8"},
+      {"setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR B KQkq - 0 1",
+       "Illegal FEN: side to move: 'B' is neither w nor b"},
       {"setboard 8/8/8/8/8/8/8/8 w - - 0 1", "Illegal position: white must have exactly one king"},
       {"setboard 4k3/8/8/8/8/8/8/3KK3 w - - 0 1", "Illegal position: white must have exactly one king"},
       {"setboard 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "Illegal position: the side not to move is in check"},
@@ -262,7 +265,7 @@ TEST(Console, HostileLines) {
                        "\ninput correct ?: " + std::string(249, 'q'),
                        "\ninput correct ?: " + std::string(249, 'q'),
                        "\ninput correct ?: " + std::string(102, 'q'),
-                       "\nIllegal position: white must have exactly one king",
+                       "\nIllegal FEN: piece placement: rank 8 does not hold 8 squares",
                        // the rest of the 3009-character setboard line arrives as lines of digits
                        "\ninput correct ?: " + std::string(249, '7'),
                        "\ninput correct ?: " + std::string(249, '7'),

@@ -178,9 +178,9 @@ TEST(Play, UserMoveEndsTheGame) {
   };
   const end_case cases[] = {
       {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2", "d8h4", "\n0-1 {Black mates}",
-       "\nfen: rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 1\n"},
+       "\nfen: rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3\n"},
       {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "h5f7", "\n1-0 {White mates}",
-       "\nfen: r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 1\n"},
+       "\nfen: r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4\n"},
       {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", "c1c7", "\n1/2-1/2 {Stalemate}", "\nfen: k7/2Q5/1K6/8/8/8/8/8 b - - 1 1\n"},
   };
   for (const end_case& c : cases) {
@@ -284,7 +284,7 @@ TEST(Play, AnalyzeUntilStop) {
        "\nfen: 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\n"},
       // Black mates in one, black to move: the score from white's view decides, so a plain large number.
       {"3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", "99999.98   ...  rd8-d1# ",
-       "\nfen: 3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 0\n"},
+       "\nfen: 3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1\n"},
   };
   for (const analysis_case& c : cases) {
     scratch_dir dir;

@@ -99,7 +99,7 @@ TEST(UciSession, PositionForms) {
       {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8Q\n", {}, 3},
       // A refused FEN keeps the position before it (here the start position after 1. e4).
       {"position startpos moves e2e4\nposition fen 8/8/8/8 w - - 0 1 moves e7e5\n",
-       {"info string position refused: Illegal position: white must have exactly one king"},
+       {"info string position refused: Illegal FEN: piece placement: 4 ranks instead of 8"},
        20},
       {"position startpos moves e2e4 e7e5\nposition fen\n", {"info string position refused"}, 29},
   };
@@ -891,6 +891,35 @@ TEST(UciSession, Chess960OffAgainCastlesTheStandardWay) {
     ASSERT_TRUE(e.expect_line("readyok", &before));
     EXPECT_TRUE(before.empty()) << before.front();
     EXPECT_EQ(side_to_move(e), "black");
+  }
+  e.send("quit\n");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// With UCI_Chess960 on, interfaces send X-FEN (KQkq: the outermost rook on that side) as well as Shredder-FEN
+// (file letters); the start position keeps its rights too, and king-takes-rook castling is taken.
+TEST(UciSession, Chess960ReadsXFenAndShredderFen) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  e.send("setoption name UCI_Chess960 value true\nisready\n");
+  ASSERT_TRUE(e.expect_line("readyok"));
+  struct chess960_case {
+    std::string position, castling;
+    int legal;
+  };
+  const std::vector<chess960_case> cases = {
+      {"position startpos moves g1f3 g8f6 e2e4 e7e5 f1c4 f8c5", "e1h1", 33},
+      {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1h1", 26},
+      {"position fen r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", "e1a1", 26},
+      // Pawns, a rook or king move each and two castlings: 16 + 3 + 2 + 2 + 2.
+      {"position fen 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1", "e1g1", 25},
+      {"position fen 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1", "e1b1", 25},
+  };
+  for (const chess960_case& c : cases) {
+    SCOPED_TRACE(c.position);
+    const std::vector<std::string> moves = legal_moves(e, c.position);
+    EXPECT_EQ(moves.size(), static_cast<std::size_t>(c.legal));
+    EXPECT_TRUE(contains(moves, c.castling));
   }
   e.send("quit\n");
   EXPECT_EQ(e.wait_exit(), 0);

@@ -60,7 +60,7 @@ std::string_view argument_word(std::string_view& rest) { return next_word(rest).
 void start_position() {
   board_data& p = driver().position;
   p.chess960 = settings().chess960;
-  fenread(&p, START_FEN);
+  fen_setup(&p, START_FEN);  // the checked reader gives the start position its rights in Chess960 too
 }
 
 // Plays the move tokens of a "position" line on uci_position. The list ends at the first token that is not a
