@@ -22,6 +22,17 @@ namespace {
 
 double seconds_since(uint64_t start_ms) { return static_cast<double>(now_ms() - start_ms) / 1000.0; }
 
+// The deepest count: each ply of the recursion keeps a move list on the stack, and far deeper counts (about 1600
+// plies) would overflow it. No count of that depth could finish anyway.
+constexpr int MAX_PERFT_DEPTH = 64;
+
+// Refuses a depth beyond MAX_PERFT_DEPTH with a message; true when it did.
+bool too_deep(const char* command, int n) {
+  if (n <= MAX_PERFT_DEPTH) return false;
+  std::printf("\n%s depth %d refused: the deepest count is %d\n", command, n, MAX_PERFT_DEPTH);
+  return true;
+}
+
 // A counting run to depth n makes moves n - 1 plies deep; the history must hold them after the moves already
 // made on the position. A harness's depth cap refuses deeper counts as well.
 bool depth_fits(const board_data* p, int n) {
@@ -160,6 +171,7 @@ int divide3(board_data* p, int d, perft_counters* c) {
 void cmd_perft(board_data* p, const std::string& line) {
   int n = 0;
   if (!read_number_argument(line, &n)) n = 0;
+  if (too_deep("perft", n)) return;
   perft_counters c;
   if (n == 1) {
     const uint64_t start = now_ms();
@@ -179,6 +191,7 @@ void cmd_perft(board_data* p, const std::string& line) {
 void cmd_perft2(board_data* p, const std::string& line) {
   int n = 0;
   if (!read_number_argument(line, &n)) n = 0;
+  if (too_deep("perft2", n)) return;
   perft_counters c;
   if (n == 1) {
     cmd_perft(p, line);
@@ -195,6 +208,7 @@ void cmd_perft2(board_data* p, const std::string& line) {
 void cmd_divide(board_data* p, const std::string& line) {
   int n = 0;
   if (!read_number_argument(line, &n)) n = 0;
+  if (too_deep("divide", n)) return;
   perft_counters c;
   if (n == 1) {
     std::printf("\n");
@@ -216,6 +230,7 @@ void cmd_divide(board_data* p, const std::string& line) {
 void cmd_divide2(board_data* p, const std::string& line) {
   int n = 0;
   if (!read_number_argument(line, &n)) n = 0;
+  if (too_deep("divide2", n)) return;
   perft_counters c;
   std::printf("\n");
   if (n == 1) {
