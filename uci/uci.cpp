@@ -39,6 +39,9 @@ struct driver_state {
   const std::unique_ptr<history_entry[]> history = new_history();  // the move history of `position`
   board_data position{};                                           // the driver's position
   int last_completed_depth = 0;         // last depth completed by the running "go" (0 before the first)
+  // Why the last "position" was refused ("" once a position was taken): "go" searches nothing until a valid one
+  // arrives, since the position it would search is not the one the interface meant.
+  std::string position_refusal;
   engine_settings* settings = nullptr;  // the front end's settings, handed over by uci() / uci_command()
 };
 
@@ -58,6 +61,7 @@ engine_settings& settings() { return *driver().settings; }
 std::string_view argument_word(std::string_view& rest) { return next_word(rest).substr(0, ARGUMENT_WORD_LIMIT); }
 
 void start_position() {
+  driver().position_refusal.clear();
   board_data& p = driver().position;
   p.chess960 = settings().chess960;
   fen_setup(&p, START_FEN);  // the checked reader gives the start position its rights in Chess960 too
@@ -105,15 +109,20 @@ void cmd_position(std::string_view rest) {
       fen += word;
     }
     const std::string refused = fen_setup(&uci_position, fen);
+    driver().position_refusal = refused;
     if (!refused.empty()) {
-      // The previous position stays, and so do the moves that led to it.
+      // The previous position stays unchanged, but "go" will not search it (see position_refusal).
       printf("info string position refused: %s\n", refused.c_str());
       return;
     }
     if (has_moves) apply_moves(moves);
     return;
   }
-  if (form != "startpos") return;
+  if (form != "startpos") {
+    driver().position_refusal = "neither \"startpos\" nor \"fen\"";
+    printf("info string position refused: %s\n", driver().position_refusal.c_str());
+    return;
+  }
   start_position();
   if (next_word(rest) != "moves") return;
   apply_moves(rest);
@@ -168,6 +177,12 @@ void play_book_move(const move_entry& move, const move_entry& reply) {
 
 void cmd_go(std::string_view rest) {
   driver_state& d = driver();
+  if (!d.position_refusal.empty()) {
+    // The null move answers at once: there is no position the interface meant to search.
+    printf("info string no search: the last position was refused (%s)\n", d.position_refusal.c_str());
+    printf("bestmove 0000\n");
+    return;
+  }
   board_data& uci_position = d.position;
   const engine_settings& options = settings();
   search_state* s = &d.search;
