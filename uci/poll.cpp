@@ -40,15 +40,16 @@ int take_search_line(search_poll* poll, search_state* s, const std::string& line
   }
   if (word == "ponderhit") {
     log_received_in_search(line);
+    // Only a ponder search that has not been hit yet takes it: anywhere else it would move the deadline of a
+    // search that has its own (a timed search, a second "ponderhit") or release an infinite one.
+    if (!poll->pondering) return 0;
     grant_ponderhit(s->clock, now_ms());
     log_ponderhit(s->clock->deadline, s->clock->ponderhit_budget);
     s->checknodes = 256;
     poll->hold_answer = false;
-    if (poll->pondering) {
-      // From here on it is an ordinary timed search: the end of input no longer cuts it short.
-      poll->pondering = false;
-      poll->stop_at_end_of_input = false;
-    }
+    // From here on it is an ordinary timed search: the end of input no longer cuts it short.
+    poll->pondering = false;
+    poll->stop_at_end_of_input = false;
     return 0;
   }
   if (poll->uci && word == "isready") {
