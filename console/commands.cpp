@@ -18,6 +18,7 @@
 #include "uci/input.h"
 #include "uci/log.h"
 #include "uci/options.h"
+#include "uci/poll.h"
 #include "uci/uci.h"
 
 namespace {
@@ -245,10 +246,12 @@ int console_loop(board_data* p, engine_settings* settings) {
     }
     if (found == nullptr) {
       cmd_move(p, word);
+      end_if_output_lost();
       if (console_poll().quit_requested) return 0;  // "quit" typed during the engine's search
       continue;
     }
     found->handler(p, line);
+    end_if_output_lost();
     if (found->ends_loop || console_poll().quit_requested) return 0;
   }
 }

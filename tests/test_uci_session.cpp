@@ -649,6 +649,29 @@ TEST(UciSession, InterfaceVanishesMidSearch) {
   }
 }
 
+// An interface that goes away while a bounded search runs: the first write that finds no reader ends Mivo, with
+// status 0, whether the input is still open or closed too. (The end of input alone lets such a search finish.)
+TEST(UciSession, SearchEndsWhenNobodyReadsTheOutput) {
+  struct orphan_case {
+    std::string go;
+    bool close_input;
+  } cases[] = {{"go depth 60", false}, {"go depth 60", true}, {"go nodes 2000000000", true}};
+  for (const orphan_case& c : cases) {
+    SCOPED_TRACE(c.go + (c.close_input ? ", both pipes closed" : ", output closed"));
+    engine e;
+    ASSERT_TRUE(e.handshake());
+    e.send("position startpos\n" + c.go + "\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.read_until_prefix("info depth", &lines));
+    if (c.close_input) e.close_input();
+    e.close_output();
+    const int status = e.wait_status();
+    ASSERT_NE(status, -1) << "still running";
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
 // A whole session in one write, "quit" included: every command runs, in order. (The last search has no move
 // to search, so no poll can take "quit" as an order to stop it: the replies do not depend on timing.)
 TEST(UciSession, WholeSessionInOneWrite) {

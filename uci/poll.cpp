@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/clock.h"
 #include "core/text.h"
@@ -82,7 +83,19 @@ void reset_poll(search_poll* poll) {
   poll->ponder_stop = false;
 }
 
+void end_if_output_lost() {
+  if (!std::ferror(stdout)) return;
+  std::clearerr(stdout);
+  // A pipe whose reader has gone reports an error on its write end; a write that only could not be taken at
+  // once (a non-blocking descriptor) does not, and the program goes on.
+  pollfd out{1, POLLOUT, 0};
+  if (::poll(&out, 1, 0) > 0 && (out.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0) return;
+  flush_log();
+  std::_Exit(0);
+}
+
 int check_input(void* context, search_state* s) {
+  end_if_output_lost();
   search_poll* poll = static_cast<search_poll*>(context);
   // Once a stop has been taken the tree is unwinding: leave the following lines for after the search.
   if (clock_stopped(*s->clock)) return 1;

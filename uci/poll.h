@@ -45,3 +45,7 @@ void reset_poll(search_poll* poll);
 int check_input(void* poll, search_state* s);
 // Blocks until a held answer may be given ("stop", "ponderhit", "quit" or the end of input).
 void wait_for_release(search_poll* poll, search_state* s);
+// Ends the program at once (status 0, the log flushed) when a write to standard output has failed because
+// nobody reads it any more (the interface is gone): a search would otherwise run on with no one to answer.
+// Called by the command loops after every command and by check_input.
+void end_if_output_lost();

@@ -419,5 +419,6 @@ void uci(engine_settings* settings) {
     if (line.empty()) continue;
     log_received(line);
     if (!uci_command(settings, line)) return;
+    end_if_output_lost();
   }
 }
