@@ -39,6 +39,10 @@ void cmd_quit(board_data*, const std::string&) {}
 // The UCI driver keeps its own position; the program ends when it returns.
 void cmd_uci(board_data*, const std::string&) { uci(&console_settings()); }
 
+// An interface may ask whether the engine is ready before it has sent "uci": the answer stands on a line of its
+// own.
+void cmd_isready(board_data*, const std::string&) { std::printf("\nreadyok\n"); }
+
 void cmd_date(board_data*, const std::string&) {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
@@ -153,6 +157,7 @@ struct console_command {
 constexpr console_command commands[] = {
     {"quit", cmd_quit, true},
     {"uci", cmd_uci, true},
+    {"isready", cmd_isready, false},
     {"date", cmd_date, false},
     {"setboard", cmd_setboard, false},
     {"divide", cmd_divide, false},

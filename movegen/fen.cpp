@@ -255,9 +255,9 @@ std::string check_castling(std::string_view field, const placement_grid& grid, b
     const bool x_fen = lower == 'k' || lower == 'q';
     const bool file_letter = chess960 && lower >= 'a' && lower <= 'h';
     if (!x_fen && !file_letter)
-      return fen_refusal("castling", quoted(std::string_view(&ch, 1)) +
-                                         (chess960 ? " is not one of K, Q, k, q, a file letter or -"
-                                                   : " is not one of K, Q, k, q or -"));
+      return fen_refusal("castling",
+                         quoted(std::string_view(&ch, 1)) + (chess960 ? " is not one of K, Q, k, q, a file letter or -"
+                                                                      : " is not one of K, Q, k, q or -"));
     const int rank = white ? 0 : 7, rook = white ? ROOK : -ROOK;
     const int king_file = back_rank_king(grid, colour);
     const std::string letter = quoted(std::string_view(&ch, 1));
@@ -333,7 +333,8 @@ std::string check_fields(std::string_view text, bool chess960, std::string* norm
     // fenread takes Chess960 rights as rook files, H..A then h..a.
     for (int colour = 0; colour < 2; ++colour)
       for (int f = 7; f >= 0; --f)
-        if (rights[colour][0] == f || rights[colour][1] == f) castling += static_cast<char>((colour == 0 ? 'A' : 'a') + f);
+        if (rights[colour][0] == f || rights[colour][1] == f)
+          castling += static_cast<char>((colour == 0 ? 'A' : 'a') + f);
   } else {
     if (rights[0][0] >= 0) castling += 'K';
     if (rights[0][1] >= 0) castling += 'Q';
@@ -582,9 +583,8 @@ std::string fenwrite(const board_data* p) {
     for (const bool short_side : {true, false}) {
       const int flag = colour == 0 ? (short_side ? MOVED_WHITE_SHORT_ROOK : MOVED_WHITE_LONG_ROOK)
                                    : (short_side ? MOVED_BLACK_SHORT_ROOK : MOVED_BLACK_LONG_ROOK);
-      const int rook_sq =
-          p->castle_rooks[colour == 0 ? (short_side ? ROOK_WHITE_SHORT : ROOK_WHITE_LONG)
-                                      : (short_side ? ROOK_BLACK_SHORT : ROOK_BLACK_LONG)];
+      const int rook_sq = p->castle_rooks[colour == 0 ? (short_side ? ROOK_WHITE_SHORT : ROOK_WHITE_LONG)
+                                                      : (short_side ? ROOK_BLACK_SHORT : ROOK_BLACK_LONG)];
       if (p->moved[flag] != 0 || !on_board(rook_sq) || p->board[rook_sq] != sign * ROOK) continue;
       if (rook_sq < back_rank_a || rook_sq > back_rank_a + 7 || (short_side ? rook_sq < king_sq : rook_sq > king_sq))
         continue;

@@ -303,7 +303,7 @@ TEST_F(fen_test, HostileTextsAreRefusedOrReadSoundly) {
       {std::string("4k3/8/8/8/8/8/8/4K3 \xff\xfe\x80 KQkq e3 1 2"), true},
       {std::string("4k3/8/8/8/8/8/8/4K3\0 b KQkq", 28), true},  // the text ends at the NUL byte: no side to move
       {std::string("\xe4\xf6\xfc/\xff\xff\xff/8/8/8/8/8/4K2k w"), true},
-      {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", false},   // e.p. square without a pawn: dropped
+      {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", false},  // e.p. square without a pawn: dropped
       {"K3k3/8/8/8/8/8/7rK/R7 w - - 0 1", true},  // rank 2 holds nine squares
   };
   for (const hostile_case& c : cases) {
@@ -345,8 +345,8 @@ TEST_F(fen_test, FieldsAreCheckedAndTheFieldNamed) {
       {"4k3/8/8/8/8/8/8/4K2 w - - 0 1", 0, "Illegal FEN: piece placement: rank 1 does not hold 8 squares", ""},
       {"4k3/8/8/8/8/8/8/4X3 w - - 0 1", 0, "Illegal FEN: piece placement: 'X' is neither a piece nor 1..8", ""},
       {"4k3/8/8/8/8/9/8/4K3 w - - 0 1", 0, "Illegal FEN: piece placement: '9' is neither a piece nor 1..8", ""},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR B KQkq - 0 1", 0, "Illegal FEN: side to move: 'B' is neither w nor b",
-       ""},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR B KQkq - 0 1", 0,
+       "Illegal FEN: side to move: 'B' is neither w nor b", ""},
       {"4k3/8/8/8/8/8/8/4K3", 0, "Illegal FEN: side to move: missing", ""},
       {"", 0, "Illegal FEN: piece placement: missing", ""},
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkqK - 0 1", 0, "Illegal FEN: castling: two king-side rights for white", ""},
@@ -357,8 +357,8 @@ TEST_F(fen_test, FieldsAreCheckedAndTheFieldNamed) {
       {"4k3/8/8/8/8/8/8/4K3 w - e3 0 1", 0, "Illegal FEN: en passant: 'e3' is neither - nor a square on rank 6", ""},
       {"4k3/8/8/8/8/8/8/4K3 b - e6 0 1", 0, "Illegal FEN: en passant: 'e6' is neither - nor a square on rank 3", ""},
       {"4k3/8/8/8/8/8/8/4K3 w - i6 0 1", 0, "Illegal FEN: en passant: 'i6' is neither - nor a square on rank 6", ""},
-      {"4k3/8/8/8/8/8/8/4K3 w - - x 1", 0,
-       "Illegal FEN: half-move clock: 'x' is not a number from 0 to 1000000000", ""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - x 1", 0, "Illegal FEN: half-move clock: 'x' is not a number from 0 to 1000000000",
+       ""},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 -1", 0, "Illegal FEN: move number: '-1' is not a number from 0 to 1000000000", ""},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 extra", 0, "Illegal FEN: move number: followed by 'extra'", ""},
       // Taken: blanks and tabs in any number, counters left out, X-FEN and Shredder-FEN letters in Chess960.

@@ -71,6 +71,12 @@ TEST(HostileInput, Uci) {
        "go depth 1",
        "bestmove 0000"},
       {"position nonsense\n", {refused + "neither \"startpos\" nor \"fen\""}, "go depth 1", "bestmove 0000"},
+      // A second "uci" is answered with the handshake again.
+      {"uci\n",
+       {"id name Mivo 0.0380", "id author Tobrin Velsker", "option name Hash type spin default 16 min 0 max 65536",
+        "uciok"},
+       "moves",
+       "20 legal moves:"},
       // A valid position after a refused one is searched again.
       {"position fen 8/8/8 w - - 0 1\nposition fen 7k/8/8/8/8/8/8/K7 w - - 0 1\n",
        {refused + "Illegal FEN: piece placement: 3 ranks instead of 8"},
@@ -99,6 +105,8 @@ struct console_case {
 TEST(HostileInput, Console) {
   const std::string start_fen = "\nfen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n";
   const std::vector<console_case> cases = {
+      // "isready" before "uci" gets its answer on a line of its own.
+      {"isready\n", {"mivo: \nreadyok\n"}, start_fen},
       {"perft 3000\n", {"\nperft depth 3000 refused: the deepest count is 64\n"}, start_fen},
       {"divide 1700\n", {"\ndivide depth 1700 refused: the deepest count is 64\n"}, start_fen},
       {"setboard 4k3/8/8/8/8/8/4K3 b - - 0 1\n", {"\nIllegal FEN: piece placement: 7 ranks instead of 8"}, start_fen},

@@ -38,7 +38,7 @@ struct driver_state {
   search_poll poll;                                                // what the input poll of the running "go" has seen
   const std::unique_ptr<history_entry[]> history = new_history();  // the move history of `position`
   board_data position{};                                           // the driver's position
-  int last_completed_depth = 0;         // last depth completed by the running "go" (0 before the first)
+  int last_completed_depth = 0;  // last depth completed by the running "go" (0 before the first)
   // Why the last "position" was refused ("" once a position was taken): "go" searches nothing until a valid one
   // arrives, since the position it would search is not the one the interface meant.
   std::string position_refusal;
@@ -330,6 +330,15 @@ void cmd_val() {
   printf("\n");  // the next reply starts on a line of its own
 }
 
+// The engine's name, its options with the values in effect and "uciok": the answer to "uci", the first one and
+// any later one.
+void print_handshake(const engine_settings& settings) {
+  printf("id name Mivo %s\n", MIVO_VERSION);
+  printf("id author Tobrin Velsker\n");
+  print_options(engine_options(), settings, stdout);
+  printf("uciok\n");
+}
+
 void cmd_moves() {
   board_data copy = driver().position;
   move_entry list[MAX_MOVES];
@@ -355,6 +364,8 @@ bool uci_command(engine_settings* settings, const std::string& line) {
     start_position();
   } else if (word == "isready") {
     printf("readyok\n");
+  } else if (word == "uci") {
+    print_handshake(*settings);
   } else if (word == "debug") {
   } else if (word == "ucinewgame") {
     start_position();
@@ -408,11 +419,8 @@ void uci(engine_settings* settings) {
   printf("\nMIVO-Zentrik");
   printf("\nMivo chess engine by Tobrin Velsker");
   printf("\nhave fun\n");
-  printf("id name Mivo %s\n", MIVO_VERSION);
-  printf("id author Tobrin Velsker\n");
-  print_options(engine_options(), *settings, stdout);
   start_position();
-  printf("uciok\n");
+  print_handshake(*settings);
 
   std::string line;
   while (read_line(line, INPUT_LINE_LIMIT)) {
