@@ -811,7 +811,8 @@ TEST(UciSession, SetoptionEchoesAndAcknowledges) {
       {"setoption name NullMove Reduction value 7",
        {"", "arg1: NullMove", "arg2: Reduction", "arg3: value", "arg4: 7", "arg5: ", "", "k: 7"}},
       {"setoption name Research Value value 200",
-       {"", "arg1: Research", "arg2: Value", "arg3: value", "arg4: 200", "arg5: ", "", "k: 200"}},
+       {"", "arg1: Research", "arg2: Value", "arg3: value", "arg4: 200", "arg5: ",
+        "info string Research Value value 200 refused: a whole number from 0 to 150 is needed; keeping 50"}},
       {"setoption name Logging value false",
        {"", "arg1: Logging", "arg2: value", "arg3: false", "arg4: ", "arg5: ", "ok logging"}},
       {"setoption name UCI_Chess960 value false",
@@ -822,7 +823,9 @@ TEST(UciSession, SetoptionEchoesAndAcknowledges) {
        {"", "arg1: Quiescent", "arg2: Search", "arg3: value", "arg4: true", "arg5: "}},
       {"setoption name " + long_name + " value 1",
        {"", "arg1: " + std::string(31, 'x'), "arg2: value", "arg3: 1", "arg4: ", "arg5: "}},
-      {"setoption name Hash value 16 a b c d", {"", "arg1: Hash", "arg2: value", "arg3: 16", "arg4: a", "arg5: b"}},
+      {"setoption name Hash value 16 a b c d",
+       {"", "arg1: Hash", "arg2: value", "arg3: 16", "arg4: a", "arg5: b",
+        "info string Hash value 16 a b c d refused: a whole number from 0 to 65536 is needed; keeping 16"}},
   };
   engine e;
   ASSERT_TRUE(e.handshake());

@@ -2,6 +2,8 @@
 #include "uci/options.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 #include "core/text.h"
 #include "search/iterate.h"
@@ -141,39 +143,69 @@ void print_options(std::span<const uci_option> table, const engine_settings& set
   }
 }
 
+namespace {
+
+// The value text without the blanks around it.
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A whole number written as all of `text` (an optional sign, then decimal digits), saturated far outside every
+// option's range; empty for anything else.
+std::optional<int64_t> whole_number(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  constexpr int64_t saturated = INT64_C(1) << 40;
+  int64_t magnitude = 0;
+  for (const char c : text) magnitude = std::min(saturated, magnitude * 10 + (c - '0'));
+  return negative ? -magnitude : magnitude;
+}
+
+// "<name> value <value> refused: <needed>; keeping <current>", the value shown up to NUMBER_WORD_LIMIT characters.
+std::string refused_value(const uci_option& o, std::string_view value, const std::string& needed,
+                          const std::string& current) {
+  return std::string(o.name) + " value " + std::string(value.substr(0, NUMBER_WORD_LIMIT)) + " refused: " + needed +
+         "; keeping " + current;
+}
+
+}  // namespace
+
 bool set_option(std::span<const uci_option> table, engine_settings* settings, std::string_view name,
-                std::string_view value) {
+                std::string_view value, std::string* refusal) {
   for (const uci_option& o : table) {
     if (name != o.name && (o.alias == nullptr || name != o.alias)) continue;
-    std::string_view rest = value;
-    const std::string_view word = next_word(rest);
+    const std::string_view text = trimmed(value);
+    std::string refused;
     int written = 0;
     switch (o.type) {
       case option_type::check:
-        if (word == "true" || word == "false") settings->*o.value = word == "true" ? 1 : 0;
-        written = settings->*o.value;
+        if (text == "true" || text == "false")
+          settings->*o.value = written = text == "true" ? 1 : 0;
+        else
+          refused = refused_value(o, text, "true or false is needed", settings->*o.value != 0 ? "true" : "false");
         break;
       case option_type::spin:
-        if (const std::optional<int> n = read_int(word.substr(0, NUMBER_WORD_LIMIT))) {
-          settings->*o.value = *n >= o.min && *n <= o.max ? *n : o.default_value;
-          written = *n;
-        } else {
-          written = parse_int(word);
-        }
+        if (const std::optional<int64_t> n = whole_number(text); n && *n >= o.min && *n <= o.max)
+          settings->*o.value = written = static_cast<int>(*n);
+        else
+          refused = refused_value(
+              o, text, "a whole number from " + std::to_string(o.min) + " to " + std::to_string(o.max) + " is needed",
+              std::to_string(settings->*o.value));
         break;
-      case option_type::string: {
-        std::string_view text = value;
-        while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-        while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+      case option_type::string:
         settings->*o.text = text == "<empty>" ? std::string() : std::string(text);
         break;
-      }
       case option_type::button:
         o.press(*settings);
         break;
     }
-    if (o.after != nullptr) o.after(*settings, written);
+    if (refusal != nullptr) *refusal = refused;
+    if (refused.empty() && o.after != nullptr) o.after(*settings, written);
     return true;
   }
+  if (refusal != nullptr) refusal->clear();
   return false;
 }

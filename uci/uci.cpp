@@ -302,7 +302,9 @@ void cmd_setoption(std::string_view rest) {
     if (!name.empty()) name += ' ';
     name += word;
   }
-  set_option(engine_options(), &settings(), name, rest);
+  std::string refusal;
+  set_option(engine_options(), &settings(), name, rest, &refusal);
+  if (!refusal.empty()) printf("info string %s\n", refusal.c_str());
 }
 
 void cmd_stack() {
