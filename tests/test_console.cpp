@@ -27,8 +27,7 @@ run_result run_console(const std::string& input) {
 
 const std::string BANNER =
     "Mivo version: 0.0380 - Zentrik\n"
-    "a chess engine for standard chess and Chess960, by the Mivo authors\n"
-    "warning: couldn't open Mivo.cfg\n";
+    "a chess engine for standard chess and Chess960, by the Mivo authors\n";
 const std::string PROMPT = "\nmivo: ";
 const std::string START_FEN_LINE = "\nfen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n";
 const std::string START_BOARD =

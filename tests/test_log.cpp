@@ -86,10 +86,24 @@ TEST_F(LogTest, HeaderShowsConfiguredValues) {
   EXPECT_TRUE(text.ends_with("\nblack pawn: 90")) << text;
 }
 
-TEST_F(LogTest, ReplacesAnEarlierLog) {
-  dir.write("Mivo.log", std::string(5000, 'x'));
+// An earlier Mivo log is kept and the new session appended; a file that holds no Mivo log is never written.
+TEST_F(LogTest, KeepsAnEarlierLogAndWritesNoOtherFile) {
+  dir.write("Mivo.log", default_header + "\nmivo: quit");
   open(dir.file("Mivo.log"));
-  EXPECT_EQ(dir.read("Mivo.log"), default_header);
+  ASSERT_TRUE(log_is_open());
+  EXPECT_EQ(dir.read("Mivo.log"), default_header + "\nmivo: quit\n\n" + default_header);
+  close_log();
+  for (const std::string& text : {std::string(5000, 'x'), std::string("Hash = 32\n"), std::string("date: x\n")}) {
+    dir.write("other.txt", text);
+    settings.logging = 1;
+    testing::internal::CaptureStderr();
+    open(dir.file("other.txt"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: " + dir.file("other.txt") + " is not a Mivo log: the log is not written\n");
+    EXPECT_FALSE(log_is_open());
+    EXPECT_EQ(settings.logging, 0);
+    EXPECT_EQ(dir.read("other.txt"), text);
+  }
 }
 
 TEST_F(LogTest, LoggingOffOpensNothing) {
@@ -223,6 +237,7 @@ TEST_F(LogTest, IterationRecord) {
   };
   for (const score_case& c : scores) {
     close_log();
+    std::filesystem::remove(dir.file("Mivo.log"));  // a fresh log for each case (an old one is appended to)
     open(dir.file("Mivo.log"));
     log_iteration(searched(c.score).get(), 5);
     const std::regex expected(std::string("<<< SENT TO GUI <<< depth 5  hash-hits 0 nps [0-9]+ \ninfos\nalpha: ") +
@@ -260,6 +275,7 @@ TEST_F(LogTest, EndOfSearchBlock) {
 
   // No iteration ran: no ratio. With the protocol gate closed: nothing.
   close_log();
+  std::filesystem::remove(dir.file("Mivo.log"));
   open(dir.file("Mivo.log"));
   log_end_of_search(s.get(), 1, move_entry{G1, F3, 0, 0, 0});
   set_log_protocol(false);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 
@@ -19,19 +20,42 @@
 
 namespace {
 
-// Opens `name` as a plain file for writing, replacing an earlier one. The name is used as it stands (no shell,
-// no expansion). Opening does not wait for a reader (a named pipe without one fails), and pipes and sockets are
-// refused, since a reader that goes away would end the program on the next write.
-FILE* create_log(const std::string& name) {
+// The first bytes of every log Mivo writes: its header's first line starts with "date: ", its second line is this.
+constexpr const char* LOG_MARK = "\nmivo-zentrik\n";
+
+// True when the file `name` (not followed if it is a link) begins as a Mivo log does.
+bool holds_a_mivo_log(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char head[64] = {};
+  const ssize_t n = ::read(fd, head, sizeof head - 1);
+  ::close(fd);
+  if (n <= 0) return false;
+  const std::string text(head, static_cast<std::size_t>(n));
+  return text.rfind("date: ", 0) == 0 && text.find(LOG_MARK) != std::string::npos;
+}
+
+// Opens `name` as a plain file for appending: a file it creates, or one that already holds a Mivo log (or a
+// character device such as /dev/null). Any other existing file (the configuration file, a document that happens to have
+// the name) is never written, and a symbolic link is never followed. The name is used as it stands (no shell, no
+// expansion). Opening does not wait for a reader (a named pipe without one fails), and pipes and sockets are refused,
+// since a reader that goes away would end the program on the next write. *appended: the file held a log before.
+FILE* create_log(const std::string& name, bool* appended) {
   if (name.empty()) return nullptr;
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  const int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
+  int fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL, 0644);
+  bool created = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = ::open(name.c_str(), flags);
   if (fd < 0) return nullptr;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) ||
+      (!created && !S_ISCHR(st.st_mode) && st.st_size > 0 && !holds_a_mivo_log(name))) {
     ::close(fd);
+    if (!created) std::fprintf(stderr, "warning: %s is not a Mivo log: the log is not written\n", name.c_str());
     return nullptr;
   }
-  FILE* f = ::fdopen(fd, "w");
+  *appended = !created && S_ISREG(st.st_mode) && st.st_size > 0;
+  FILE* f = ::fdopen(fd, "a");
   if (f == nullptr) ::close(fd);
   return f;
 }
@@ -68,14 +92,16 @@ void close_log() {
 void open_log(engine_settings* settings, int day, int month, int year, int hour, int minute, int second) {
   logging = settings->logging == 1;
   if (!logging) return;
-  log_out = create_log(settings->log_file);
+  bool appended = false;
+  log_out = create_log(settings->log_file, &appended);
   if (log_out == nullptr) {
     settings->logging = 0;
     logging = false;
     return;
   }
-  std::fprintf(log_out, "date: %d.%d.%d, %d:%d.%d\n", day, month, year, hour, minute, second);
-  std::fprintf(log_out, "mivo-zentrik\n");
+  if (appended) std::fprintf(log_out, "\n\n");  // the earlier sessions stay; this one starts on its own line
+  std::fprintf(log_out, "date: %d.%d.%d, %d:%d.%d", day, month, year, hour, minute, second);
+  std::fprintf(log_out, "%s", LOG_MARK);
   std::fprintf(log_out, "version: %s", MIVO_VERSION);
   std::fprintf(log_out, "\nvalues read from file: Mivo.cfg");
   std::fprintf(log_out, "\nnullmove set to depth: %d", settings->null_move_reduction);
@@ -94,6 +120,12 @@ void open_log(engine_settings* settings, int day, int month, int year, int hour,
   std::fprintf(log_out, "\nblack bishop: %d", -value_piece[-BISHOP + 7]);
   std::fprintf(log_out, "\nblack knight: %d", -value_piece[-KNIGHT + 7]);
   std::fprintf(log_out, "\nblack pawn: %d", -value_piece[-PAWN + 7]);
+  std::fflush(log_out);
+}
+
+void log_note(const std::string& text) {
+  if (!logging || !log_open()) return;
+  std::fprintf(log_out, "\n%s", text.c_str());
   std::fflush(log_out);
 }
 

@@ -145,25 +145,6 @@ void print_options(std::span<const uci_option> table, const engine_settings& set
 
 namespace {
 
-// The value text without the blanks around it.
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// A whole number written as all of `text` (an optional sign, then decimal digits), saturated far outside every
-// option's range; empty for anything else.
-std::optional<int64_t> whole_number(std::string_view text) {
-  const bool negative = !text.empty() && text.front() == '-';
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  constexpr int64_t saturated = INT64_C(1) << 40;
-  int64_t magnitude = 0;
-  for (const char c : text) magnitude = std::min(saturated, magnitude * 10 + (c - '0'));
-  return negative ? -magnitude : magnitude;
-}
-
 // "<name> value <value> refused: <needed>; keeping <current>", the value shown up to NUMBER_WORD_LIMIT characters.
 std::string refused_value(const uci_option& o, std::string_view value, const std::string& needed,
                           const std::string& current) {
@@ -177,7 +158,7 @@ bool set_option(std::span<const uci_option> table, engine_settings* settings, st
                 std::string_view value, std::string* refusal) {
   for (const uci_option& o : table) {
     if (name != o.name && (o.alias == nullptr || name != o.alias)) continue;
-    const std::string_view text = trimmed(value);
+    const std::string_view text = trim_blanks(value);
     std::string refused;
     int written = 0;
     switch (o.type) {
@@ -188,7 +169,7 @@ bool set_option(std::span<const uci_option> table, engine_settings* settings, st
           refused = refused_value(o, text, "true or false is needed", settings->*o.value != 0 ? "true" : "false");
         break;
       case option_type::spin:
-        if (const std::optional<int64_t> n = whole_number(text); n && *n >= o.min && *n <= o.max)
+        if (const std::optional<int64_t> n = read_whole_number(text); n && *n >= o.min && *n <= o.max)
           settings->*o.value = written = static_cast<int>(*n);
         else
           refused = refused_value(
