@@ -23,7 +23,7 @@
 
 namespace {
 
-// A console line is read with at most 249 characters; the rest of a longer line arrives as the next line.
+// A console line is read with at most 249 characters; a longer line is discarded whole, with a message.
 constexpr std::size_t CONSOLE_LINE_LIMIT = 249;
 
 // The first blank-delimited word of a line (empty when the line holds none).
@@ -240,7 +240,11 @@ int console_loop(board_data* p, engine_settings* settings) {
     if (const std::size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
     const std::string word = first_word(line);
     log_console_command(word);
-    if (word.empty()) continue;
+    if (word.empty()) {
+      if (const std::size_t n = take_discarded_length(); n > 0)
+        std::printf("\nline of %zu characters discarded: longer than %zu", n, CONSOLE_LINE_LIMIT);
+      continue;
+    }
 
     const console_command* found = nullptr;
     for (const console_command& c : commands) {

@@ -261,23 +261,9 @@ TEST(Console, HostileLines) {
   EXPECT_EQ(r.out, session_text({
                        "\ninput correct ?: \xff\xfe\x80",
                        START_FEN_LINE,  // the line ends at its NUL byte
-                       "\ninput correct ?: " + std::string(249, 'q'),
-                       "\ninput correct ?: " + std::string(249, 'q'),
-                       "\ninput correct ?: " + std::string(102, 'q'),
-                       "\nIllegal FEN: piece placement: rank 8 does not hold 8 squares",
-                       // the rest of the 3009-character setboard line arrives as lines of digits
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(21, '7'),
+                       // Lines longer than 249 characters are discarded whole, with a message.
+                       "\nline of 600 characters discarded: longer than 249",
+                       "\nline of 3009 characters discarded: longer than 249",
                        "\nsearch time out of bounds, valid values: 1-300s",
                        "\nsd -2147483648\nsearch depth out of bounds, valid depths: 1-64",
                        "\nsearch time out of bounds, valid values: 1-300s",

@@ -102,6 +102,15 @@ TEST(HostileInput, Uci) {
        {"info string Classic Mode value yes refused: true or false is needed; keeping false"},
        "uci",
        "option name Classic Mode type check default false"},
+      // A line over the limit is discarded whole: its tail never runs as a command.
+      {std::string(262144, 'x') + "isready\n",
+       {"info string line of 262151 bytes discarded: longer than 262144"},
+       "moves",
+       "20 legal moves:"},
+      {"position startpos moves " + std::string(262144, 'a') + "\n",
+       {"info string line of 262168 bytes discarded: longer than 262144"},
+       "moves",
+       "20 legal moves:"},
       // A valid position after a refused one is searched again.
       {"position fen 8/8/8 w - - 0 1\nposition fen 7k/8/8/8/8/8/8/K7 w - - 0 1\n",
        {refused + "Illegal FEN: piece placement: 3 ranks instead of 8"},
@@ -133,6 +142,7 @@ TEST(HostileInput, Console) {
       // "isready" before "uci" gets its answer on a line of its own.
       {"isready\n", {"mivo: \nreadyok\n"}, start_fen},
       {"perft 3000\n", {"\nperft depth 3000 refused: the deepest count is 64\n"}, start_fen},
+      {"setboard " + std::string(300, '8') + "\n", {"\nline of 309 characters discarded: longer than 249"}, start_fen},
       {"divide 1700\n", {"\ndivide depth 1700 refused: the deepest count is 64\n"}, start_fen},
       {"setboard 4k3/8/8/8/8/8/4K3 b - - 0 1\n", {"\nIllegal FEN: piece placement: 7 ranks instead of 8"}, start_fen},
       {"   setboard  4k3/8/8/8/8/8/8/4K3\tb - - 5 9\n", {}, "\nfen: 4k3/8/8/8/8/8/8/4K3 b - - 5 9\n"},

@@ -59,6 +59,7 @@ int take_search_line(search_poll* poll, search_state* s, const std::string& line
     printf("readyok\n");
     return 0;
   }
+  if (word.empty() && poll->uci) report_discarded_line();
   // Everything else is handled, in order, once the search is over (and logged then).
   if (!word.empty()) defer_line(line);
   if (poll->uci && word == "go") {
@@ -83,6 +84,11 @@ void reset_poll(search_poll* poll) {
   poll->ponder_stop = false;
 }
 
+void report_discarded_line() {
+  if (const std::size_t n = take_discarded_length(); n > 0)
+    printf("info string line of %zu bytes discarded: longer than %zu\n", n, input_line_limit());
+}
+
 void end_if_output_lost() {
   if (!std::ferror(stdout)) return;
   std::clearerr(stdout);
@@ -101,7 +107,7 @@ int check_input(void* context, search_state* s) {
   if (clock_stopped(*s->clock)) return 1;
   // The lines after a postponed "go" belong to that later search: they stay in the reader until it runs.
   if (poll->go_deferred) return 0;
-  while (poll_line(poll->buffer, INPUT_LINE_LIMIT)) {
+  while (poll_line(poll->buffer, input_line_limit())) {
     if (take_search_line(poll, s, poll->buffer)) return 1;
     if (poll->go_deferred) return 0;
   }

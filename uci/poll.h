@@ -49,3 +49,6 @@ void wait_for_release(search_poll* poll, search_state* s);
 // nobody reads it any more (the interface is gone): a search would otherwise run on with no one to answer.
 // Called by the command loops after every command and by check_input.
 void end_if_output_lost();
+// Under UCI: says "info string line of N bytes discarded: longer than <limit>" when the reader has just discarded
+// a line as too long (the empty line that stands for it was read).
+void report_discarded_line();

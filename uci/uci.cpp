@@ -425,8 +425,11 @@ void uci(engine_settings* settings) {
   print_handshake(*settings);
 
   std::string line;
-  while (read_line(line, INPUT_LINE_LIMIT)) {
-    if (line.empty()) continue;
+  while (read_line(line, input_line_limit())) {
+    if (line.empty()) {
+      report_discarded_line();
+      continue;
+    }
     log_received(line);
     if (!uci_command(settings, line)) return;
     end_if_output_lost();
