@@ -4,6 +4,8 @@
 // only counted (count_legal_moves). Node counts are unsigned 64-bit throughout.
 #include "console/perft.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -243,15 +245,22 @@ void cmd_divide2(board_data* p, const std::string& line) {
 }
 
 void cmd_testmovegen(board_data* p, const std::string& line) {
+  // The suite is opened first, so that a missing one leaves the result file of the last run as it was; a
+  // directory is no suite.
+  FILE* in = std::fopen(suite_name(line).c_str(), "r");
+  struct stat st {};
+  if (in != nullptr && (::fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode))) {
+    std::fclose(in);
+    in = nullptr;
+  }
+  if (in == nullptr) {
+    std::printf("\nerror opening file\n");
+    return;
+  }
   FILE* log = std::fopen("log_epd.txt", "w");
   if (log == nullptr) {
     std::printf("\nerror writing to file");
-    return;
-  }
-  FILE* in = std::fopen(suite_name(line).c_str(), "r");
-  if (in == nullptr) {
-    std::printf("\nerror opening file\n");
-    std::fclose(log);
+    std::fclose(in);
     return;
   }
 

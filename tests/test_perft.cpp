@@ -2,6 +2,7 @@
 // exact console texts of perft, perft2, divide, divide2 and testmovegen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "console/perft.h"
@@ -161,10 +162,18 @@ TEST(PerftConsole, TestmovegenSuite) {
       << log;
 }
 
+// A suite that cannot be read (missing, or a directory) is refused, and the result file of the last run stays.
 TEST(PerftConsole, TestmovegenWithoutSuiteFile) {
-  scratch_dir dir;
-  const std::string out = run_script(dir.path(), "testmovegen\nquit\n");
-  EXPECT_NE(out.find("\nerror opening file\n"), std::string::npos) << out;
+  for (const char* command : {"testmovegen", "testmovegen /nonexistent", "testmovegen suites", "testmovegen ."}) {
+    SCOPED_TRACE(command);
+    scratch_dir dir;
+    std::filesystem::create_directory(dir.file("suites"));
+    dir.write("log_epd.txt", "last run\n");
+    const std::string out = run_script(dir.path(), std::string(command) + "\nquit\n");
+    EXPECT_NE(out.find("\nerror opening file\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("summary"), std::string::npos) << out;
+    EXPECT_EQ(dir.read("log_epd.txt"), "last run\n");
+  }
 }
 
 }  // namespace
