@@ -57,8 +57,8 @@ int piece_code(char c) {
   return at == std::string_view::npos || c == '.' ? EMPTY : static_cast<int>(at) - 6;
 }
 
-// Chess960 castling letters: the rook's file names the right. For the middle files the side of the right
-// follows from where the king stands (a rook left of the king is the queen-side rook).
+// Chess960 castling letters: the rook's file names the right, and the side of the right follows from where the
+// king stands (a rook left of the king is the queen-side rook), for the outer files too.
 void read_chess960_castling(board_data* p, fen_cursor& c) {
   static constexpr char white_letters[] = "HGFEDCBA";
   static constexpr char black_letters[] = "hgfedcba";
@@ -71,14 +71,8 @@ void read_chess960_castling(board_data* p, fen_cursor& c) {
       const int file = 8 - i;
       const int rook_sq = back_rank + file;
       p->moved[colour == 0 ? MOVED_WHITE_KING : MOVED_BLACK_KING] = 0;
-      bool queen_side;
-      if (file >= 7) {
-        queen_side = false;
-      } else if (file <= 2) {
-        queen_side = true;
-      } else {
-        queen_side = p->king_square[colour] > rook_sq;
-      }
+      // The side follows from where the king stands: a rook left of the king is the queen-side rook.
+      const bool queen_side = p->king_square[colour] > rook_sq;
       if (colour == 0) {
         if (queen_side) {
           p->moved[MOVED_WHITE_LONG_ROOK] = 0;
@@ -341,8 +335,13 @@ std::string check_fields(std::string_view text, bool chess960, std::string* norm
     if (rights[1][0] >= 0) castling += 'k';
     if (rights[1][1] >= 0) castling += 'q';
   }
+  // The counters are written as plain numbers: the lenient reader takes 142 characters, and leading zeros could
+  // push the move number beyond them.
+  const auto count = [&](int i, const char* absent) {
+    return n > i ? std::to_string(*read_count(field[i], 0, FEN_NUMBER_LIMIT)) : std::string(absent);
+  };
   *normal = std::string(field[0]) + ' ' + std::string(field[1]) + ' ' + (castling.empty() ? "-" : castling) + ' ' +
-            std::string(ep) + ' ' + std::string(n > 4 ? field[4] : "0") + ' ' + std::string(n > 5 ? field[5] : "1");
+            std::string(ep) + ' ' + count(4, "0") + ' ' + count(5, "1");
   return {};
 }
 

@@ -372,6 +372,8 @@ TEST_F(fen_test, FieldsAreCheckedAndTheFieldNamed) {
        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - "},
       {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w KQkq - 0 1", 1, "", "1r2k1r1/8/8/8/8/8/8/1R2K1R1 w KQkq - "},
       {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1", 1, "", "1r2k1r1/8/8/8/8/8/8/1R2K1R1 w KQkq - "},
+      // The side of a file letter follows from the king, on the outer files too (a king-side rook on b1).
+      {"2rqkr2/8/8/8/8/8/8/KR4R1 w qB - 0 1", 1, "", "2rqkr2/8/8/8/8/8/8/KR4R1 w Bq - "},
       // A rook inside the outermost one keeps its file letter.
       {"4k3/8/8/8/8/8/8/1RK2RR1 w F - 0 1", 1, "", "4k3/8/8/8/8/8/8/1RK2RR1 w F - "},
       {"4k3/8/8/8/8/8/8/1RK2RR1 w KQ - 0 1", 1, "", "4k3/8/8/8/8/8/8/1RK2RR1 w KQ - "},

@@ -147,6 +147,10 @@ TEST(HostileInput, Console) {
       {"setboard 4k3/8/8/8/8/8/4K3 b - - 0 1\n", {"\nIllegal FEN: piece placement: 7 ranks instead of 8"}, start_fen},
       {"   setboard  4k3/8/8/8/8/8/8/4K3\tb - - 5 9\n", {}, "\nfen: 4k3/8/8/8/8/8/8/4K3 b - - 5 9\n"},
       {"setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1 x\n", {"\nIllegal FEN: move number: followed by 'x'"}, start_fen},
+      // Counters with many leading zeros are read as the numbers they write.
+      {"setboard 4k3/8/8/8/8/8/8/4K3 w - - " + std::string(100, '0') + "7 " + std::string(100, '0') + "30\n",
+       {},
+       "\nfen: 4k3/8/8/8/8/8/8/4K3 w - - 7 30\n"},
   };
   for (const console_case& c : cases) {
     SCOPED_TRACE(c.input);
