@@ -107,7 +107,7 @@ std::string apply_value(const config_key& k, std::string_view value, engine_sett
     case value_kind::file_name:
       if (value.empty()) return "no file name";
       if (value.size() > FILE_NAME_LIMIT) return "a file name longer than " + std::to_string(FILE_NAME_LIMIT);
-      if (value.find_first_of(" \t\v\f") != std::string_view::npos) return "a file name with blanks";
+      if (std::any_of(value.begin(), value.end(), is_blank)) return "a file name with blanks";
       s->*k.name = std::string(value);
       return {};
   }
