@@ -174,10 +174,10 @@ TEST(LogSession, RecordedUciSession) {
   ASSERT_NE(dump, std::string::npos);
   const std::size_t dump_end = out.find("\nreadyok", dump);
   const std::string entries = out.substr(dump + 18, dump_end - dump - 18);
-  // After e2e4 e7e5 and the engine's move, halfmove_nr is 4: entries 0 to 4.
-  EXPECT_EQ(mivo_test::count_of(entries, "\nvon: "), 5) << entries;
-  EXPECT_NE(entries.find("\nvon: 85 nach: 65 [2 e2-e4]\nzug_nr: 4"), std::string::npos) << entries;
-  EXPECT_NE(entries.find("\nvon: 35 nach: 55 [3 e7-e5]\nzug_nr: 4"), std::string::npos) << entries;
+  // After e2e4 e7e5 (the engine's answer is not played on the driver's position) halfmove_nr is 3: entries 0 to 3.
+  EXPECT_EQ(mivo_test::count_of(entries, "\nvon: "), 4) << entries;
+  EXPECT_NE(entries.find("\nvon: 85 nach: 65 [2 e2-e4]\nzug_nr: 3"), std::string::npos) << entries;
+  EXPECT_NE(entries.find("\nvon: 35 nach: 55 [3 e7-e5]\nzug_nr: 3"), std::string::npos) << entries;
   ASSERT_TRUE(take(log, literal("stack" + entries))) << log;
   ASSERT_TRUE(take(log, received("isready"))) << log;
 

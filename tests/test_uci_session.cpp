@@ -153,7 +153,7 @@ TEST(UciSession, MoveListAndBoard) {
   EXPECT_EQ(lines, board);
 }
 
-TEST(UciSession, GoDepthReportsEveryDepthAndPlaysTheMove) {
+TEST(UciSession, GoDepthReportsEveryDepthAndLeavesThePosition) {
   engine e;
   ASSERT_TRUE(e.handshake());
   const std::vector<std::string> legal = legal_moves(e, "position startpos");
@@ -164,8 +164,12 @@ TEST(UciSession, GoDepthReportsEveryDepthAndPlaysTheMove) {
   EXPECT_TRUE(r.other.empty());
   EXPECT_TRUE(contains(legal, r.best)) << r.best;
   EXPECT_EQ(first_pv_move(r.iterations.back()), r.best);
-  // After a depth search the driver's position carries the engine's move.
-  EXPECT_EQ(side_to_move(e), "black");
+  // The engine's answer never changes the driver's position: a second "go" searches the same position again.
+  EXPECT_EQ(side_to_move(e), "white");
+  e.send("go depth 3\n");
+  const search_result again = read_search(e);
+  EXPECT_TRUE(contains(legal, again.best)) << again.best;
+  for (const std::string& line : again.iterations) EXPECT_TRUE(contains(legal, first_pv_move(line))) << line;
 }
 
 // Every answer comes after at least one iteration line with a score, however short the clock: the first
@@ -453,7 +457,7 @@ TEST(UciSession, InfiniteAnswersOnlyAfterStopAndLeavesThePosition) {
   const search_result r = read_search(e);
   EXPECT_TRUE(contains(legal, r.best)) << r.best;
   EXPECT_TRUE(r.other.empty());
-  // The move of an infinite search is not played on the driver's position.
+  // The move of a search is not played on the driver's position.
   EXPECT_EQ(side_to_move(e), "black");
 }
 

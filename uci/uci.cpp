@@ -159,15 +159,13 @@ bool ponder_reply(const search_state* s, const board_data& position, const move_
 }
 
 // Answers "go" with a book move: its "info string" line, then "bestmove" with the book's reply as the ponder
-// move; the driver's position follows the move, as after a search.
+// move. The driver's position stays the one "position" set, as after a search.
 void play_book_move(const move_entry& move, const move_entry& reply) {
-  board_data& uci_position = driver().position;
   char text[8];
   move_text(move, false, text, sizeof text);
   printf("info string book move %s\n", text);
   char reply_text[8] = "";
   if (reply.from != 0) move_text(reply, false, reply_text, sizeof reply_text);
-  if (history_has_room(&uci_position)) domove(move, &uci_position);
   if (reply.from != 0)
     printf("bestmove %s ponder %s\n", text, reply_text);
   else
@@ -206,9 +204,7 @@ void cmd_go(std::string_view rest) {
 
   // 2. The limit words, wherever they stand on the line (the budget follows from them in step 4).
   const go_limits limits = read_go_limits(rest);
-  bool play_move = true;
   if (limits.infinite) {
-    play_move = false;
     poll.hold_answer = true;
     poll.stop_at_end_of_input = true;
   }
@@ -217,7 +213,6 @@ void cmd_go(std::string_view rest) {
     // A mate in N moves is found at 2N - 1 plies at the earliest; the search ends once it has one.
     r.mate_moves = std::min(limits.mate, MAX_PLY / 2);
     r.first_depth = r.mate_moves * 2 - 1;
-    play_move = false;
     poll.stop_at_end_of_input = true;
   }
   if (limits.ponder) {
@@ -254,16 +249,11 @@ void cmd_go(std::string_view rest) {
   // An "infinite" or ponder search answers only when told to.
   if (poll.hold_answer) wait_for_release(&poll, s);
 
-  // 6. The driver's position follows the engine's move; then the answer, with the expected reply.
+  // 6. The answer, with the expected reply. The driver's position stays the one "position" set: every "go"
+  // searches the position the interface last sent, whatever the engine answered before.
   const bool has_move = best.from != 0;
   char reply[8];
   const bool has_reply = has_move && ponder_reply(s, uci_position, best, reply, sizeof reply);
-  if (play_move && has_move) {
-    if (history_has_room(&uci_position))
-      domove(best, &uci_position);
-    else
-      printf("info string move history full: the engine's move is not played on its own position\n");
-  }
   if (has_move) {
     char text[8];
     move_text(best, false, text, sizeof text);
