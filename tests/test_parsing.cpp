@@ -59,13 +59,44 @@ TEST(GoLimits, ReadAnywhereInTheLine) {
     EXPECT_EQ(g.black_inc, c.bi) << c.line;
     EXPECT_EQ(g.move_time, c.movetime) << c.line;
   }
-  // The other limits: positive numbers only.
+  // The other limits.
   const go_limits g = read_go_limits("searchmoves e2e4 depth 7 nodes -5 mate 3 infinite ponder");
   EXPECT_EQ(g.depth, 7);
-  EXPECT_EQ(g.nodes, 0);
+  EXPECT_EQ(g.nodes, 1);
   EXPECT_EQ(g.mate, 3);
   EXPECT_TRUE(g.infinite);
   EXPECT_TRUE(g.ponder);
+}
+
+// Zero, negative or unreadable limits: depth and nodes at least 1, a mate count below 1 or a word without a number
+// ignored, each with a note for the interface.
+TEST(GoLimits, UnsoundLimitsAreReadSoundlyWithANote) {
+  struct note_case {
+    std::string line;
+    int depth, nodes, mate;
+    std::optional<int> movetime;
+    std::vector<std::string> notes;
+  };
+  const std::vector<note_case> cases = {
+      {"depth 0", 1, 0, 0, {}, {"go depth 0: read as 1"}},
+      {"depth -3", 1, 0, 0, {}, {"go depth -3: read as 1"}},
+      {"nodes 0", 0, 1, 0, {}, {"go nodes 0: read as 1"}},
+      {"mate 0", 0, 0, 0, {}, {"go mate 0: no mate count, ignored"}},
+      {"mate -2 depth 4", 4, 0, 0, {}, {"go mate -2: no mate count, ignored"}},
+      {"movetime abc", 0, 0, 0, {}, {"go movetime abc: not a number, ignored"}},
+      {"depth x nodes 0", 0, 1, 0, {}, {"go depth x: not a number, ignored", "go nodes 0: read as 1"}},
+      {"movetime", 0, 0, 0, {}, {"go movetime: no number, ignored"}},
+      {"depth 3 movetime 100", 3, 0, 0, 100, {}},
+  };
+  for (const note_case& c : cases) {
+    std::vector<std::string> notes;
+    const go_limits g = read_go_limits(c.line, &notes);
+    EXPECT_EQ(g.depth, c.depth) << c.line;
+    EXPECT_EQ(g.nodes, c.nodes) << c.line;
+    EXPECT_EQ(g.mate, c.mate) << c.line;
+    EXPECT_EQ(g.move_time, c.movetime) << c.line;
+    EXPECT_EQ(notes, c.notes) << c.line;
+  }
 }
 
 TEST(Words, SplitOnBlanksTabsAndCarriageReturns) {

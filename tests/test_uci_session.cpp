@@ -676,6 +676,31 @@ TEST(UciSession, SearchEndsWhenNobodyReadsTheOutput) {
   }
 }
 
+// Unsound limits are read as sound ones, with a note, and the search answers on its own after at least one
+// iteration: none of them waits for "stop".
+TEST(UciSession, UnsoundLimitsAnswerOnTheirOwn) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"go depth 0", "info string go depth 0: read as 1"},
+      {"go depth -3", "info string go depth -3: read as 1"},
+      {"go nodes 0", "info string go nodes 0: read as 1"},
+      {"go mate 0", "info string go mate 0: no mate count, ignored"},
+      {"go movetime abc", "info string go movetime abc: not a number, ignored"},
+  };
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  for (const auto& [go, note] : cases) {
+    SCOPED_TRACE(go);
+    e.send("position startpos\n" + go + "\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.read_until_prefix("bestmove ", &lines));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), note);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), is_iteration_line));
+  }
+  e.send("quit\n");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
 // A whole session in one write, "quit" included: every command runs, in order. (The last search has no move
 // to search, so no poll can take "quit" as an order to stop it: the replies do not depend on timing.)
 TEST(UciSession, WholeSessionInOneWrite) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "core/piece_square.h"
 #include "core/text.h"
@@ -203,7 +204,9 @@ void cmd_go(std::string_view rest) {
   sethash(&uci_position);
 
   // 2. The limit words, wherever they stand on the line (the budget follows from them in step 4).
-  const go_limits limits = read_go_limits(rest);
+  std::vector<std::string> notes;
+  const go_limits limits = read_go_limits(rest, &notes);
+  for (const std::string& n : notes) printf("info string %s\n", n.c_str());
   if (limits.infinite) {
     poll.hold_answer = true;
     poll.stop_at_end_of_input = true;
