@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-
 // ---- Mates and terminal roots ----
 
 struct mate_case {
@@ -217,36 +216,44 @@ TEST(Search, SelectiveDepthIsTheDeepestPlyOfTheIteration) {
 
 // ---- Stopping ----
 
-TEST(Search, StoppedAtOnceStillAnswersALegalMove) {
+// The depths and main lines the search reported, in order.
+std::vector<int> reported_depths;
+std::vector<move_entry> reported_first_moves;
+void remember_reported(void*, search_state* s, const board_data*, int depth, int) {
+  reported_depths.push_back(depth);
+  reported_first_moves.push_back(s->plies[0].pv[0]);
+}
+
+// A stop taken before the search starts still lets the first iteration, at depth 1, complete: the answer is a
+// searched one, the best move of the last iteration completed (the search ends at its first poll after depth 1).
+TEST(Search, StoppedAtOnceAnswersFromACompletedFirstIteration) {
   for (const char* fen : {START, KIWIPETE, "k7/8/1K6/8/8/8/8/7R b - - 0 1",
                           "r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1"}) {
-    for (int countdown : {0, -1}) {  // the first alpha-beta node polls, or already the root
-      board_data b = setup(fen);
-      const auto s = prepare_search(&b);
-      s->plies[0].pv[0].from = 21;  // stale answer of an earlier search
-      s->plies[0].pv[0].to = 98;
-      s.clock->deadline = 0;  // a stop was taken
-      s->checknodes = countdown;
-      s.request->last_depth = 8;
-      const move_entry best = mivo_test::deepen(s, &b);
-      EXPECT_EQ(s->exit_search, 1) << fen;
-      EXPECT_TRUE(is_legal(&b, best)) << fen << " countdown " << countdown;
-      EXPECT_EQ(s->plies[0].pv[0].from, best.from);
-      EXPECT_EQ(s->plies[0].pv[0].to, best.to);
+    for (int classic : {0, 1}) {
+      for (int countdown : {0, -1}) {  // the first alpha-beta node polls, or already the root
+        SCOPED_TRACE(std::string(fen) + (classic ? " classic" : "") + " countdown " + std::to_string(countdown));
+        board_data b = setup(fen);
+        const auto s = prepare_search(&b);
+        s.request->classic = classic;
+        s->plies[0].pv[0].from = 21;  // stale answer of an earlier search
+        s->plies[0].pv[0].to = 98;
+        s.clock->deadline = 0;  // a stop was taken
+        s->checknodes = countdown;
+        s.request->last_depth = 8;
+        reported_depths.clear();
+        reported_first_moves.clear();
+        const move_entry best = mivo_test::deepen(s, &b, remember_reported);
+        ASSERT_FALSE(reported_depths.empty());
+        EXPECT_EQ(reported_depths.front(), 1);
+        EXPECT_EQ(s->iterations_completed, static_cast<int>(reported_depths.size()));
+        // Stopped at a poll after depth 1, or (a tree too small to reach a poll) through to the last depth.
+        EXPECT_TRUE(s->exit_search == 1 || reported_depths.back() == 8);
+        EXPECT_TRUE(is_legal(&b, best));
+        EXPECT_EQ(best.from, reported_first_moves.back().from);
+        EXPECT_EQ(best.to, reported_first_moves.back().to);
+      }
     }
   }
-  // The classic search stopped at once answers the first move of its search order, from the start position e2-e4
-  // (its piece-square ordering is fixed; the selective search's answer is the best of the root moves it finished
-  // before the poll, which the evaluation's weights decide).
-  board_data b = setup(START);
-  const auto s = prepare_search(&b);
-  s.request->classic = 1;
-  s.clock->deadline = 0;
-  s->checknodes = 0;
-  s.request->last_depth = 8;
-  const move_entry best = mivo_test::deepen(s, &b);
-  EXPECT_EQ(best.from, E2);
-  EXPECT_EQ(best.to, E4);
 }
 
 // A stop raised right after iteration `stop_after` completes cuts the next iteration at its first node.
@@ -307,6 +314,5 @@ TEST(Search, SameSearchSameNodesAndMoves) {
     }
   }
 }
-
 
 }  // namespace

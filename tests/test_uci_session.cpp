@@ -39,28 +39,29 @@ TEST(UciSession, HandshakeLinesAndReadiness) {
   ASSERT_TRUE(e.started());
   std::vector<std::string> lines;
   ASSERT_TRUE(e.handshake(&lines));
-  const std::vector<std::string> expected = {"MIVO-Zentrik",
-                                             "Mivo chess engine by Tobrin Velsker",
-                                             "have fun",
-                                             "id name Mivo 0.0380",
-                                             "id author Tobrin Velsker",
-                                             "option name OwnBook type check default false",
-                                             "option name Book File type string default /usr/share/games/gnuchess/book.bin",
-                                             "option name Book Depth type spin default 0 min 0 max 999",
-                                             "option name Book Random type check default true",
-                                             "option name ponder type check default true",
-                                             "option name Quiescent Search type check default true",
-                                             "option name Logging type check default true",
-                                             "option name NullMove Reduction type spin default 1 min 0 max 9",
-                                             "option name Research Value type spin default 50 min 0 max 150",
-                                             "option name UCI_Chess960 type check default false",
-                                             "option name Hash type spin default 16 min 0 max 65536",
-                                             "option name Clear Hash type button",
-                                             "option name Threads type spin default 1 min 1 max 1024",
-                                             "option name MultiPV type spin default 1 min 1 max 256",
-                                             "option name UCI_AnalyseMode type check default false",
-                                             "option name Classic Mode type check default false",
-                                             "uciok"};
+  const std::vector<std::string> expected = {
+      "MIVO-Zentrik",
+      "Mivo chess engine by Tobrin Velsker",
+      "have fun",
+      "id name Mivo 0.0380",
+      "id author Tobrin Velsker",
+      "option name OwnBook type check default false",
+      "option name Book File type string default /usr/share/games/gnuchess/book.bin",
+      "option name Book Depth type spin default 0 min 0 max 999",
+      "option name Book Random type check default true",
+      "option name ponder type check default true",
+      "option name Quiescent Search type check default true",
+      "option name Logging type check default true",
+      "option name NullMove Reduction type spin default 1 min 0 max 9",
+      "option name Research Value type spin default 50 min 0 max 150",
+      "option name UCI_Chess960 type check default false",
+      "option name Hash type spin default 16 min 0 max 65536",
+      "option name Clear Hash type button",
+      "option name Threads type spin default 1 min 1 max 1024",
+      "option name MultiPV type spin default 1 min 1 max 256",
+      "option name UCI_AnalyseMode type check default false",
+      "option name Classic Mode type check default false",
+      "uciok"};
   EXPECT_EQ(lines, expected);
   e.send("isready\n");
   std::string line;
@@ -342,7 +343,8 @@ TEST(UciSession, HashOptionClearingAndRefusal) {
   std::vector<std::string> before;
   ASSERT_TRUE(e.expect_line("readyok", &before));
   EXPECT_TRUE(std::any_of(before.begin(), before.end(), [](const std::string& l) {
-    return l.rfind("info string hash table of 65536 MB refused", 0) == 0 && l.find("keeping 16 MB") != std::string::npos;
+    return l.rfind("info string hash table of 65536 MB refused", 0) == 0 &&
+           l.find("keeping 16 MB") != std::string::npos;
   }));
   const long long fresh = last_nodes("ucinewgame\n");
   EXPECT_LT(last_nodes(""), fresh);
@@ -409,8 +411,9 @@ TEST(UciSession, OwnBookAnswersFromTheBook) {
     e.send("setoption name Book File value " + file + "\nisready\n");
     lines.clear();
     ASSERT_TRUE(e.expect_line("readyok", &lines));
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [&](const std::string& l) { return l.rfind("info string book " + file + " not used: ", 0) == 0; }),
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), lines.end(),
+                  [&](const std::string& l) { return l.rfind("info string book " + file + " not used: ", 0) == 0; }),
               1);
     legal_moves(e, "position startpos");
     e.send("go depth 2\n");
@@ -701,6 +704,39 @@ TEST(UciSession, UnsoundLimitsAnswerOnTheirOwn) {
   EXPECT_EQ(e.wait_exit(), 0);
 }
 
+// A "stop" or "quit" right behind "go" (interfaces stepping through a game do this) still gets a searched answer:
+// every best move follows at least one completed iteration, the first move of its main line.
+TEST(UciSession, StopOrQuitAtOnceAnswersASearchedMove) {
+  const std::string mate_in_one = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
+  const std::vector<std::string> gos = {"go depth 30", "go infinite", "go mate 9999999", "go wtime 100000 btime 100000",
+                                        "go ponder wtime 100000 btime 100000"};
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  // Kiwipete's depth 1 takes more nodes than the first poll comes after: the stop is read during it.
+  for (const std::string& fen : {KIWIPETE, mate_in_one}) {
+    for (const std::string& go : gos) {
+      SCOPED_TRACE(fen + " " + go);
+      for (int round = 0; round < 10; ++round) {
+        e.send("position fen " + fen + "\n" + go + "\nstop\n");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(e.read_until_prefix("bestmove ", &lines));
+        const auto last_iteration = std::find_if(lines.rbegin(), lines.rend(), is_iteration_line);
+        ASSERT_NE(last_iteration, lines.rend()) << lines.back();
+        EXPECT_EQ(bestmove_of(lines.back()), first_pv_move(*last_iteration));
+        if (fen == mate_in_one) {
+          EXPECT_EQ(bestmove_of(lines.back()), "a1a8");  // even depth 1 sees the mate
+        }
+      }
+    }
+  }
+  e.send("position fen " + mate_in_one + "\ngo infinite\nquit\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(e.read_until_prefix("bestmove ", &lines));
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), is_iteration_line));
+  EXPECT_EQ(bestmove_of(lines.back()), "a1a8");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
 // A whole session in one write, "quit" included: every command runs, in order. (The last search has no move
 // to search, so no poll can take "quit" as an order to stop it: the replies do not depend on timing.)
 TEST(UciSession, WholeSessionInOneWrite) {
@@ -763,9 +799,12 @@ TEST(UciSession, FindsMatesInOneTwoThree) {
     const std::string mate = " score mate " + std::to_string(c.n) + " ";
     e.send("position fen " + c.fen + "\ngo mate " + std::to_string(c.n) + "\n");
     std::vector<std::string> lines;
-    ASSERT_TRUE(e.read_until([&](const std::string& l) { return is_iteration_line(l); }, &lines));
-    EXPECT_EQ(depth_of(lines.back()), 2 * c.n - 1);
-    EXPECT_NE(lines.back().find(mate), std::string::npos) << lines.back();
+    // The search deepens from depth 1 and ends with the iteration that proves the mate.
+    ASSERT_TRUE(e.read_until([&](const std::string& l) { return l.find(mate) != std::string::npos; }, &lines));
+    ASSERT_TRUE(is_iteration_line(lines.back())) << lines.back();
+    EXPECT_LE(depth_of(lines.back()), 2 * c.n - 1);
+    const auto first = std::find_if(lines.begin(), lines.end(), is_iteration_line);
+    EXPECT_EQ(depth_of(*first), 1);
     EXPECT_EQ(first_pv_move(lines.back()), c.move);
     std::string line;
     ASSERT_TRUE(e.next_line(&line));
@@ -780,8 +819,8 @@ TEST(UciSession, FindsMatesInOneTwoThree) {
 }
 
 // The progress lines of a search show its own score, written as the iteration lines write it: none before its
-// first iteration completes, however the search before it ended. A mate search starts at depth 2N - 1, so its
-// first iteration (depth 15 here) is long enough for progress lines.
+// first iteration completes, however the search before it ended (a mate search deepens from depth 1 like any
+// other, so there may be none before it).
 TEST(UciSession, ProgressLinesShowOnlyTheirOwnSearchsScore) {
   engine e;
   ASSERT_TRUE(e.handshake());
@@ -794,7 +833,6 @@ TEST(UciSession, ProgressLinesShowOnlyTheirOwnSearchsScore) {
   std::vector<std::string> lines;
   ASSERT_TRUE(e.read_until([](const std::string& l) { return is_iteration_line(l); }, &lines));
   lines.pop_back();
-  ASSERT_FALSE(lines.empty());
   for (const std::string& l : lines) {
     EXPECT_TRUE(is_currmove_line(l)) << l;
     EXPECT_EQ(l.find(" score "), std::string::npos) << l;
@@ -840,8 +878,8 @@ TEST(UciSession, SetoptionEchoesAndAcknowledges) {
       {"setoption name NullMove Reduction value 7",
        {"", "arg1: NullMove", "arg2: Reduction", "arg3: value", "arg4: 7", "arg5: ", "", "k: 7"}},
       {"setoption name Research Value value 200",
-       {"", "arg1: Research", "arg2: Value", "arg3: value", "arg4: 200", "arg5: ",
-        "info string Research Value value 200 refused: a whole number from 0 to 150 is needed; keeping 50"}},
+       {"", "arg1: Research", "arg2: Value", "arg3: value", "arg4: 200",
+        "arg5: ", "info string Research Value value 200 refused: a whole number from 0 to 150 is needed; keeping 50"}},
       {"setoption name Logging value false",
        {"", "arg1: Logging", "arg2: value", "arg3: false", "arg4: ", "arg5: ", "ok logging"}},
       {"setoption name UCI_Chess960 value false",

@@ -213,9 +213,9 @@ void cmd_go(std::string_view rest) {
   }
   if (limits.depth > 0) r.last_depth = std::min(limits.depth, MAX_PLY);
   if (limits.mate > 0) {
-    // A mate in N moves is found at 2N - 1 plies at the earliest; the search ends once it has one.
+    // The search ends once it has proven a mate in N moves or fewer. It deepens from depth 1 like any other, so
+    // that even a stop at once (or a mate count beyond every depth) answers from a completed iteration.
     r.mate_moves = std::min(limits.mate, MAX_PLY / 2);
-    r.first_depth = r.mate_moves * 2 - 1;
     poll.stop_at_end_of_input = true;
   }
   if (limits.ponder) {
