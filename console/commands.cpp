@@ -239,7 +239,9 @@ int console_loop(board_data* p, engine_settings* settings) {
     // The line is text: a NUL byte ends it.
     if (const std::size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
     const std::string word = first_word(line);
-    log_console_command(word);
+    // The hand-over to UCI is no console command: under UCI the log begins with the first line received, so that
+    // an interface's "Logging false" sent first leaves no file at all.
+    if (word != "uci") log_console_command(word);
     if (word.empty()) {
       if (const std::size_t n = take_discarded_length(); n > 0)
         std::printf("\nline of %zu characters discarded: longer than %zu", n, CONSOLE_LINE_LIMIT);

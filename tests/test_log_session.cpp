@@ -60,32 +60,40 @@ std::vector<info_line> info_lines(const std::string& out, std::size_t from, std:
 
 // "setoption name Logging value false" switches the log off: nothing is written after the record of that line.
 // With "true" (the default) the search that follows is logged.
+// "Logging false" stops every record; sent before anything was logged, it leaves no file at all. "Logging true"
+// logs the option line itself (once it has taken effect) and what follows.
 TEST(LogSession, LoggingOffWritesNothingMore) {
   struct logging_case {
-    std::string value;
+    std::string before, value;
     bool search_logged;
   };
-  for (const logging_case& c : {logging_case{"false", false}, logging_case{"true", true}}) {
-    SCOPED_TRACE(c.value);
+  for (const logging_case& c :
+       {logging_case{"", "false", false}, logging_case{"isready\n", "false", false}, logging_case{"", "true", true}}) {
+    SCOPED_TRACE(c.before + c.value);
     scratch_dir dir;
     session s(dir.path());
     ASSERT_TRUE(s.started());
     const std::string option = "setoption name Logging value " + c.value;
-    s.send("uci\n" + option + "\nisready\n");
-    ASSERT_TRUE(s.wait_for("readyok\n"));
+    s.send("uci\n" + c.before + option + "\nisready\n");
+    ASSERT_TRUE(s.wait_for_count("readyok\n", c.before.empty() ? 1 : 2));
     s.send("position startpos\ngo depth 3\n");
     ASSERT_TRUE(s.wait_for("bestmove "));
     s.send("isready\nquit\n");
     EXPECT_EQ(s.finish(), 0);
+    if (!c.search_logged && c.before.empty()) {
+      EXPECT_FALSE(dir.exists("Mivo.log"));
+      continue;
+    }
     const std::string log = dir.read("Mivo.log");
-    const std::size_t at = log.find(">>> RECEIVED FROM GUI >>> " + option + "\n");
-    ASSERT_NE(at, std::string::npos) << log;
-    const std::string after = log.substr(at + option.size() + 27);
     if (c.search_logged) {
+      const std::size_t at = log.find(">>> RECEIVED FROM GUI >>> " + option + "\n");
+      ASSERT_NE(at, std::string::npos) << log;
+      const std::string after = log.substr(at + option.size() + 27);
       EXPECT_NE(after.find(">>> RECEIVED FROM GUI >>> go depth 3"), std::string::npos) << after;
       EXPECT_NE(after.find("bestmove"), std::string::npos) << after;
     } else {
-      EXPECT_EQ(after, "");
+      // What came before the option stays; nothing after it, the option line included.
+      EXPECT_TRUE(log.ends_with(">>> RECEIVED FROM GUI >>> isready\n")) << log;
     }
   }
 }
@@ -119,16 +127,15 @@ TEST(LogSession, RecordedUciSession) {
 
   std::string log = dir.read("Mivo.log");
   std::vector<std::string> g;
-  // The header, then the console command that switched to UCI.
-  ASSERT_TRUE(
-      take(log, R"(date: [0-9]+\.[0-9]+\.[0-9]{4}, [0-9]+:[0-9]+\.[0-9]+\nmivo-zentrik\nversion: 0\.0380)"
-                R"(\nvalues read from file: Mivo\.cfg\nnullmove set to depth: 1\nhashsize: 16 MB)"
-                R"(\nown book: 0\nuse book to depth: 0\nbook file: /usr/share/games/gnuchess/book\.bin)"
-                R"(\npiece values: \nwhite pawn: 100\nwhite knight: 300\nwhite bishop: 325\nwhite rook: 500)"
-                R"(\nwhite queen: 900\nblack queen: 900\nblack rook: 500\nblack bishop: 325)"
-                R"(\nblack knight: 300\nblack pawn: 100)"))
+  // The header (no configuration file was read, so none is named).
+  ASSERT_TRUE(take(log, R"(date: [0-9]+\.[0-9]+\.[0-9]{4}, [0-9]+:[0-9]+\.[0-9]+\nmivo-zentrik\nversion: 0\.0380)"
+                        R"(\nnullmove set to depth: 1\nhashsize: 16 MB)"
+                        R"(\nown book: 0\nuse book to depth: 0\nbook file: /usr/share/games/gnuchess/book\.bin)"
+                        R"(\npiece values: \nwhite pawn: 100\nwhite knight: 300\nwhite bishop: 325\nwhite rook: 500)"
+                        R"(\nwhite queen: 900\nblack queen: 900\nblack rook: 500\nblack bishop: 325)"
+                        R"(\nblack knight: 300\nblack pawn: 100)"))
       << log;
-  ASSERT_TRUE(take(log, literal("\nmivo: uci"))) << log;
+  // The hand-over to UCI is not logged: the UCI records begin with the first line received.
   ASSERT_TRUE(take(log, received("isready"))) << log;
 
   // The position: its board picture and FEN.

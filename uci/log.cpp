@@ -4,6 +4,7 @@
 #include "uci/log.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "movegen/makemove.h"
 #include "movegen/notation.h"
 #include "search/search.h"
+#include "uci/config.h"
 #include "uci/output.h"
 
 namespace {
@@ -36,15 +38,18 @@ bool holds_a_mivo_log(const std::string& name) {
 }
 
 // Opens `name` as a plain file for appending: a file it creates, or one that already holds a Mivo log (or a
-// character device such as /dev/null). Any other existing file (the configuration file, a document that happens to have
-// the name) is never written, and a symbolic link is never followed. The name is used as it stands (no shell, no
-// expansion). Opening does not wait for a reader (a named pipe without one fails), and pipes and sockets are refused,
-// since a reader that goes away would end the program on the next write. *appended: the file held a log before.
-FILE* create_log(const std::string& name, bool* appended) {
+// character device such as /dev/null). Any other existing file (the configuration file, a document that happens
+// to have the name) is never written, and a symbolic link is never followed. The name is used as it stands (no
+// shell, no expansion). Opening does not wait for a reader (a named pipe without one fails), and pipes and sockets
+// are refused, since a reader that goes away would end the program on the next write. The file is locked for
+// this process alone: when another process holds it, *busy is set and nothing is opened. *appended: the file
+// held a log before.
+FILE* create_log(const std::string& name, bool* appended, bool* busy) {
+  *busy = false;
   if (name.empty()) return nullptr;
   const int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
   int fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL, 0644);
-  bool created = fd >= 0;
+  const bool created = fd >= 0;
   if (fd < 0 && errno == EEXIST) fd = ::open(name.c_str(), flags);
   if (fd < 0) return nullptr;
   struct stat st {};
@@ -54,18 +59,78 @@ FILE* create_log(const std::string& name, bool* appended) {
     if (!created) std::fprintf(stderr, "warning: %s is not a Mivo log: the log is not written\n", name.c_str());
     return nullptr;
   }
+  if (S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    *busy = true;
+    return nullptr;
+  }
   *appended = !created && S_ISREG(st.st_mode) && st.st_size > 0;
   FILE* f = ::fdopen(fd, "a");
-  if (f == nullptr) ::close(fd);
+  if (f == nullptr) {
+    ::close(fd);
+    return nullptr;
+  }
+  // Every record reaches the file as it is written: an interface that ends Mivo without "quit" loses nothing.
+  std::setvbuf(f, nullptr, _IONBF, 0);
   return f;
 }
 
-// The open log (or none), and its two gates (see log.h).
+// The name a second process writes beside a log that another one holds: "Mivo.log" becomes "Mivo-<pid>.log".
+std::string own_log_name(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::size_t dot = name.rfind('.');
+  const std::size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : name.size();
+  return name.substr(0, at) + "-" + std::to_string(::getpid()) + name.substr(at);
+}
+
+// A log grows to this size, then the file is renamed to "<name>.1" (replacing an older one) and a new one begun.
+constexpr long LOG_ROTATE_BYTES = 4L << 20;
+
+// The open log (or none), and its two gates (see log.h). The file is made with the first record: until then
+// `pending` holds the name it will have and the header it begins with.
 FILE* log_out = nullptr;
 bool log_protocol = false;
 bool logging = false;
+bool pending = false;
+std::string log_name;    // the file written (the configured name, or the process's own beside it)
+std::string log_header;  // the start-up record that begins the file
 
-bool log_open() { return log_out != nullptr; }
+bool log_started() { return log_out != nullptr || pending; }
+
+// Makes the file (or, when another process holds it, one with this process's own name beside it) and writes the
+// header. False when neither can be made: the log is then off for good.
+bool make_log_file() {
+  pending = false;
+  bool appended = false, busy = false;
+  log_out = create_log(log_name, &appended, &busy);
+  if (log_out == nullptr && busy) {
+    log_name = own_log_name(log_name);
+    log_out = create_log(log_name, &appended, &busy);
+  }
+  if (log_out == nullptr) return false;
+  if (appended) std::fprintf(log_out, "\n\n");  // the earlier sessions stay; this one starts on its own line
+  std::fputs(log_header.c_str(), log_out);
+  return true;
+}
+
+// Past LOG_ROTATE_BYTES the file becomes "<name>.1" (only if that is a Mivo log or absent) and a new one begins.
+void rotate_if_full() {
+  if (std::ftell(log_out) < LOG_ROTATE_BYTES) return;
+  const std::string old_name = log_name + ".1";
+  struct stat st {};
+  const bool replaceable = ::lstat(old_name.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && holds_a_mivo_log(old_name));
+  if (!replaceable || std::rename(log_name.c_str(), old_name.c_str()) != 0) return;
+  std::fclose(log_out);
+  log_out = nullptr;
+  make_log_file();
+}
+
+// True when a record may be written: the file is made on the first one and renewed when it has grown too large.
+bool log_open() {
+  if (log_out == nullptr && (!pending || !make_log_file())) return false;
+  rotate_if_full();
+  return log_out != nullptr;
+}
 
 // A move in coordinate notation, with the promotion letter for promotions.
 void write_move(const move_entry& m) {
@@ -76,7 +141,7 @@ void write_move(const move_entry& m) {
 
 }  // namespace
 
-bool log_is_open() { return log_open(); }
+bool log_is_open() { return log_started(); }
 void set_log_protocol(bool on) { log_protocol = on; }
 void set_logging(bool on) { logging = on; }
 
@@ -87,40 +152,47 @@ void flush_log() {
 void close_log() {
   if (log_out != nullptr) std::fclose(log_out);
   log_out = nullptr;
+  pending = false;
 }
 
 void open_log(engine_settings* settings, int day, int month, int year, int hour, int minute, int second) {
+  close_log();
   logging = settings->logging == 1;
   if (!logging) return;
-  bool appended = false;
-  log_out = create_log(settings->log_file, &appended);
-  if (log_out == nullptr) {
+  // An existing file that is no Mivo log, or a link, is refused now: the setting shows the log is off.
+  struct stat st {};
+  const std::string& name = settings->log_file;
+  if (name.empty() ||
+      (::lstat(name.c_str(), &st) == 0 && (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode) ||
+                                           (S_ISREG(st.st_mode) && st.st_size > 0 && !holds_a_mivo_log(name))))) {
+    if (!name.empty() && !S_ISDIR(st.st_mode))
+      std::fprintf(stderr, "warning: %s is not a Mivo log: the log is not written\n", name.c_str());
     settings->logging = 0;
     logging = false;
     return;
   }
-  if (appended) std::fprintf(log_out, "\n\n");  // the earlier sessions stay; this one starts on its own line
-  std::fprintf(log_out, "date: %d.%d.%d, %d:%d.%d", day, month, year, hour, minute, second);
-  std::fprintf(log_out, "%s", LOG_MARK);
-  std::fprintf(log_out, "version: %s", MIVO_VERSION);
-  std::fprintf(log_out, "\nvalues read from file: Mivo.cfg");
-  std::fprintf(log_out, "\nnullmove set to depth: %d", settings->null_move_reduction);
-  std::fprintf(log_out, "\nhashsize: %d MB", settings->hash_mb);
-  std::fprintf(log_out, "\nown book: %d", settings->own_book);
-  std::fprintf(log_out, "\nuse book to depth: %d", settings->book_depth);
-  std::fprintf(log_out, "\nbook file: %s", settings->book_file.c_str());
-  std::fprintf(log_out, "\npiece values: ");
-  std::fprintf(log_out, "\nwhite pawn: %d", value_piece[PAWN + 7]);
-  std::fprintf(log_out, "\nwhite knight: %d", value_piece[KNIGHT + 7]);
-  std::fprintf(log_out, "\nwhite bishop: %d", value_piece[BISHOP + 7]);
-  std::fprintf(log_out, "\nwhite rook: %d", value_piece[ROOK + 7]);
-  std::fprintf(log_out, "\nwhite queen: %d", value_piece[QUEEN + 7]);
-  std::fprintf(log_out, "\nblack queen: %d", -value_piece[-QUEEN + 7]);
-  std::fprintf(log_out, "\nblack rook: %d", -value_piece[-ROOK + 7]);
-  std::fprintf(log_out, "\nblack bishop: %d", -value_piece[-BISHOP + 7]);
-  std::fprintf(log_out, "\nblack knight: %d", -value_piece[-KNIGHT + 7]);
-  std::fprintf(log_out, "\nblack pawn: %d", -value_piece[-PAWN + 7]);
-  std::fflush(log_out);
+  char text[512];
+  std::string h;
+  std::snprintf(text, sizeof text, "date: %d.%d.%d, %d:%d.%d%sversion: %s", day, month, year, hour, minute, second,
+                LOG_MARK, MIVO_VERSION);
+  h += text;
+  // Only what happened: the configuration file is named when there was one.
+  if (config_file_read()) h += "\nvalues read from file: Mivo.cfg";
+  std::snprintf(text, sizeof text, "\nnullmove set to depth: %d\nhashsize: %d MB\nown book: %d\nuse book to depth: %d",
+                settings->null_move_reduction, settings->hash_mb, settings->own_book, settings->book_depth);
+  h += text;
+  h += "\nbook file: " + settings->book_file;
+  h += "\npiece values: ";
+  static constexpr const char* names[] = {"white pawn",  "white knight", "white bishop", "white rook",   "white queen",
+                                          "black queen", "black rook",   "black bishop", "black knight", "black pawn"};
+  static constexpr int codes[] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN, -QUEEN, -ROOK, -BISHOP, -KNIGHT, -PAWN};
+  for (int i = 0; i < 10; ++i) {
+    std::snprintf(text, sizeof text, "\n%s: %d", names[i], std::abs(value_piece[codes[i] + 7]));
+    h += text;
+  }
+  log_header = h;
+  log_name = name;
+  pending = true;
 }
 
 void log_note(const std::string& text) {

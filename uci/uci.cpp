@@ -423,8 +423,12 @@ void uci(engine_settings* settings) {
       report_discarded_line();
       continue;
     }
-    log_received(line);
+    // An option line is logged once it has taken effect, so that "Logging false" is never written.
+    std::string_view first = line;
+    const bool option = next_word(first) == "setoption";
+    if (!option) log_received(line);
     if (!uci_command(settings, line)) return;
+    if (option) log_received(line);
     end_if_output_lost();
   }
 }
