@@ -111,8 +111,9 @@ TEST(LogSession, RecordedUciSession) {
   s.send("go depth 3\n");
   ASSERT_TRUE(s.wait_for("bestmove ", go1)) << s.output();
   ASSERT_TRUE(s.wait_for("\n", s.output().find("bestmove ", go1)));
-  s.send("setoption name NullMove Reduction value 3\n");
-  ASSERT_TRUE(s.wait_for("k: 3\n"));
+  const std::size_t option_at = s.output().size();
+  s.send("setoption name NullMove Reduction value 3\nisready\n");
+  ASSERT_TRUE(s.wait_for("readyok\n", option_at));
   const std::size_t stack_at = s.output().size();
   s.send("stack\nisready\n");
   ASSERT_TRUE(s.wait_for("readyok\n", stack_at)) << s.output();
@@ -173,7 +174,10 @@ TEST(LogSession, RecordedUciSession) {
     EXPECT_EQ(best1.substr(blank), " ponder " + infos[2].pv.substr(move1.size() + 1, 4));
   }
 
-  ASSERT_TRUE(take(log, received("setoption name NullMove Reduction value 3"))) << log;
+  // The option's echo and acknowledgement go to the log only, before the line, logged once it took effect.
+  ASSERT_TRUE(take(log, literal("\narg1: NullMove\narg2: Reduction\narg3: value\narg4: 3\narg5: \n\nk: 3\n") +
+                            received("setoption name NullMove Reduction value 3") + received("isready")))
+      << log;
 
   // "stack": the same entries as on standard output, after the word "stack".
   ASSERT_TRUE(take(log, received("stack"))) << log;

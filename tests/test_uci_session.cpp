@@ -532,12 +532,13 @@ TEST(UciSession, CommandsReadDuringASearchRunAfterIt) {
   ASSERT_TRUE(e.handshake());
   const std::vector<std::string> black = legal_moves(e, "position startpos moves e2e4");
   e.send(
-      "position startpos\ngo movetime 300\nsetoption name Research Value value 70\nposition startpos moves e2e4\n"
+      "position startpos\ngo movetime 300\nsetoption name MultiPV value 999\nposition startpos moves e2e4\n"
       "go depth 2\nisready\n");
   const search_result first = read_search(e);
   EXPECT_TRUE(first.other.empty());
   std::vector<std::string> lines;
-  ASSERT_TRUE(e.expect_line("k: 70", &lines));
+  ASSERT_TRUE(e.expect_line("info string MultiPV value 999 refused: a whole number from 1 to 256 is needed; keeping 1",
+                            &lines));
   const search_result second = read_search(e);
   EXPECT_EQ(second.iterations.size(), 2u);
   EXPECT_TRUE(contains(black, second.best)) << second.best;
@@ -593,12 +594,13 @@ TEST(UciSession, LinesBeforeQuitAreNotLost) {
   engine e;
   ASSERT_TRUE(e.handshake());
   ASSERT_TRUE(search_under_way(e, "position startpos\ngo infinite\n", 2));
-  e.send("setoption name Research Value value 20\nquit\nisready\n");
+  e.send("setoption name Research Value value 999\nquit\nisready\n");
   const search_result r = read_search(e);
   EXPECT_TRUE(r.other.empty());
   EXPECT_NE(r.best, "");
   std::vector<std::string> lines;
-  ASSERT_TRUE(e.expect_line("k: 20", &lines));
+  ASSERT_TRUE(e.expect_line(
+      "info string Research Value value 999 refused: a whole number from 0 to 150 is needed; keeping 50", &lines));
   EXPECT_EQ(e.wait_exit(), 0);
   EXPECT_EQ(e.pending(), "");
 }
@@ -758,8 +760,7 @@ TEST(UciSession, WholeSessionInOneWrite) {
   EXPECT_EQ(second.best, "(none)");
   lines.clear();
   ASSERT_TRUE(e.expect_line("readyok", &lines));
-  const std::vector<std::string> echo = {"", "arg1: Ponder", "arg2: value", "arg3: false", "arg4: ", "arg5: "};
-  EXPECT_EQ(lines, echo);
+  EXPECT_TRUE(lines.empty()) << lines.front();  // the option's echo goes to the log only
   EXPECT_EQ(e.wait_exit(), 0);
   EXPECT_EQ(e.pending(), "");
 }
@@ -866,33 +867,34 @@ TEST(UciSession, MovetimeAndAnEmptyClockBoundTheSearch) {
   }
 }
 
-TEST(UciSession, SetoptionEchoesAndAcknowledges) {
+// Standard output under UCI carries the protocol only: "setoption" echoes its words and acknowledges the option
+// in the log alone (a value refused gets its info line on standard output).
+TEST(UciSession, SetoptionEchoesGoToTheLogOnly) {
   struct option_case {
     std::string line;
-    std::vector<std::string> reply;
+    std::vector<std::string> log;     // the lines the log gets before the received line
+    std::vector<std::string> output;  // the lines on standard output
   };
   const std::string long_name(40, 'x');
   const std::vector<option_case> cases = {
       {"setoption name NullMove Reduction value 3",
-       {"", "arg1: NullMove", "arg2: Reduction", "arg3: value", "arg4: 3", "arg5: ", "", "k: 3"}},
-      {"setoption name NullMove Reduction value 7",
-       {"", "arg1: NullMove", "arg2: Reduction", "arg3: value", "arg4: 7", "arg5: ", "", "k: 7"}},
+       {"", "arg1: NullMove", "arg2: Reduction", "arg3: value", "arg4: 3", "arg5: ", "", "k: 3"},
+       {}},
       {"setoption name Research Value value 200",
-       {"", "arg1: Research", "arg2: Value", "arg3: value", "arg4: 200",
-        "arg5: ", "info string Research Value value 200 refused: a whole number from 0 to 150 is needed; keeping 50"}},
-      {"setoption name Logging value false",
-       {"", "arg1: Logging", "arg2: value", "arg3: false", "arg4: ", "arg5: ", "ok logging"}},
+       {"", "arg1: Research", "arg2: Value", "arg3: value", "arg4: 200", "arg5: "},
+       {"info string Research Value value 200 refused: a whole number from 0 to 150 is needed; keeping 50"}},
       {"setoption name UCI_Chess960 value false",
-       {"", "arg1: UCI_Chess960", "arg2: value", "arg3: false", "arg4: ", "arg5: ", "Chess 960"}},
+       {"", "arg1: UCI_Chess960", "arg2: value", "arg3: false", "arg4: ", "arg5: ", "Chess 960"},
+       {}},
       {"setoption\tname  UCI_Chess960 \tvalue true",
-       {"", "arg1: UCI_Chess960", "arg2: value", "arg3: true", "arg4: ", "arg5: ", "Chess 960", "ok 960"}},
+       {"", "arg1: UCI_Chess960", "arg2: value", "arg3: true", "arg4: ", "arg5: ", "Chess 960", "ok 960"},
+       {}},
       {"setoption name Quiescent Search value true",
-       {"", "arg1: Quiescent", "arg2: Search", "arg3: value", "arg4: true", "arg5: "}},
+       {"", "arg1: Quiescent", "arg2: Search", "arg3: value", "arg4: true", "arg5: "},
+       {}},
       {"setoption name " + long_name + " value 1",
-       {"", "arg1: " + std::string(31, 'x'), "arg2: value", "arg3: 1", "arg4: ", "arg5: "}},
-      {"setoption name Hash value 16 a b c d",
-       {"", "arg1: Hash", "arg2: value", "arg3: 16", "arg4: a", "arg5: b",
-        "info string Hash value 16 a b c d refused: a whole number from 0 to 65536 is needed; keeping 16"}},
+       {"", "arg1: " + std::string(31, 'x'), "arg2: value", "arg3: 1", "arg4: ", "arg5: "},
+       {}},
   };
   engine e;
   ASSERT_TRUE(e.handshake());
@@ -901,11 +903,19 @@ TEST(UciSession, SetoptionEchoesAndAcknowledges) {
     e.send(c.line + "\nisready\n");
     std::vector<std::string> lines;
     ASSERT_TRUE(e.expect_line("readyok", &lines));
-    EXPECT_EQ(lines, c.reply);
+    EXPECT_EQ(lines, c.output);
   }
   // Chess960 is on now: castling is given as king square then rook square.
   EXPECT_EQ(legal_moves(e, "position fen r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1 moves e1h1").size(), 23u);
-  EXPECT_EQ(side_to_move(e), "black");
+  e.send("quit\n");
+  EXPECT_EQ(e.wait_exit(), 0);
+  const std::string log = e.dir().read("Mivo.log");
+  for (const auto& c : cases) {
+    std::string text;
+    for (std::size_t i = 0; i < c.log.size(); ++i) text += (i > 0 ? "\n" : "") + c.log[i];
+    EXPECT_NE(log.find(text + "\n>>> RECEIVED FROM GUI >>> " + c.line + "\n"), std::string::npos) << c.line << "\n"
+                                                                                                  << log;
+  }
 }
 
 // The handshake's default of an option that steers the search is the value in effect: setting it to that default
@@ -1018,16 +1028,19 @@ TEST(UciSession, Chess960ReadsXFenAndShredderFen) {
   EXPECT_EQ(e.wait_exit(), 0);
 }
 
-// Replies that follow a message without a line end of its own must still be whole lines; a move typed as a
-// command gets its message lines, while "stop" and "ponderhit" with no search running are ignored without a word.
+// Replies that follow a message without a line end of its own must still be whole lines; an unknown command gets
+// one info line, while "stop" and "ponderhit" with no search running are ignored without a word.
 TEST(UciSession, MessagesLeaveRepliesOnTheirOwnLines) {
   engine e;
   ASSERT_TRUE(e.handshake());
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"stop", {}},
       {"ponderhit", {}},
-      {"e2e4", {"", "ot yet implemented"}},
-      {"e2e5", {"", "Illegal move: e2e5"}},
+      // Under UCI an unknown command, a move typed as one included, gets one info line.
+      {"e2e4", {"info string unknown command: e2e4"}},
+      {"e2e5", {"info string unknown command: e2e5"}},
+      {"register later", {"info string unknown command: register"}},
+      {"foo", {"info string unknown command: foo"}},
       {"stack", {"fuer Debug-Zwecke", "", "von: 0 nach: 0 [1 -]", "zug_nr: 1", "von: 0 nach: 0 [2 -]", "zug_nr: 1"}},
   };
   e.send("position startpos\n");

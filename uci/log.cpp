@@ -201,6 +201,30 @@ void log_note(const std::string& text) {
   std::fflush(log_out);
 }
 
+// Protocol text kept back between hold_protocol_text() and release_protocol_text().
+bool holding = false;
+std::string held_text;
+
+void log_protocol_text(const std::string& text) {
+  if (holding) {
+    held_text += text;
+    return;
+  }
+  if (!log_protocol || !log_open()) return;
+  std::fputs(text.c_str(), log_out);
+}
+
+void hold_protocol_text() {
+  holding = true;
+  held_text.clear();
+}
+
+void release_protocol_text() {
+  holding = false;
+  log_protocol_text(held_text);
+  held_text.clear();
+}
+
 void log_console_command(const std::string& word) {
   if (!logging || !log_open()) return;
   std::fprintf(log_out, "\nmivo: %s", word.c_str());

@@ -30,6 +30,12 @@ void close_log();
 // A line of its own about the start-up (the configuration file's reports), under the logging switch.
 void log_note(const std::string& text);
 void log_console_command(const std::string& word);
+// Text the UCI driver keeps off standard output (the acknowledgements of "setoption"), as it stands, under the
+// protocol gate. Between hold_protocol_text() and release_protocol_text() the text is kept back and written at
+// the release, if the gates are still open then: an option that switches the log off leaves no trace of itself.
+void log_protocol_text(const std::string& text);
+void hold_protocol_text();
+void release_protocol_text();
 void log_received(const std::string& line);  // between searches
 void log_received_in_search(const std::string& text);
 void log_ponderhit(uint64_t deadline, uint64_t granted);

@@ -16,19 +16,17 @@ namespace {
 // The part of a spin value that is read as a number.
 constexpr std::size_t NUMBER_WORD_LIMIT = 31;
 
-void ok_960(engine_settings&, int on) {
-  std::printf("Chess 960\n");
-  if (on) std::printf("ok 960\n");
-}
+// The acknowledgements go to the log only: standard output under UCI carries the protocol.
+void ok_960(engine_settings&, int on) { log_protocol_text(on ? "Chess 960\nok 960\n" : "Chess 960\n"); }
 
 // The option switches the whole log: the protocol records and the search records alike.
 void logging_switched(engine_settings&, int on) {
   set_log_protocol(on != 0);
   set_logging(on != 0);
-  std::printf("ok logging\n");
+  log_protocol_text("ok logging\n");
 }
 
-void number_read(engine_settings&, int v) { std::printf("\nk: %d\n", v); }
+void number_read(engine_settings&, int v) { log_protocol_text("\nk: " + std::to_string(v) + "\n"); }
 
 // The "Hash" setting was written: the table follows it, or the setting goes back to the size the table kept.
 void hash_set(engine_settings& settings, int) {

@@ -282,14 +282,19 @@ void cmd_go(std::string_view rest) {
 void cmd_setoption(std::string_view rest) {
   const std::string_view line = rest;
   next_word(rest);  // "name"
-  std::string_view arg[5];
-  for (auto& a : arg) a = argument_word(rest);
-  for (int i = 0; i < 5; ++i)
-    printf("\narg%d: %.*s%s", i + 1, static_cast<int>(arg[i].size()), arg[i].data(), i == 4 ? "\n" : "");
+  // The words as read, for the log only: standard output under UCI carries the protocol. Kept back with the
+  // option's acknowledgement until the option has taken effect.
+  hold_protocol_text();
+  std::string echo;
+  for (int i = 0; i < 5; ++i) echo += "\narg" + std::to_string(i + 1) + ": " + std::string(argument_word(rest));
+  log_protocol_text(echo + "\n");
 
   // The name is every word between "name" and "value", joined by single blanks; the value is what follows.
   rest = line;
-  if (next_word(rest) != "name") return;
+  if (next_word(rest) != "name") {
+    release_protocol_text();
+    return;
+  }
   std::string name;
   for (std::string_view word = next_word(rest); !word.empty() && word != "value"; word = next_word(rest)) {
     if (!name.empty()) name += ' ';
@@ -297,6 +302,7 @@ void cmd_setoption(std::string_view rest) {
   }
   std::string refusal;
   set_option(engine_options(), &settings(), name, rest, &refusal);
+  release_protocol_text();
   if (!refusal.empty()) printf("info string %s\n", refusal.c_str());
 }
 
@@ -385,13 +391,9 @@ bool uci_command(engine_settings* settings, const std::string& line) {
     // No search is running (a running one reads these through its poll): there is nothing to stop or to hit,
     // and the protocol has no reply for them.
   } else {
-    // A move typed as a command is recognised but not played.
+    // Anything else, a move typed as a command included, is no command of the protocol.
     const std::string_view used = word.substr(0, COMMAND_WORD_LIMIT);
-    move_entry list[MAX_MOVES];
-    if (scan_input(used, uci_position, list) < 0)
-      printf("\nIllegal move: %.*s\n", static_cast<int>(used.size()), used.data());
-    else
-      printf("\not yet implemented\n");
+    printf("info string unknown command: %.*s\n", static_cast<int>(used.size()), used.data());
   }
   return true;
 }
