@@ -111,6 +111,10 @@ TEST(HostileInput, Uci) {
        {"info string line of 262168 bytes discarded: longer than 262144"},
        "moves",
        "20 legal moves:"},
+      // Option names are read without regard to case; an unknown one gets one info line.
+      {"setoption name hash value 64\n", {}, "uci", "option name Hash type spin default 64 min 0 max 65536"},
+      {"setoption name PONDER value false\n", {}, "uci", "option name Ponder type check default false"},
+      {"setoption name Foo Bar value 1\n", {"info string unknown option: Foo Bar"}, "moves", "20 legal moves:"},
       // A valid position after a refused one is searched again.
       {"position fen 8/8/8 w - - 0 1\nposition fen 7k/8/8/8/8/8/8/K7 w - - 0 1\n",
        {refused + "Illegal FEN: piece placement: 3 ranks instead of 8"},

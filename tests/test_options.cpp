@@ -91,8 +91,10 @@ TEST(Options, EveryTypePrintsAndSets) {
   EXPECT_TRUE(set_option(table, &settings, "Clear Hash", ""));
   EXPECT_EQ(pressed, 1);
   EXPECT_FALSE(set_option(table, &settings, "Clear", ""));
-  EXPECT_FALSE(set_option(table, &settings, "hash", "8"));  // names are compared exactly
-  EXPECT_EQ(spin, 32);
+  EXPECT_TRUE(set_option(table, &settings, "hASH", "8"));  // names are compared without regard to case
+  EXPECT_EQ(spin, 8);
+  EXPECT_TRUE(set_option(table, &settings, "ownbook", "false"));
+  EXPECT_EQ(check, 0);
 }
 
 // The engine's Threads option sizes the engine's pool of search threads; a value outside 1..1024 is refused and

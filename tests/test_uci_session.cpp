@@ -49,7 +49,7 @@ TEST(UciSession, HandshakeLinesAndReadiness) {
       "option name Book File type string default /usr/share/games/gnuchess/book.bin",
       "option name Book Depth type spin default 0 min 0 max 999",
       "option name Book Random type check default true",
-      "option name ponder type check default true",
+      "option name Ponder type check default true",
       "option name Quiescent Search type check default true",
       "option name Logging type check default true",
       "option name NullMove Reduction type spin default 1 min 0 max 9",
@@ -894,7 +894,7 @@ TEST(UciSession, SetoptionEchoesGoToTheLogOnly) {
        {}},
       {"setoption name " + long_name + " value 1",
        {"", "arg1: " + std::string(31, 'x'), "arg2: value", "arg3: 1", "arg4: ", "arg5: "},
-       {}},
+       {"info string unknown option: " + long_name}},
   };
   engine e;
   ASSERT_TRUE(e.handshake());

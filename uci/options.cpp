@@ -52,7 +52,8 @@ constexpr uci_option options[] = {
     {"Book Depth", nullptr, option_type::spin, 0, 0, MAX_BOOK_DEPTH, &engine_settings::book_depth, nullptr, nullptr,
      nullptr},
     {"Book Random", nullptr, option_type::check, 1, 0, 1, &engine_settings::book_random, nullptr, nullptr, nullptr},
-    {"ponder", "Ponder", option_type::check, 1, 0, 1, &engine_settings::ponder, nullptr, nullptr, nullptr},
+    // The protocol's own name ("Ponder"), which interfaces look for; "ponder" is taken as well.
+    {"Ponder", "ponder", option_type::check, 1, 0, 1, &engine_settings::ponder, nullptr, nullptr, nullptr},
     {"Quiescent Search", nullptr, option_type::check, 1, 0, 1, &engine_settings::quiescence, nullptr, nullptr, nullptr},
     {"Logging", nullptr, option_type::check, 1, 0, 1, &engine_settings::logging, nullptr, nullptr, logging_switched},
     {"NullMove Reduction", nullptr, option_type::spin, 1, 0, MAX_NULL_MOVE_REDUCTION,
@@ -143,6 +144,13 @@ void print_options(std::span<const uci_option> table, const engine_settings& set
 
 namespace {
 
+// Option names are compared without regard to case, as the protocol has them.
+bool same_name(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 // "<name> value <value> refused: <needed>; keeping <current>", the value shown up to NUMBER_WORD_LIMIT characters.
 std::string refused_value(const uci_option& o, std::string_view value, const std::string& needed,
                           const std::string& current) {
@@ -155,7 +163,7 @@ std::string refused_value(const uci_option& o, std::string_view value, const std
 bool set_option(std::span<const uci_option> table, engine_settings* settings, std::string_view name,
                 std::string_view value, std::string* refusal) {
   for (const uci_option& o : table) {
-    if (name != o.name && (o.alias == nullptr || name != o.alias)) continue;
+    if (!same_name(name, o.name) && (o.alias == nullptr || !same_name(name, o.alias))) continue;
     const std::string_view text = trim_blanks(value);
     std::string refused;
     int written = 0;

@@ -37,7 +37,7 @@ std::span<const uci_option> engine_options();
 // Writes one "option name ... type ..." line per option.
 void print_options(std::span<const uci_option> options, const engine_settings& settings, FILE* out);
 
-// Sets the option called `name` (its name or alias, compared exactly) from `value`: a check option from "true" or
+// Sets the option called `name` (its name or alias, compared without regard to case) from `value`: a check option from "true" or
 // "false", a spin option from a whole number in min..max (digits with an optional sign, nothing else), a string
 // option to the whole value, a button by pressing it. A check or spin value that is not of that form or out of
 // range is refused: the setting keeps its value, the option's follow-up is not called, and *refusal (when given)

@@ -301,8 +301,9 @@ void cmd_setoption(std::string_view rest) {
     name += word;
   }
   std::string refusal;
-  set_option(engine_options(), &settings(), name, rest, &refusal);
+  const bool known = set_option(engine_options(), &settings(), name, rest, &refusal);
   release_protocol_text();
+  if (!known) printf("info string unknown option: %s\n", name.c_str());
   if (!refusal.empty()) printf("info string %s\n", refusal.c_str());
 }
 
