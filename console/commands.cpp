@@ -165,6 +165,7 @@ constexpr console_command commands[] = {
     {"perft", cmd_perft, false},
     {"perft2", cmd_perft2, false},
     {"clear", cmd_clear, false},
+    {"go", cmd_go, false},
     {"st", cmd_st, false},
     {"sd", cmd_sd, false},
     {"multipv", cmd_multipv, false},
@@ -204,7 +205,8 @@ void help_info() {
       "e2e4............moves piece",
       "e7e8Q...........promotion move resulting in Queen [Q,R,B,N]",
       "st #............sets search time per move (1-300s)",
-      "sd #............sets search depth (1-9)",
+      "sd #............sets search depth (2-63)",
+      "go..............the engine moves now (plays the side to move)",
       "threads #.......sets the search threads (1-1024)",
       "multipv #.......sets the lines analyze shows (1-256)",
       "undo............takes back last move",
@@ -256,13 +258,13 @@ int console_loop(board_data* p, engine_settings* settings) {
       }
     }
     if (found == nullptr) {
+      // A "quit" typed during the engine's search ended it and waits, behind the lines typed before it.
       cmd_move(p, word);
       end_if_output_lost();
-      if (console_poll().quit_requested) return 0;  // "quit" typed during the engine's search
       continue;
     }
     found->handler(p, line);
     end_if_output_lost();
-    if (found->ends_loop || console_poll().quit_requested) return 0;
+    if (found->ends_loop) return 0;
   }
 }

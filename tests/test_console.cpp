@@ -201,7 +201,8 @@ TEST(Console, Help) {
       "\ne2e4............moves piece"
       "\ne7e8Q...........promotion move resulting in Queen [Q,R,B,N]"
       "\nst #............sets search time per move (1-300s)"
-      "\nsd #............sets search depth (1-9)"
+      "\nsd #............sets search depth (2-63)"
+      "\ngo..............the engine moves now (plays the side to move)"
       "\nthreads #.......sets the search threads (1-1024)"
       "\nmultipv #.......sets the lines analyze shows (1-256)"
       "\nundo............takes back last move"
@@ -265,7 +266,7 @@ TEST(Console, HostileLines) {
                        "\nline of 600 characters discarded: longer than 249",
                        "\nline of 3009 characters discarded: longer than 249",
                        "\nsearch time out of bounds, valid values: 1-300s",
-                       "\nsd -2147483648\nsearch depth out of bounds, valid depths: 1-64",
+                       "\nsd -2147483648\nsearch depth out of bounds, valid depths: 2-63",
                        "\nsearch time out of bounds, valid values: 1-300s",
                        START_FEN_LINE,
                        "",

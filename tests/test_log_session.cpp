@@ -212,7 +212,7 @@ TEST(LogSession, ConsoleSessionLogsCommandWords) {
   session s(dir.path());
   ASSERT_TRUE(s.started());
   s.send("sd 3\n");
-  ASSERT_TRUE(s.wait_for("set search depth to 3s"));
+  ASSERT_TRUE(s.wait_for("set search depth to 3"));
   s.send("analyze\n");
   ASSERT_TRUE(s.wait_for("Best line"));
   ASSERT_TRUE(s.wait_for("  2 ", s.output().find("Best line")));

@@ -133,7 +133,7 @@ TEST(Play, GameAnswerAndUndo) {
 TEST(Play, DepthTwoAnswersAtOnceAndRefusedLimitsKeepIt) {
   const auto a = run_lines({"sd 2", "st 301", "sd 64", "e2e4", "quit"});
   ASSERT_EQ(a.size(), 6u);
-  EXPECT_EQ(a[1], "\nsd 2\nset search depth to 2s\n");
+  EXPECT_EQ(a[1], "\nsd 2\nset search depth to 2\n");
   const auto lines = iteration_lines(a[4]);
   ASSERT_EQ(lines.size(), 1u) << a[4];
   EXPECT_EQ(depth_of(lines[0]), 1);
@@ -153,12 +153,12 @@ TEST(Play, LimitMessages) {
       {"st 99999999999999999999", "\nsearch time out of bounds, valid values: 1-300s"},
       {"st 300", "\nset search time per move to 300s\n"},
       {"st 1", "\nset search time per move to 1s\n"},
-      {"sd 64", "\nsd 64\nsearch depth out of bounds, valid depths: 1-64"},
-      {"sd 1", "\nsd 1\nsearch depth out of bounds, valid depths: 1-64"},
-      {"sd -3", "\nsd -3\nsearch depth out of bounds, valid depths: 1-64"},
-      {"sd", "\nsearch depth out of bounds, valid depths: 1-64"},
-      {"sd 63", "\nsd 63\nset search depth to 63s\n"},
-      {"sd 2", "\nsd 2\nset search depth to 2s\n"},
+      {"sd 64", "\nsd 64\nsearch depth out of bounds, valid depths: 2-63"},
+      {"sd 1", "\nsd 1\nsearch depth out of bounds, valid depths: 2-63"},
+      {"sd -3", "\nsd -3\nsearch depth out of bounds, valid depths: 2-63"},
+      {"sd", "\nsearch depth out of bounds, valid depths: 2-63"},
+      {"sd 63", "\nsd 63\nset search depth to 63\n"},
+      {"sd 2", "\nsd 2\nset search depth to 2\n"},
   };
   std::vector<std::string> lines;
   for (const limit_case& c : cases) lines.push_back(c.line);
@@ -554,6 +554,51 @@ TEST(Play, HostileInput) {
   EXPECT_NE(out.find("\ninput correct ?: i2i4"), std::string::npos);
   EXPECT_NE(out.find("\ninput correct ?: e7e8q"), std::string::npos);
   EXPECT_NE(out.find("\nfen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// The console plays as a person expects: "go" lets the engine move for the side to move, the engine's own move
+// that ends the game is announced as the player's is (draws by the rules too), and lines typed ahead on a pipe
+// (a "quit" among them) are all handled, in order, after the engine's searched answer.
+TEST(Play, GoResultsAndLinesTypedAhead) {
+  struct play_case {
+    std::string input;
+    std::vector<std::string> expected;  // texts of the output, in this order
+    std::vector<std::string> absent;    // texts that must not appear
+  };
+  const std::vector<play_case> cases = {
+      {"st 1\ne2e4\nfen\nquit\n", {header, "  1 ", "\nMivo moves: ", "\nfen: ", " w KQkq "}, {}},
+      {"sd 2\ngo\nfen\nquit\n", {header, "\nMivo moves: ", "\nfen: ", " b KQkq "}, {}},
+      {"setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nsd 3\ngo\nquit\n",
+       {"\nMivo moves: a1a8\n", "\n1-0 {White mates}"},
+       {}},
+      {"setboard r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1\nsd 3\ngo\nquit\n", {"\nMivo moves: ", "\n0-1 {Black mates}"}, {}},
+      // The player's move that ends the game is announced, and the engine does not answer it.
+      {"setboard 8/8/8/8/8/8/1p6/K6k w - - 0 1\na1b2\nquit\n",
+       {header + "\n1/2-1/2 {Insufficient material}"},
+       {"Mivo moves"}},
+      {"setboard 7k/8/8/8/8/8/8/K5R1 w - - 99 80\nsd 2\ng1g2\nquit\n",
+       {header + "\n1/2-1/2 {Fifty move rule}"},
+       {"Mivo moves"}},
+      {"sd 2\ng1f3\ng1f3\nquit\n", {"\nMivo moves: "}, {}},
+  };
+  for (const play_case& c : cases) {
+    SCOPED_TRACE(c.input);
+    scratch_dir dir;
+    int status = -1;
+    const std::string out = run_script(dir.path(), c.input, &status);
+    EXPECT_EQ(status, 0);
+    std::size_t at = 0;
+    for (const std::string& want : c.expected) {
+      at = out.find(want, at);
+      ASSERT_NE(at, std::string::npos) << want << "\n" << out;
+      at += want.size();
+    }
+    for (const std::string& never : c.absent) EXPECT_EQ(out.find(never), std::string::npos) << never << "\n" << out;
+  }
 }
 
 }  // namespace

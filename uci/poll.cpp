@@ -30,11 +30,9 @@ int take_search_line(search_poll* poll, search_state* s, const std::string& line
     return 1;
   }
   if (word == "quit") {
-    // Under UCI the driver still handles the lines kept before "quit" and then reads "quit" itself.
-    if (poll->uci)
-      defer_line(line);
-    else
-      log_received_in_search(line);
+    // The front end still handles the lines kept before "quit" (typed ahead on a pipe, say) and then reads "quit"
+    // itself.
+    defer_line(line);
     end_search(poll, s);
     poll->quit_requested = true;
     return 1;

@@ -27,8 +27,8 @@ struct search_poll {
   // "isready" included) belong to that later search, so the poll reads no further until it runs. A "go" that
   // arrives during a search only a command would end (infinite, ponder, mate) ends it as "stop" would.
   bool go_deferred = false;
-  // quit_requested: "quit" arrived during the search: it ends and answers, then the program ends (the UCI
-  // driver first handles the lines kept before "quit", which the poll puts back behind them).
+  // quit_requested: "quit" arrived during the search: it ends and answers, then the program ends once the front
+  // end has handled the lines kept before "quit" (the poll puts "quit" back behind them, for the loop to read).
   bool quit_requested = false;
   // ponder_stop: a search ended by "stop" while the ponder option was on.
   bool ponder_stop = false;
