@@ -326,7 +326,9 @@ void cmd_go(board_data* p, const std::string&) {
 
 void cmd_move(board_data* p, const std::string& word) {
   move_entry list[MAX_MOVES];
-  const int i = scan_input(word, *p, list);
+  // Coordinates ("g1f3") or standard algebraic notation ("Nf3").
+  int i = scan_input(word, *p, list);
+  if (i < 0) i = scan_san(word, *p, list);
   if (i < 0) {
     std::printf("\ninput correct ?: %s", word.c_str());
     return;

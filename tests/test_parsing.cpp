@@ -168,6 +168,64 @@ class ScanInput : public testing::Test {
   }
 };
 
+// Standard algebraic notation: piece letters, captures, disambiguation by file or rank, promotions, castling with
+// letters or digits, check marks; an ambiguous or impossible move is refused.
+TEST_F(ScanInput, ReadsStandardAlgebraicNotation) {
+  struct san_case {
+    std::string fen, text, move;  // move "" : refused
+  };
+  const std::string kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  const std::string promote = "r5k1/4P3/8/8/8/8/8/4K2R w K - 0 1";
+  const std::vector<san_case> cases = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Nf3", "g1f3"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e4", "e2e4"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Nd2", ""},  // the square is taken
+      {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", "exd5", "e4d5"},
+      {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", "ed5", "e4d5"},
+      {kiwipete, "O-O", "e1g1"},
+      {kiwipete, "0-0-0", "e1c1"},
+      {kiwipete, "Qxf6", "f3f6"},
+      {kiwipete, "Nxf7", "e5f7"},
+      {kiwipete, "Bxa6", "e2a6"},
+      {kiwipete, "gxh3", "g2h3"},
+      {kiwipete, "Nc3b5", "c3b5"},
+      {kiwipete, "Ncb5", "c3b5"},
+      {kiwipete, "Nb5", "c3b5"},  // the other knight cannot go there
+      {kiwipete, "Nd3", "e5d3"},
+      {kiwipete, "Rb1", "a1b1"},
+      {kiwipete, "R1b1", "a1b1"},  // a rank that tells nothing apart is still right
+      {kiwipete, "Qh5", "f3h5"},
+      {kiwipete, "Qxh3+", "f3h3"},
+      {kiwipete, "Kf1", "e1f1"},
+      {kiwipete, "Ke3", ""},
+      {kiwipete, "Xf3", ""},
+      {promote, "e8=Q", "e7e8q"},
+      {promote, "e8=N+", "e7e8n"},
+      {promote, "e8q", "e7e8q"},
+      {promote, "exf8=Q", ""},
+      {promote, "e8", ""},  // a promotion needs its piece
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "Rd1", "a1d1"},
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "Rf1", "h1f1"},
+      {"4k3/8/8/8/8/8/4K3/R6R w - - 0 1", "Re1", ""},  // both rooks: ambiguous
+      {"4k3/8/8/8/8/8/4K3/R6R w - - 0 1", "Rae1", "a1e1"},
+      {"4k3/8/8/8/8/8/4K3/R6R w - - 0 1", "Rhe1", "h1e1"},
+  };
+  move_entry list[MAX_MOVES];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen + " " + c.text);
+    const board_data p = position(c.fen);
+    const int i = scan_san(c.text, p, list);
+    if (c.move.empty()) {
+      EXPECT_EQ(i, -1);
+      continue;
+    }
+    ASSERT_GE(i, 0);
+    const int want = scan_input(c.move, p, list);
+    ASSERT_GE(want, 0);
+    EXPECT_EQ(i, want);
+  }
+}
+
 TEST_F(ScanInput, FindsTheMoveAndItsPromotion) {
   const board_data p = position("r5k1/4P3/8/8/8/8/8/4K2R w K - 0 1");
   struct scan_case {

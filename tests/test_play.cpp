@@ -584,6 +584,11 @@ TEST(Play, GoResultsAndLinesTypedAhead) {
        {header + "\n1/2-1/2 {Fifty move rule}"},
        {"Mivo moves"}},
       {"sd 2\ng1f3\ng1f3\nquit\n", {"\nMivo moves: "}, {}},
+      // Standard algebraic notation beside coordinates.
+      {"sd 2\nNf3\nfen\nquit\n", {"\nMivo moves: ", "\nfen: ", "/5N2/PPPPPPPP/RNBQKB1R w KQkq "}, {"input correct"}},
+      {"setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1\nsd 2\nO-O\nfen\nquit\n",
+       {"\nMivo moves: ", "\nfen: ", "/R4RK1 w "},
+       {"input correct"}},
   };
   for (const play_case& c : cases) {
     SCOPED_TRACE(c.input);
