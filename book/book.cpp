@@ -214,17 +214,17 @@ std::vector<book_move> book_moves(const opening_book& book, const board_data* p)
 uint64_t book_random(uint64_t& state) { return splitmix64(&state); }
 
 int book_choose(const std::vector<book_move>& moves, bool random, uint64_t& rng_state) {
-  if (moves.empty()) return -1;
   const int n = static_cast<int>(moves.size());
+  uint64_t total = 0;
+  for (const book_move& m : moves) total += m.weight;
+  // A weight of 0 means "never play this": a position whose moves all weigh 0 has no book move.
+  if (total == 0) return -1;
   if (!random) {
     int best = 0;
     for (int i = 1; i < n; ++i)
       if (moves[i].weight > moves[best].weight) best = i;
     return best;
   }
-  uint64_t total = 0;
-  for (const book_move& m : moves) total += m.weight;
-  if (total == 0) return static_cast<int>(book_random(rng_state) % moves.size());
   uint64_t pick = book_random(rng_state) % total;
   for (int i = 0; i < n; ++i) {
     if (pick < moves[i].weight) return i;

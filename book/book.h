@@ -65,9 +65,9 @@ std::vector<book_move> book_moves(const opening_book& book, const board_data* p)
 // The next number of a splitmix64 sequence; `state` is the caller's, seeded as it likes (the clock, for play).
 uint64_t book_random(uint64_t& state);
 
-// Picks one of `moves` and returns its index, -1 when `moves` is empty. With `random` false: the heaviest, the
-// first of equal weights. With `random` true: a draw in proportion to the weights from `rng_state`. A move of
-// weight 0 is never picked while another has a weight; when all weigh 0 they count as equal.
+// Picks one of `moves` and returns its index. With `random` false: the heaviest, the first of equal weights. With
+// `random` true: a draw in proportion to the weights from `rng_state`. A move of weight 0 ("never play") is never
+// picked: -1 when `moves` is empty or every move weighs 0.
 int book_choose(const std::vector<book_move>& moves, bool random, uint64_t& rng_state);
 
 // The book move to play in the position (book_moves, then book_choose); nothing when the book has none.

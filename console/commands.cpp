@@ -19,11 +19,12 @@
 #include "uci/input.h"
 #include "uci/log.h"
 #include "uci/options.h"
+#include "uci/poll.h"
 #include "uci/uci.h"
 
 namespace {
 
-// A console line is read with at most 249 characters; the rest of a longer line arrives as the next line.
+// A console line is read with at most 249 characters; a longer line is discarded whole, with a message.
 constexpr std::size_t CONSOLE_LINE_LIMIT = 249;
 
 // The first blank-delimited word of a line (empty when the line holds none).
@@ -38,6 +39,10 @@ void cmd_quit(board_data*, const std::string&) {}
 
 // The UCI driver keeps its own position; the program ends when it returns.
 void cmd_uci(board_data*, const std::string&) { uci(&console_settings()); }
+
+// An interface may ask whether the engine is ready before it has sent "uci": the answer stands on a line of its
+// own.
+void cmd_isready(board_data*, const std::string&) { std::printf("\nreadyok\n"); }
 
 void cmd_date(board_data*, const std::string&) {
   const std::time_t now = std::time(nullptr);
@@ -104,16 +109,16 @@ void cmd_new(board_data* p, const std::string&) {
   const int chess960 = p->chess960;  // a new game of the variant being played
   init(p, p->history);
   p->chess960 = chess960;
-  fenread(p, START_FEN);
+  fen_setup(p, START_FEN);  // the checked reader gives the start position its rights in Chess960 too
   reset_sort_ply(p);
   tt_clear(&engine_table());  // a new game: nothing of the last one is kept
 }
 
-// The FEN's four fields, then the fifty-move counter and a move number counted from the last set-up.
+// The FEN's four fields, then the fifty-move counter and the move number (the set-up's, counted on by the moves).
 void cmd_fen(board_data* p, const std::string&) {
   std::printf("\nfen: %s", fenwrite(p).c_str());
   std::printf("%d", p->fifty);
-  std::printf(" %d\n", p->color == WHITE ? (p->game_ply + 2) / 2 : (p->game_ply + 1) / 2);
+  std::printf(" %d\n", (p->halfmove_nr + 1) / 2);
 }
 
 void cmd_undo(board_data* p, const std::string&) {
@@ -153,6 +158,7 @@ struct console_command {
 constexpr console_command commands[] = {
     {"quit", cmd_quit, true},
     {"uci", cmd_uci, true},
+    {"isready", cmd_isready, false},
     {"date", cmd_date, false},
     {"setboard", cmd_setboard, false},
     {"divide", cmd_divide, false},
@@ -160,6 +166,7 @@ constexpr console_command commands[] = {
     {"perft", cmd_perft, false},
     {"perft2", cmd_perft2, false},
     {"clear", cmd_clear, false},
+    {"go", cmd_go, false},
     {"st", cmd_st, false},
     {"sd", cmd_sd, false},
     {"multipv", cmd_multipv, false},
@@ -199,7 +206,8 @@ void help_info() {
       "e2e4............moves piece",
       "e7e8Q...........promotion move resulting in Queen [Q,R,B,N]",
       "st #............sets search time per move (1-300s)",
-      "sd #............sets search depth (1-9)",
+      "sd #............sets search depth (2-63)",
+      "go..............the engine moves now (plays the side to move)",
       "threads #.......sets the search threads (1-1024)",
       "multipv #.......sets the lines analyze shows (1-256)",
       "undo............takes back last move",
@@ -234,8 +242,14 @@ int console_loop(board_data* p, engine_settings* settings) {
     // The line is text: a NUL byte ends it.
     if (const std::size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
     const std::string word = first_word(line);
-    log_console_command(word);
-    if (word.empty()) continue;
+    // The hand-over to UCI is no console command: under UCI the log begins with the first line received, so that
+    // an interface's "Logging false" sent first leaves no file at all.
+    if (word != "uci") log_console_command(word);
+    if (word.empty()) {
+      if (const std::size_t n = take_discarded_length(); n > 0)
+        std::printf("\nline of %zu characters discarded: longer than %zu", n, CONSOLE_LINE_LIMIT);
+      continue;
+    }
 
     const console_command* found = nullptr;
     for (const console_command& c : commands) {
@@ -245,11 +259,13 @@ int console_loop(board_data* p, engine_settings* settings) {
       }
     }
     if (found == nullptr) {
+      // A "quit" typed during the engine's search ended it and waits, behind the lines typed before it.
       cmd_move(p, word);
-      if (console_poll().quit_requested) return 0;  // "quit" typed during the engine's search
+      end_if_output_lost();
       continue;
     }
     found->handler(p, line);
-    if (found->ends_loop || console_poll().quit_requested) return 0;
+    end_if_output_lost();
+    if (found->ends_loop) return 0;
   }
 }

@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
-  std::printf("\n");
   open_log(&settings, utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  for (const std::string& report : config_reports()) log_note(report);
 
   // 7. Every character written reaches the other side at once. (Standard input is never read through stdio:
   // one buffered reader of the descriptor serves the loops and the search's poll alike.)

@@ -4,6 +4,8 @@
 // only counted (count_legal_moves). Node counts are unsigned 64-bit throughout.
 #include "console/perft.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -21,6 +23,17 @@
 namespace {
 
 double seconds_since(uint64_t start_ms) { return static_cast<double>(now_ms() - start_ms) / 1000.0; }
+
+// The deepest count: each ply of the recursion keeps a move list on the stack, and far deeper counts (about 1600
+// plies) would overflow it. No count of that depth could finish anyway.
+constexpr int MAX_PERFT_DEPTH = 64;
+
+// Refuses a depth beyond MAX_PERFT_DEPTH with a message; true when it did.
+bool too_deep(const char* command, int n) {
+  if (n <= MAX_PERFT_DEPTH) return false;
+  std::printf("\n%s depth %d refused: the deepest count is %d\n", command, n, MAX_PERFT_DEPTH);
+  return true;
+}
 
 // A counting run to depth n makes moves n - 1 plies deep; the history must hold them after the moves already
 // made on the position. A harness's depth cap refuses deeper counts as well.
@@ -160,6 +173,7 @@ int divide3(board_data* p, int d, perft_counters* c) {
 void cmd_perft(board_data* p, const std::string& line) {
   int n = 0;
   if (!read_number_argument(line, &n)) n = 0;
+  if (too_deep("perft", n)) return;
   perft_counters c;
   if (n == 1) {
     const uint64_t start = now_ms();
@@ -179,6 +193,7 @@ void cmd_perft(board_data* p, const std::string& line) {
 void cmd_perft2(board_data* p, const std::string& line) {
   int n = 0;
   if (!read_number_argument(line, &n)) n = 0;
+  if (too_deep("perft2", n)) return;
   perft_counters c;
   if (n == 1) {
     cmd_perft(p, line);
@@ -195,6 +210,7 @@ void cmd_perft2(board_data* p, const std::string& line) {
 void cmd_divide(board_data* p, const std::string& line) {
   int n = 0;
   if (!read_number_argument(line, &n)) n = 0;
+  if (too_deep("divide", n)) return;
   perft_counters c;
   if (n == 1) {
     std::printf("\n");
@@ -216,6 +232,7 @@ void cmd_divide(board_data* p, const std::string& line) {
 void cmd_divide2(board_data* p, const std::string& line) {
   int n = 0;
   if (!read_number_argument(line, &n)) n = 0;
+  if (too_deep("divide2", n)) return;
   perft_counters c;
   std::printf("\n");
   if (n == 1) {
@@ -228,15 +245,22 @@ void cmd_divide2(board_data* p, const std::string& line) {
 }
 
 void cmd_testmovegen(board_data* p, const std::string& line) {
+  // The suite is opened first, so that a missing one leaves the result file of the last run as it was; a
+  // directory is no suite.
+  FILE* in = std::fopen(suite_name(line).c_str(), "r");
+  struct stat st {};
+  if (in != nullptr && (::fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode))) {
+    std::fclose(in);
+    in = nullptr;
+  }
+  if (in == nullptr) {
+    std::printf("\nerror opening file\n");
+    return;
+  }
   FILE* log = std::fopen("log_epd.txt", "w");
   if (log == nullptr) {
     std::printf("\nerror writing to file");
-    return;
-  }
-  FILE* in = std::fopen(suite_name(line).c_str(), "r");
-  if (in == nullptr) {
-    std::printf("\nerror opening file\n");
-    std::fclose(log);
+    std::fclose(in);
     return;
   }
 
@@ -247,12 +271,12 @@ void cmd_testmovegen(board_data* p, const std::string& line) {
     for (uint64_t& e : expected) e = static_cast<uint64_t>(-100);
     ++positions;
 
-    // The set-up goes through the checked reader: a line that names no playable position is reported and not
-    // counted, and the console position keeps the last good one.
+    // The set-up goes through the checked reader (the FEN fields end at the first ";"): a line that names no
+    // playable position is reported and not counted, and the console position keeps the last good one.
     board_data scratch = *p;
     init(&scratch, p->history);
     scratch.chess960 = p->chess960;
-    const std::string refusal = fen_setup(&scratch, text);
+    const std::string refusal = fen_setup(&scratch, std::string_view(text).substr(0, text.find(';')));
     std::fprintf(log, "\n\nfen: %s", text.c_str());
     if (!refusal.empty()) {
       both(log, "\n%s", refusal.c_str());

@@ -197,7 +197,9 @@ void analysis_iteration(void*, search_state* s, const board_data* p, int depth, 
     print_analysis_score(l.score, p->color);
     std::printf("   ");
     print_line(l.pv, l.length, p);
-    std::printf("\n");
+    // The work behind the row: the nodes of every thread so far, and their rate.
+    const double ms = elapsed_ms(s);
+    std::printf(" (%llu nodes, %.0f nps)\n", static_cast<unsigned long long>(total_nodes(s)), node_rate(s, ms));
   }
 }
 
@@ -210,6 +212,20 @@ void print_piece_values() {
 int code_of_number(const board_data* p, int n) {
   const int sq = p->field[n];
   return sq >= 0 && sq < BOARD_SIZE ? p->board[sq] : BORDER;
+}
+
+// The result line of a game that the rules have ended in `p` (mate, stalemate, fifty moves, the third
+// repetition, material that cannot mate), or nullptr while it goes on.
+const char* game_result(board_data* p) {
+  move_list list;
+  if (makemovelist(p, list) == 0) {
+    if (in_check(p)) return p->color == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}";
+    return "1/2-1/2 {Stalemate}";
+  }
+  if (p->fifty >= FIFTY_MOVE_DRAW_PLIES) return "1/2-1/2 {Fifty move rule}";
+  if (third_repetition(p)) return "1/2-1/2 {Draw by repetition}";
+  if (insufficient_material(p)) return "1/2-1/2 {Insufficient material}";
+  return nullptr;
 }
 
 // The request of a console search with the settings in effect: the console's searches answer by themselves;
@@ -262,15 +278,12 @@ void engine_answer(board_data* p) {
   start_clock(&c.clock, c.budget);
 
   move_list list;
-  const int n = makemovelist(p, list);
+  makemovelist(p, list);
   print_header();
   c.timing_start = now_ms();
 
-  if (n == 0) {
-    if (in_check(p))
-      std::printf(p->color == BLACK ? "\n1-0 {White mates}" : "\n0-1 {Black mates}");
-    else
-      std::printf("\n1/2-1/2 {Stalemate}");
+  if (const char* result = game_result(p)) {
+    std::printf("\n%s", result);
     return;
   }
 
@@ -295,11 +308,24 @@ void engine_answer(board_data* p) {
   print_promotion(best.kind);
   std::printf("\n");
   output_board(p);
+  // The engine's own move may end the game: announced as the player's moves are.
+  if (const char* result = game_result(p)) std::printf("\n%s", result);
+}
+
+void cmd_go(board_data* p, const std::string&) {
+  if (!history_has_room(p)) {
+    std::printf("\nmove refused: the game has reached its limit of %d half-moves (use new, setboard or undo)",
+                MAX_GAME_PLIES);
+    return;
+  }
+  engine_answer(p);
 }
 
 void cmd_move(board_data* p, const std::string& word) {
   move_entry list[MAX_MOVES];
-  const int i = scan_input(word, *p, list);
+  // Coordinates ("g1f3") or standard algebraic notation ("Nf3").
+  int i = scan_input(word, *p, list);
+  if (i < 0) i = scan_san(word, *p, list);
   if (i < 0) {
     std::printf("\ninput correct ?: %s", word.c_str());
     return;
@@ -332,10 +358,10 @@ void cmd_sd(board_data*, const std::string& line) {
   if (have_number && n >= MIN_SEARCH_DEPTH && n <= MAX_SEARCH_DEPTH) {
     console().answer_depth = n;
     console().budget = NO_TIME_LIMIT;
-    std::printf("\nset search depth to %ds\n", n);
+    std::printf("\nset search depth to %d\n", n);
     return;
   }
-  std::printf("\nsearch depth out of bounds, valid depths: 1-64");
+  std::printf("\nsearch depth out of bounds, valid depths: %d-%d", MIN_SEARCH_DEPTH, MAX_SEARCH_DEPTH);
 }
 
 void cmd_multipv(board_data*, const std::string& line) {

@@ -27,6 +27,8 @@ void cmd_move(board_data* p, const std::string& word);
 // The engine searches the position with iterative deepening, plays its best move and shows the board.
 void engine_answer(board_data* p);
 
+// "go": the engine plays the side to move now (to let it play White, or take over after "setboard").
+void cmd_go(board_data* p, const std::string& line);
 void cmd_st(board_data* p, const std::string& line);
 void cmd_sd(board_data* p, const std::string& line);
 // "multipv N": the lines "analyze" shows (1..MAX_MULTIPV; the engine's own moves search one); "threads N": the

@@ -33,6 +33,22 @@ std::optional<int> read_int(std::string_view text) {
   return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<int64_t> read_whole_number(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  constexpr int64_t saturated = INT64_C(1) << 40;
+  int64_t magnitude = 0;
+  for (const char c : text) magnitude = std::min(saturated, magnitude * 10 + (c - '0'));
+  return negative ? -magnitude : magnitude;
+}
+
 std::optional<uint64_t> read_count(std::string_view text, uint64_t low, uint64_t high) {
   if (text.empty()) return std::nullopt;
   uint64_t v = 0;

@@ -16,6 +16,13 @@ std::string_view next_word(std::string_view& rest);
 // beyond the int range are clamped. Empty when no digit follows the sign.
 std::optional<int> read_int(std::string_view text);
 
+// `text` without the blanks (is_blank) at its start and end.
+std::string_view trim_blanks(std::string_view text);
+
+// A whole number written as all of `text`: an optional sign, then decimal digits, nothing else. Values beyond
+// +-2^40 are saturated there (far outside every range the readers check). Empty for any other text.
+std::optional<int64_t> read_whole_number(std::string_view text);
+
 // read_int, with 0 for text without digits.
 inline int parse_int(std::string_view text) { return read_int(text).value_or(0); }
 

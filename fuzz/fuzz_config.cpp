@@ -2,10 +2,11 @@
 //
 // The target works in a private temporary directory (made at start-up under $TMPDIR or /tmp, the current
 // directory from then on) and writes every input there as Mivo.cfg. After reading, every setting must lie in its
-// range: piece values clamped to 0..MAX_CONFIG_PIECE_VALUE with the colour's sign, the kings' and the border's
-// values untouched, the null-move reduction 0..MAX_NULL_MOVE_REDUCTION, the switches 0 or 1, the counts not negative,
-// the log file name one word of a line piece. The settings are reset before every read, and a second read of the same
-// file must give the same settings.
+// advertised range: piece values in 0..MAX_CONFIG_PIECE_VALUE with the colour's sign, the kings' and the border's
+// values untouched, the null-move reduction 0..MAX_NULL_MOVE_REDUCTION, the switches 0 or 1, BookDepth
+// 0..MAX_BOOK_DEPTH, Hash 0..MAX_HASH_MB, Threads 1..MAX_SEARCH_THREADS, the file names non-empty words of at most 255
+// characters. The settings are reset before every read, and a second read of the same file must give the same settings
+// and reports.
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/board.h"
 #include "fuzz_support.h"
@@ -22,14 +24,15 @@
 
 namespace {
 
-// The longest piece of a line the reader takes at once; a file name is a part of one.
-constexpr std::size_t LONGEST_LINE_PIECE = 249;
+// The longest file name the reader takes.
+constexpr std::size_t LONGEST_FILE_NAME = 255;
 
 struct settings {
   std::array<int, 15> values;
   int null_move, logging, own, depth, hash;
   std::string log_name;
-  int threads;
+  int threads, classic;
+  std::string book_name;
   bool operator==(const settings&) const = default;
 };
 
@@ -38,8 +41,11 @@ engine_settings config_settings;
 
 settings read_settings() {
   const engine_settings& e = config_settings;
-  return {e.classic_values, e.null_move_reduction, e.logging, e.own_book, e.book_depth, e.hash_mb, e.log_file,
-          e.threads};
+  return {e.classic_values,  e.null_move_reduction,
+          e.logging,    e.own_book,
+          e.book_depth, e.hash_mb,
+          e.log_file,   e.threads,
+          e.classic,    e.book_file};
 }
 
 // The values main() sets before it reads the configuration.
@@ -67,10 +73,14 @@ void check_ranges(const settings& s) {
   require(s.null_move >= 0 && s.null_move <= MAX_NULL_MOVE_REDUCTION, "the null-move reduction out of range");
   require(s.logging == 0 || s.logging == 1, "Logging is not a switch");
   require(s.own == 0 || s.own == 1, "OwnBook is not a switch");
-  require(s.depth >= 0 && s.hash >= 0, "a negative BookDepth or Hash");
+  require(s.classic == 0 || s.classic == 1, "ClassicMode is not a switch");
+  require(s.depth >= 0 && s.depth <= MAX_BOOK_DEPTH, "BookDepth out of 0..MAX_BOOK_DEPTH");
+  require(s.hash >= 0 && s.hash <= MAX_HASH_MB, "Hash out of 0..MAX_HASH_MB");
   require(s.threads >= 1 && s.threads <= MAX_SEARCH_THREADS, "Threads out of 1..MAX_SEARCH_THREADS");
-  require(s.log_name.size() < LONGEST_LINE_PIECE, "a log file name longer than a line piece");
-  require(s.log_name.find_first_of(" \r\n") == std::string::npos, "a log file name with a blank or a line end");
+  for (const std::string* name : {&s.log_name, &s.book_name}) {
+    require(!name->empty() && name->size() <= LONGEST_FILE_NAME, "a file name empty or longer than 255");
+    require(name->find_first_of(" \t\r\n") == std::string::npos, "a file name with a blank or a line end");
+  }
 }
 
 }  // namespace
@@ -88,13 +98,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_config_file(data, size);
   reset_settings();
-  require(config(&config_settings) == 0, "config() failed on a readable file");
+  require(config(&config_settings, nullptr) == 0, "config() failed on a readable file");
   const settings first = read_settings();
+  const std::vector<std::string> reports = config_reports();
   check_ranges(first);
 
   reset_settings();
-  require(config(&config_settings) == 0, "config() failed on the second read");
+  require(config(&config_settings, nullptr) == 0, "config() failed on the second read");
   require(read_settings() == first, "two reads of the same file gave different settings");
+  require(config_reports() == reports, "two reads of the same file gave different reports");
   reset_settings();
   return 0;
 }

@@ -3,15 +3,17 @@
 // A refused text must leave the record (its castling squares included) exactly as it was and give a
 // one-line reason. An accepted one must give a consistent record (board_ok) that obeys the set-up's rules (one king a
 // side, at most 15 other men, no pawn on rank 1 or 8, the side not to move not in check, every kept castling right
-// backed by its king and rook), whose FEN written back sets up the same position again, and on which every legal move
-// can be made and taken back cleanly.
+// backed by its king and rook), whose FEN written back gives the text's own fields (normalised) and sets up the same
+// position with the same rights again, and on which every legal move can be made and taken back cleanly.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/board.h"
+#include "core/text.h"
 #include "fuzz_support.h"
 #include "movegen/attack.h"
 #include "movegen/board_ok.h"
@@ -30,8 +32,7 @@ constexpr int MARKED_KINGS[2] = {D1, D8};
 
 // The position proper: what two set-ups of the same position must agree on. The castling flags are compared
 // separately, the counters (half-move number, fifty-move clock) are not written by fenwrite.
-// The key with its castling part taken out: the castling rights are compared on their own (a Chess960 FEN
-// written back may drop a right, see check_round_trip).
+// The key with its castling part taken out: the castling rights are compared on their own (check_round_trip).
 uint64_t key_without_castling(const board_data& p) { return p.hash_key ^ castle_hash[castling_rights(&p)]; }
 
 bool same_position(const board_data& a, const board_data& b) {
@@ -94,22 +95,64 @@ void check_castling(const board_data& p, bool chess960) {
   }
 }
 
-// FEN written back and set up again: the same position (standard chess: the same castling rights as well;
-// Chess960: fenwrite knows only K, Q, k and q, so the rights may only shrink) and the same text once more.
-void check_round_trip(const board_data& p, bool chess960) {
+// FEN written back and set up again: the same position with the same castling rights (X-FEN carries every
+// Chess960 right), and the same text once more.
+void check_round_trip(const board_data& p) {
   const std::string fen = fenwrite(&p);
   board_data again = start_position;
+  again.chess960 = p.chess960;
   const std::string refusal = fen_setup(&again, fen);
   require(refusal.empty(), "the FEN written back is refused");
   require(same_position(p, again), "the FEN written back sets up another position");
-  for (int i = 0; i < 6; ++i) {
-    if (chess960) {
-      require(again.moved[i] >= p.moved[i], "the FEN written back grants a castling right");
-    } else {
-      require(again.moved[i] == p.moved[i], "the FEN written back changes the castling rights");
-    }
+  require(std::memcmp(again.moved, p.moved, sizeof p.moved) == 0, "the FEN written back changes the castling rights");
+  for (int i = 0; i < 4; ++i) {
+    static constexpr int flag[4] = {MOVED_WHITE_LONG_ROOK, MOVED_WHITE_SHORT_ROOK, MOVED_BLACK_LONG_ROOK,
+                                    MOVED_BLACK_SHORT_ROOK};
+    if (p.moved[flag[i]] == 0) require(again.castle_rooks[i] == p.castle_rooks[i], "the FEN written back moves a rook");
   }
-  if (!chess960) require(fenwrite(&again) == fen, "the FEN written back reads back to another text");
+  require(fenwrite(&again) == fen, "the FEN written back reads back to another text");
+}
+
+// The fields of a FEN as the checked reader splits them: at runs of blanks, after an optional word "setboard", up
+// to a NUL byte.
+std::vector<std::string> fields_of(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  std::string_view rest = text, peek = text;
+  if (next_word(peek) == "setboard") rest = peek;
+  std::vector<std::string> out;
+  for (std::string_view w = next_word(rest); !w.empty(); w = next_word(rest)) out.emplace_back(w);
+  return out;
+}
+
+// A placement field with its digits written out as that many dots.
+std::string expanded(const std::string& placement) {
+  std::string out;
+  for (const char c : placement)
+    out.append(c >= '1' && c <= '8' ? std::string(static_cast<std::size_t>(c - '0'), '.') : std::string(1, c));
+  return out;
+}
+
+// An accepted text writes back to its own fields: the same squares and side, the same castling letters (standard
+// chess, in K Q k q order), its en-passant square (or none, where no pawn can have made it) and its counters.
+void check_fields_written_back(std::string_view text, const board_data& p) {
+  const std::vector<std::string> in = fields_of(text);
+  const std::vector<std::string> out = fields_of(fenwrite(&p));
+  require(in.size() >= 2 && in.size() <= 6 && out.size() == 4, "an accepted FEN with too few or too many fields");
+  require(expanded(in[0]) == expanded(out[0]), "the placement written back differs");
+  require(in[1] == out[1], "the side to move written back differs");
+  if (p.chess960 == 0) {
+    std::string letters;
+    for (const char c : std::string("KQkq"))
+      if (in.size() > 2 && in[2].find(c) != std::string::npos) letters += c;
+    require(out[2] == (letters.empty() ? "-" : letters), "the castling field written back differs");
+  }
+  const std::string ep = in.size() > 3 ? in[3] : "-";
+  require(out[3] == ep || out[3] == "-", "the en-passant square written back differs");
+  if (in.size() > 4) require(p.fifty == std::stoll(in[4]), "the clock read differs");
+  if (in.size() > 5) {
+    const long long n = std::stoll(in[5]);
+    require((p.halfmove_nr + 1) / 2 == (n == 0 ? 1 : n), "the move number read differs");
+  }
 }
 
 // Every legal move made and taken back: a consistent record after each, the mover's king never left in check,
@@ -152,7 +195,8 @@ void check_one(std::string_view text, bool chess960) {
   require(board_ok(&p), "an accepted position fails board_ok");
   check_set_up_rules(p);
   check_castling(p, chess960);
-  check_round_trip(p, chess960);
+  check_round_trip(p);
+  check_fields_written_back(text, p);
   check_moves(&p);
 }
 

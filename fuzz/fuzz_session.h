@@ -5,7 +5,8 @@
 // directory from then on), so that the protocol log, the perft suite's result file and any file a command names
 // stay there. Standard output goes to /dev/null, except during the probe, whose output goes to a file that is
 // read back and checked. Every search is capped (harness_search_caps) and so is every perft count
-// (harness_perft_depth_cap), so that one input runs in milliseconds whatever limits it asks for.
+// (harness_perft_depth_cap), so that one input runs in milliseconds whatever limits it asks for; UCI lines are
+// limited to INPUT_LINE_CAP characters (harness_input_line_limit), so that inputs reach the limit.
 #pragma once
 
 #include <fcntl.h>
@@ -46,6 +47,8 @@ namespace fuzz_session {
 constexpr int SEARCH_DEPTH_CAP = 3;
 constexpr uint64_t SEARCH_NODE_CAP = 2048;
 constexpr int PERFT_DEPTH_CAP = 3;
+// The longest UCI line taken: short enough that the inputs reach it (the console's own limit is 249).
+constexpr std::size_t INPUT_LINE_CAP = 600;
 // One search thread: an input runs the same way every time it is replayed.
 constexpr int SEARCH_THREAD_CAP = 1;
 
@@ -102,6 +105,7 @@ inline void start(const char* tag) {
 
   harness_search_caps = {SEARCH_DEPTH_CAP, SEARCH_NODE_CAP, SEARCH_THREAD_CAP};
   harness_perft_depth_cap = PERFT_DEPTH_CAP;
+  harness_input_line_limit = INPUT_LINE_CAP;
 }
 
 // The settings an input may change, back to the program's start-up values (console/main.cpp, the option table),

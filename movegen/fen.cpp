@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/text.h"
 #include "movegen/attack.h"
 #include "movegen/hash.h"
 #include "movegen/makemove.h"
@@ -56,8 +57,8 @@ int piece_code(char c) {
   return at == std::string_view::npos || c == '.' ? EMPTY : static_cast<int>(at) - 6;
 }
 
-// Chess960 castling letters: the rook's file names the right. For the middle files the side of the right
-// follows from where the king stands (a rook left of the king is the queen-side rook).
+// Chess960 castling letters: the rook's file names the right, and the side of the right follows from where the
+// king stands (a rook left of the king is the queen-side rook), for the outer files too.
 void read_chess960_castling(board_data* p, fen_cursor& c) {
   static constexpr char white_letters[] = "HGFEDCBA";
   static constexpr char black_letters[] = "hgfedcba";
@@ -70,14 +71,8 @@ void read_chess960_castling(board_data* p, fen_cursor& c) {
       const int file = 8 - i;
       const int rook_sq = back_rank + file;
       p->moved[colour == 0 ? MOVED_WHITE_KING : MOVED_BLACK_KING] = 0;
-      bool queen_side;
-      if (file >= 7) {
-        queen_side = false;
-      } else if (file <= 2) {
-        queen_side = true;
-      } else {
-        queen_side = p->king_square[colour] > rook_sq;
-      }
+      // The side follows from where the king stands: a rook left of the king is the queen-side rook.
+      const bool queen_side = p->king_square[colour] > rook_sq;
       if (colour == 0) {
         if (queen_side) {
           p->moved[MOVED_WHITE_LONG_ROOK] = 0;
@@ -184,6 +179,170 @@ void number_pieces(board_data* p, int sign, int first) {
     p->slot[pending[i]] = free_number;
     p->field[free_number] = pending[i];
   }
+}
+
+// ---- The checked reader's field checks ----
+
+// The squares of a placement field that passed its check: codes by file 0..7 and rank 0..7 (rank 0 is rank 1).
+struct placement_grid {
+  int code[8][8] = {};
+};
+
+std::string fen_refusal(const char* field, const std::string& what) {
+  return std::string("Illegal FEN: ") + field + ": " + what;
+}
+
+std::string quoted(std::string_view text) {
+  constexpr std::size_t shown = 20;  // a hostile field is shown only in part
+  std::string out = "'";
+  out.append(text.substr(0, shown));
+  out.append(text.size() > shown ? "...'" : "'");
+  return out;
+}
+
+// Eight ranks of eight squares, separated by slashes: piece letters and the digits 1..8.
+std::string check_placement(std::string_view field, placement_grid* grid) {
+  int rank = 7, file = 0;
+  for (const char ch : field) {
+    if (ch == '/') {
+      if (file != 8) break;
+      if (--rank < 0) return fen_refusal("piece placement", "more than 8 ranks");
+      file = 0;
+    } else if (ch >= '1' && ch <= '8') {
+      file += ch - '0';
+      if (file > 8) break;
+    } else if (const int code = piece_code(ch); code != EMPTY) {
+      if (file >= 8) {
+        file = 9;
+        break;
+      }
+      grid->code[file++][rank] = code;
+    } else {
+      return fen_refusal("piece placement", quoted(std::string_view(&ch, 1)) + " is neither a piece nor 1..8");
+    }
+  }
+  if (file != 8) return fen_refusal("piece placement", "rank " + std::to_string(rank + 1) + " does not hold 8 squares");
+  if (rank != 0) return fen_refusal("piece placement", std::to_string(8 - rank) + " ranks instead of 8");
+  return {};
+}
+
+// The file (0..7) of the colour's king on its back rank, or -1.
+int back_rank_king(const placement_grid& grid, int colour) {
+  const int rank = colour == 0 ? 0 : 7, king = colour == 0 ? KING : -KING;
+  for (int f = 0; f < 8; ++f)
+    if (grid.code[f][rank] == king) return f;
+  return -1;
+}
+
+// The castling field: "-" or letters, each right named once and backed by the board. Standard chess takes
+// K, Q, k, q (king on e1 / e8, rook in the corner). Chess960 takes those (X-FEN: the outermost rook on that side of
+// the king) and file letters (Shredder-FEN: the rook on that file). On success `rights` holds the rooks' files by
+// colour and side (king side first), -1 for no right.
+std::string check_castling(std::string_view field, const placement_grid& grid, bool chess960, int rights[2][2]) {
+  for (int c = 0; c < 2; ++c) rights[c][0] = rights[c][1] = -1;
+  if (field == "-") return {};
+  static constexpr const char* colour_name[2] = {"white", "black"};
+  for (const char ch : field) {
+    const bool white = (ch >= 'A' && ch <= 'Z');
+    const int colour = white ? 0 : 1;
+    const char lower = white ? static_cast<char>(ch - 'A' + 'a') : ch;
+    const bool x_fen = lower == 'k' || lower == 'q';
+    const bool file_letter = chess960 && lower >= 'a' && lower <= 'h';
+    if (!x_fen && !file_letter)
+      return fen_refusal("castling",
+                         quoted(std::string_view(&ch, 1)) + (chess960 ? " is not one of K, Q, k, q, a file letter or -"
+                                                                      : " is not one of K, Q, k, q or -"));
+    const int rank = white ? 0 : 7, rook = white ? ROOK : -ROOK;
+    const int king_file = back_rank_king(grid, colour);
+    const std::string letter = quoted(std::string_view(&ch, 1));
+    if (king_file < 0 || (!chess960 && king_file != 4))
+      return fen_refusal("castling", letter + " needs the " + colour_name[colour] + " king on " +
+                                         (chess960 ? "its back rank" : (white ? "e1" : "e8")));
+    int rook_file = -1;
+    if (x_fen) {
+      // The outermost rook on that side of the king; in standard chess only the corner counts.
+      const bool short_side = lower == 'k';
+      const int step = short_side ? -1 : 1;
+      for (int f = short_side ? 7 : 0; f != king_file && rook_file < 0; f += step) {
+        if (grid.code[f][rank] == rook) rook_file = f;
+        if (!chess960) break;
+      }
+    } else {
+      rook_file = lower - 'a';
+      if (grid.code[rook_file][rank] != rook || rook_file == king_file) rook_file = -1;
+    }
+    if (rook_file < 0)
+      return fen_refusal("castling", letter + " names no " + colour_name[colour] + " rook beside its king");
+    const int side = rook_file > king_file ? 0 : 1;
+    if (rights[colour][side] >= 0)
+      return fen_refusal("castling", std::string("two ") + (side == 0 ? "king-side" : "queen-side") + " rights for " +
+                                         colour_name[colour]);
+    rights[colour][side] = rook_file;
+  }
+  return {};
+}
+
+// A count field: decimal digits only, at most FEN_NUMBER_LIMIT.
+std::string check_count(const char* field, std::string_view text) {
+  if (!read_count(text, 0, FEN_NUMBER_LIMIT))
+    return fen_refusal(field, quoted(text) + " is not a number from 0 to " + std::to_string(FEN_NUMBER_LIMIT));
+  return {};
+}
+
+// Splits `text` at runs of blanks into the FEN fields (after an optional leading word "setboard"; a NUL ends the
+// text), checks each, and writes the fields as fenread reads them exactly (castling letters as fenread takes them
+// in the mode, missing counters as 0 1) into *normal. Returns the refusal, or "" when every field is sound.
+std::string check_fields(std::string_view text, bool chess960, std::string* normal) {
+  text = text.substr(0, text.find('\0'));
+  std::string_view rest = text, peek = text;
+  if (next_word(peek) == "setboard") rest = peek;
+  std::string_view field[6];
+  int n = 0;
+  for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
+    if (n == 6) return fen_refusal("move number", "followed by " + quoted(word));
+    field[n++] = word;
+  }
+  if (n == 0) return fen_refusal("piece placement", "missing");
+  placement_grid grid;
+  if (std::string refused = check_placement(field[0], &grid); !refused.empty()) return refused;
+  if (n < 2) return fen_refusal("side to move", "missing");
+  if (field[1] != "w" && field[1] != "b") return fen_refusal("side to move", quoted(field[1]) + " is neither w nor b");
+  int rights[2][2];
+  if (n > 2)
+    if (std::string refused = check_castling(field[2], grid, chess960, rights); !refused.empty()) return refused;
+  if (n <= 2) rights[0][0] = rights[0][1] = rights[1][0] = rights[1][1] = -1;
+  const std::string_view ep = n > 3 ? field[3] : "-";
+  if (ep != "-") {
+    const char rank = field[1] == "w" ? '6' : '3';
+    if (ep.size() != 2 || !is_file_letter(ep[0]) || ep[1] != rank)
+      return fen_refusal("en passant", quoted(ep) + " is neither - nor a square on rank " + rank);
+  }
+  if (n > 4)
+    if (std::string refused = check_count("half-move clock", field[4]); !refused.empty()) return refused;
+  if (n > 5)
+    if (std::string refused = check_count("move number", field[5]); !refused.empty()) return refused;
+
+  std::string castling;
+  if (chess960) {
+    // fenread takes Chess960 rights as rook files, H..A then h..a.
+    for (int colour = 0; colour < 2; ++colour)
+      for (int f = 7; f >= 0; --f)
+        if (rights[colour][0] == f || rights[colour][1] == f)
+          castling += static_cast<char>((colour == 0 ? 'A' : 'a') + f);
+  } else {
+    if (rights[0][0] >= 0) castling += 'K';
+    if (rights[0][1] >= 0) castling += 'Q';
+    if (rights[1][0] >= 0) castling += 'k';
+    if (rights[1][1] >= 0) castling += 'q';
+  }
+  // The counters are written as plain numbers: the lenient reader takes 142 characters, and leading zeros could
+  // push the move number beyond them.
+  const auto count = [&](int i, const char* absent) {
+    return n > i ? std::to_string(*read_count(field[i], 0, FEN_NUMBER_LIMIT)) : std::string(absent);
+  };
+  *normal = std::string(field[0]) + ' ' + std::string(field[1]) + ' ' + (castling.empty() ? "-" : castling) + ' ' +
+            std::string(ep) + ' ' + count(4, "0") + ' ' + count(5, "1");
+  return {};
 }
 
 }  // namespace
@@ -348,9 +507,10 @@ int fenread(board_data* p, const char* text) {
 }
 
 std::string fen_setup(board_data* p, std::string_view text) {
+  std::string normal;
+  if (std::string refused = check_fields(text, p->chess960 != 0, &normal); !refused.empty()) return refused;
   board_data scratch = *p;
-  const std::string copy(text);
-  fenread(&scratch, copy.c_str());
+  fenread(&scratch, normal.c_str());
 
   int kings_on_board[2] = {0, 0}, others[2] = {0, 0};
   bool pawn_on_edge = false;
@@ -409,17 +569,34 @@ std::string fenwrite(const board_data* p) {
   }
   out += p->color == WHITE ? " w " : " b ";
 
-  const bool white_king_home = p->king_square[0] == E1;
-  const bool black_king_home = p->king_square[1] == E8;
+  // X-FEN: K, Q, k, q for a right whose rook is the outermost one on its side of the king (always so in standard
+  // chess), the rook's file letter otherwise.
   std::string castling;
-  if (!p->moved[MOVED_WHITE_KING] && !p->moved[MOVED_WHITE_SHORT_ROOK] && white_king_home && p->board[H1] == ROOK)
-    castling += 'K';
-  if (!p->moved[MOVED_WHITE_KING] && !p->moved[MOVED_WHITE_LONG_ROOK] && white_king_home && p->board[A1] == ROOK)
-    castling += 'Q';
-  if (!p->moved[MOVED_BLACK_KING] && !p->moved[MOVED_BLACK_SHORT_ROOK] && black_king_home && p->board[H8] == -ROOK)
-    castling += 'k';
-  if (!p->moved[MOVED_BLACK_KING] && !p->moved[MOVED_BLACK_LONG_ROOK] && black_king_home && p->board[A8] == -ROOK)
-    castling += 'q';
+  for (int colour = 0; colour < 2; ++colour) {
+    if (p->moved[colour == 0 ? MOVED_WHITE_KING : MOVED_BLACK_KING] != 0) continue;
+    const int sign = colour == 0 ? 1 : -1;
+    const int king_sq = p->king_square[colour];
+    const int back_rank_a = colour == 0 ? A1 : A8;
+    if (!on_board(king_sq) || p->board[king_sq] != sign * KING || king_sq < back_rank_a || king_sq > back_rank_a + 7)
+      continue;
+    for (const bool short_side : {true, false}) {
+      const int flag = colour == 0 ? (short_side ? MOVED_WHITE_SHORT_ROOK : MOVED_WHITE_LONG_ROOK)
+                                   : (short_side ? MOVED_BLACK_SHORT_ROOK : MOVED_BLACK_LONG_ROOK);
+      const int rook_sq = p->castle_rooks[colour == 0 ? (short_side ? ROOK_WHITE_SHORT : ROOK_WHITE_LONG)
+                                                      : (short_side ? ROOK_BLACK_SHORT : ROOK_BLACK_LONG)];
+      if (p->moved[flag] != 0 || !on_board(rook_sq) || p->board[rook_sq] != sign * ROOK) continue;
+      if (rook_sq < back_rank_a || rook_sq > back_rank_a + 7 || (short_side ? rook_sq < king_sq : rook_sq > king_sq))
+        continue;
+      bool outermost = true;
+      const int corner = short_side ? back_rank_a + 7 : back_rank_a;
+      for (int s = rook_sq; s != corner && outermost;) {
+        s += short_side ? 1 : -1;
+        outermost = p->board[s] != sign * ROOK;
+      }
+      const char letter = outermost ? (short_side ? 'K' : 'Q') : static_cast<char>('A' + file_of(rook_sq) - 1);
+      castling += colour == 0 ? letter : static_cast<char>(letter - 'A' + 'a');
+    }
+  }
   out += castling.empty() ? "-" : castling;
   out += ' ';
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "movegen/attack.h"
 #include "movegen/makemove.h"
@@ -231,4 +233,66 @@ int scan_input(std::string_view text, board_data position, move_entry* list) {
     if (m.kind == wanted) return i;
   }
   return -1;
+}
+
+int scan_san(std::string_view text, board_data position, move_entry* list) {
+  const int n = makemovelist(&position, list);
+  if (n <= 0) return -1;
+  std::string t;
+  for (const char c : text)
+    if (c != 'x' && c != ':') t += c;
+  while (!t.empty() && (t.back() == '+' || t.back() == '#' || t.back() == '!' || t.back() == '?')) t.pop_back();
+  // Castling, with letters O or digits 0.
+  const bool white = position.color == WHITE;
+  int castle = 0;
+  if (t == "O-O" || t == "0-0") castle = white ? KIND_WHITE_SHORT_CASTLE : KIND_BLACK_SHORT_CASTLE;
+  if (t == "O-O-O" || t == "0-0-0") castle = white ? KIND_WHITE_LONG_CASTLE : KIND_BLACK_LONG_CASTLE;
+  if (castle != 0) {
+    for (int i = 0; i < n; ++i)
+      if (list[i].kind == castle) return i;
+    return -1;
+  }
+  t.erase(std::remove(t.begin(), t.end(), '-'), t.end());
+  // The piece letter (none for a pawn), the promotion piece, the destination and what tells the origin apart.
+  static constexpr std::string_view piece_letters = "PNBRQK";  // codes 1..6
+  int piece = PAWN;
+  if (!t.empty() && piece_letters.find(t.front()) != std::string_view::npos && t.front() != 'P') {
+    piece = static_cast<int>(piece_letters.find(t.front())) + 1;
+    t.erase(0, 1);
+  }
+  char promotion = '\0';
+  if (const std::size_t eq = t.find('='); eq != std::string::npos) {
+    if (eq + 2 != t.size()) return -1;
+    promotion = t[eq + 1];
+    t.erase(eq);
+  } else if (piece == PAWN && t.size() >= 3 && std::string_view("QRBNqrbn").find(t.back()) != std::string_view::npos) {
+    promotion = t.back();
+    t.pop_back();
+  }
+  if (promotion >= 'a') promotion = static_cast<char>(promotion - 'a' + 'A');
+  if (t.size() < 2 || t.size() > 4) return -1;
+  const char to_file = t[t.size() - 2], to_rank = t[t.size() - 1];
+  if (to_file < 'a' || to_file > 'h' || to_rank < '1' || to_rank > '8') return -1;
+  const int to = square_index(to_file - 'a' + 1, to_rank - '0');
+  int from_file = 0, from_rank = 0;
+  for (std::size_t i = 0; i + 2 < t.size(); ++i) {
+    if (t[i] >= 'a' && t[i] <= 'h')
+      from_file = t[i] - 'a' + 1;
+    else if (t[i] >= '1' && t[i] <= '8')
+      from_rank = t[i] - '0';
+    else
+      return -1;
+  }
+  int found = -1;
+  for (int i = 0; i < n; ++i) {
+    const move_entry& m = list[i];
+    const bool castling = m.kind >= KIND_WHITE_SHORT_CASTLE && m.kind <= KIND_BLACK_LONG_CASTLE;
+    if (castling || m.to != to || std::abs(position.board[m.from]) != piece) continue;
+    if ((from_file != 0 && file_of(m.from) != from_file) || (from_rank != 0 && rank_of(m.from) != from_rank)) continue;
+    const char letter = promotion_letter(m.kind);
+    if ((letter >= 'a' ? static_cast<char>(letter - 'a' + 'A') : letter) != promotion) continue;
+    if (found >= 0) return -1;  // more than one move fits
+    found = i;
+  }
+  return found;
 }

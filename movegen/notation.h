@@ -33,3 +33,7 @@ void print_moves(const move_entry* list, int n, board_data p);
 // position, which is written into `list` (room for MAX_MOVES), or -1. A promotion letter picks that promotion;
 // after a move that is not a promotion it makes the text illegal.
 int scan_input(std::string_view text, board_data position, move_entry* list);
+// Index of the move `text` in standard algebraic notation ("Nf3", "exd5", "O-O", "0-0-0", "e8=Q", "Rad1",
+// "Qh4xe1+") in the legal move list of the position, written into `list` (room for MAX_MOVES), or -1 when no move
+// or more than one fits. Check and comment marks (+ # ! ?) and the capture sign are not needed.
+int scan_san(std::string_view text, board_data position, move_entry* list);

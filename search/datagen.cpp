@@ -49,8 +49,6 @@ constexpr int DECISIVE_SCORE = 1000;
 constexpr int DECISIVE_PLIES = 8;
 // A game still running after this many plies is scored as a draw.
 constexpr int DRAW_PLY_LIMIT = 400;
-// Repetitions: the third occurrence of a position ends the game.
-constexpr int REPETITION_DRAW_COUNT = 3;
 // Seconds between two progress lines.
 constexpr uint64_t PROGRESS_EVERY_MS = 10000;
 
@@ -89,31 +87,6 @@ move_entry search_move(datagen_context* c, board_data* p, uint64_t nodes) {
   searcher->completed_score = 0;
   searcher->completed_depth = 0;
   return run_search(&searcher->search, p, request, &clock);
-}
-
-int count_code(const board_data* p, int code) { return p->piece_count[code + 5]; }
-
-// Neither side can mate with any play: bare kings, a single minor piece, or bishops only, all on squares of one
-// colour.
-bool insufficient_material(const board_data* p) {
-  for (const int code : {PAWN, ROOK, QUEEN})
-    if (count_code(p, code) != 0 || count_code(p, -code) != 0) return false;
-  const int knights = count_code(p, KNIGHT) + count_code(p, -KNIGHT);
-  const int bishops = count_code(p, BISHOP) + count_code(p, -BISHOP);
-  if (knights + bishops <= 1) return true;
-  if (knights != 0) return false;
-  const uint64_t all_bishops = p->pieces[0][BISHOP] | p->pieces[1][BISHOP];
-  return (all_bishops & LIGHT_SQUARES) == 0 || (all_bishops & ~LIGHT_SQUARES) == 0;
-}
-
-// The position has occurred REPETITION_DRAW_COUNT times in the game with the same side to move. Positions
-// before the last capture or pawn move cannot recur.
-bool third_repetition(const board_data* p) {
-  int seen = 1;
-  const int back = std::min(p->fifty, p->game_ply);
-  for (int i = 4; i <= back; i += 2)
-    if (p->history[p->game_ply - i].hash_key == p->hash_key && ++seen >= REPETITION_DRAW_COUNT) return true;
-  return false;
 }
 
 // The full FEN of the position: the four fields of fenwrite, the half-move clock and the move number.

@@ -64,17 +64,18 @@ inline bool stop_main_search(search_state* s) {
 // when the input asks to stop (a stop taken earlier leaves the clock stopped) or a helper has published a line of
 // the last depth, or, once an iteration has completed, when the time manager's hard limit (the deadline less the
 // margin, or the node limit, counted over every thread of the search) is reached. A first iteration at depth 1
-// is never cut short by the clock or the node limit (it takes well under a millisecond), so that every answer
-// comes with a score. The clock is read after the input, since "stop" stops it and "ponderhit" moves the
-// deadline. A helper thread polls only the shared stop flag.
+// is never cut short by the clock, the node limit or the input (it takes well under a millisecond), only by a
+// helper's line, so that every answer is a searched one with a score, also when "stop" or "quit" comes at once:
+// a stop read then ends the search at the first poll after it. The clock is read after the input, since "stop" stops it
+// and "ponderhit" moves the deadline. A helper thread polls only the shared stop flag.
 inline bool poll_stops(search_state* s, int margin) {
   if (s->thread_index > 0) return helper_poll_stops(s);
   if (s->shared != nullptr) s->helper_nodes = sum_helper_nodes(*s->shared);
   const int stop = s->hooks.poll_input != nullptr ? s->hooks.poll_input(s->hooks.context, s) : 0;
-  if (stop == 1 || clock_stopped(*s->clock) || (s->shared != nullptr && helper_line_at_last_depth(*s->shared))) {
-    return stop_main_search(s);
-  }
+  // A helper's line of the last depth is a searched answer: it may end even the first iteration.
+  if (s->shared != nullptr && helper_line_at_last_depth(*s->shared)) return stop_main_search(s);
   if (s->iterations_completed == 0 && s->search_depth <= 1) return false;
+  if (stop == 1 || clock_stopped(*s->clock)) return stop_main_search(s);
   if (hard_limit_reached(*s->clock, now_ms(), margin, total_nodes(s))) return stop_main_search(s);
   return false;
 }

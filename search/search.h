@@ -286,6 +286,12 @@ constexpr int FIFTY_MOVE_DRAW_PLIES = 100;
 // before, else 0. `search_ply` is the number of moves made since the root: the history below them is the game's.
 // The position is unchanged afterwards.
 int check_draw(board_data* p, int search_ply);
+// The game's draw rules beside the fifty moves: neither side can mate with any play (bare kings, a single minor
+// piece, or bishops only, all on squares of one colour), and the position has occurred REPETITION_DRAW_COUNT
+// times in the game with the same side to move (positions before the last capture or pawn move cannot recur).
+constexpr int REPETITION_DRAW_COUNT = 3;
+bool insufficient_material(const board_data* p);
+bool third_repetition(const board_data* p);
 
 // The selective search's selection order (search/pvs.cpp). select_best brings the first entry of the highest
 // move_score among entries i..n-1 of the ply's list to index i, swapping it with the entry there; order_as_picked

@@ -39,16 +39,16 @@ search_pool::~search_pool() { resize(1); }
 
 std::string search_pool::resize(int threads) {
   const int wanted = std::clamp(threads, 1, MAX_SEARCH_THREADS) - 1;
-  // Fewer: the last helpers end (each is idle, waiting for a search).
-  while (static_cast<int>(helpers_.size()) > wanted) {
-    helper* h = helpers_.back().get();
+  // Fewer: the last helpers end (each is idle, waiting for a search). All are told at once and woken once, then
+  // joined: one wake-up per helper would wake every waiting helper each time (1023 helpers took seconds).
+  if (static_cast<int>(helpers_.size()) > wanted) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      h->quit = true;
+      for (std::size_t i = static_cast<std::size_t>(wanted); i < helpers_.size(); ++i) helpers_[i]->quit = true;
     }
     wake_.notify_all();
-    h->thread.join();
-    helpers_.pop_back();
+    for (std::size_t i = static_cast<std::size_t>(wanted); i < helpers_.size(); ++i) helpers_[i]->thread.join();
+    helpers_.resize(static_cast<std::size_t>(wanted));
   }
   // More: each new helper must fit in the memory the machine has available.
   while (static_cast<int>(helpers_.size()) < wanted) {

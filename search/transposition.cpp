@@ -1,5 +1,6 @@
 #include "search/transposition.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,19 +90,30 @@ std::string tt_resize(transposition_table* table, int megabytes, std::size_t mem
   const std::size_t bytes = static_cast<std::size_t>(megabytes) * BYTES_PER_MB;
   // The old table stays until the new one is allocated, so the new one must fit beside it.
   if (memory != 0 && bytes > memory) return "not enough memory for " + std::to_string(megabytes) + " MB";
-  const std::size_t count = bytes / sizeof(tt_bucket);
-  tt_bucket* fresh = new (std::nothrow) tt_bucket[count];
-  if (fresh == nullptr) return "not enough memory for " + std::to_string(megabytes) + " MB";
-  table->buckets.reset(fresh);
-  table->bucket_count = count;
+  void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) return "not enough memory for " + std::to_string(megabytes) + " MB";
+  // Fresh pages read as zero: the new table is empty without a write.
+  table->buckets = std::unique_ptr<tt_bucket[], mapped_buckets_release>(static_cast<tt_bucket*>(pages),
+                                                                        mapped_buckets_release{bytes});
+  table->bucket_count = bytes / sizeof(tt_bucket);
   table->size_mb = megabytes;
-  tt_clear(table);
+  table->generation = 0;
   return "";
 }
 
+void mapped_buckets_release::operator()(tt_bucket* buckets) const {
+  if (buckets != nullptr) ::munmap(buckets, bytes);
+}
+
 void tt_clear(transposition_table* table) {
-  if (table->bucket_count > 0) std::memset(table->buckets.get(), 0, table->bucket_count * sizeof(tt_bucket));
   table->generation = 0;
+  if (table->bucket_count == 0) return;
+  // A large table gives its pages back, to be zero-filled again when first touched (writing 16 GB of zeros took
+  // 25 s); a small one is written over, which is quicker than faulting its pages in again.
+  constexpr std::size_t RELEASE_FROM_BYTES = std::size_t{64} << 20;
+  const std::size_t bytes = table->bucket_count * sizeof(tt_bucket);
+  if (bytes >= RELEASE_FROM_BYTES && ::madvise(table->buckets.get(), bytes, MADV_DONTNEED) == 0) return;
+  std::memset(static_cast<void*>(table->buckets.get()), 0, bytes);
 }
 
 void tt_new_search(transposition_table* table) { ++table->generation; }

@@ -68,8 +68,15 @@ constexpr int AGE_WEIGHT = 8;
 // hashfull is estimated from this many buckets at the start of the table.
 constexpr std::size_t HASHFULL_SAMPLE_BUCKETS = 250;
 
+// The buckets are mapped from the system as whole pages: they arrive zero-filled and take memory only when first
+// written, so a table of any size is ready at once, and clearing a large one hands its pages back (tt_clear).
+struct mapped_buckets_release {
+  std::size_t bytes = 0;
+  void operator()(tt_bucket* buckets) const;
+};
+
 struct transposition_table {
-  std::unique_ptr<tt_bucket[]> buckets;
+  std::unique_ptr<tt_bucket[], mapped_buckets_release> buckets;
   std::size_t bucket_count = 0;
   int size_mb = 0;
   uint8_t generation = 0;

@@ -24,8 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using mivo_fixture::setup;
 using mivo_fixture::play;
+using mivo_fixture::setup;
 using mivo_fixture::text_of;
 
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -423,13 +423,13 @@ std::vector<book_move> weighted(const std::vector<uint64_t>& weights) {
   return moves;
 }
 
-// Without randomness: the heaviest, the first of equal weights; all of weight 0 count as equal.
+// Without randomness: the heaviest, the first of equal weights; no move when all weigh 0 (weight 0: never play).
 TEST(book_choose, HeaviestFirstOfEqual) {
   struct case_t {
     std::vector<uint64_t> weights;
     int expected;
   };
-  const case_t cases[] = {{{5, 9, 3}, 1}, {{9, 5, 9}, 0}, {{0, 0, 0}, 0}, {{0, 1}, 1}, {{4}, 0}, {{}, -1}};
+  const case_t cases[] = {{{5, 9, 3}, 1}, {{9, 5, 9}, 0}, {{0, 0, 0}, -1}, {{0, 1}, 1}, {{4}, 0}, {{}, -1}};
   for (const case_t& c : cases) {
     uint64_t rng = 12345;
     EXPECT_EQ(book_choose(weighted(c.weights), false, rng), c.expected);
@@ -437,13 +437,15 @@ TEST(book_choose, HeaviestFirstOfEqual) {
   }
 }
 
-// With randomness: picks in proportion to the weights, never a move of weight 0 beside weighted ones, every
-// move alike when all weigh 0; the same seed gives the same picks.
+// With randomness: picks in proportion to the weights, never a move of weight 0, none at all when every move
+// weighs 0; the same seed gives the same picks.
 TEST(book_choose, RandomInProportion) {
   struct case_t {
     std::vector<uint64_t> weights;
   };
-  const case_t cases[] = {{{30, 10, 0, 60}}, {{1, 0, 1}}, {{0, 0, 0, 0}}, {{65535, 1}}};
+  const case_t cases[] = {{{30, 10, 0, 60}}, {{1, 0, 1}}, {{65535, 1}}};
+  uint64_t zero_rng = 7;
+  EXPECT_EQ(book_choose(weighted({0, 0, 0, 0}), true, zero_rng), -1);
   constexpr int DRAWS = 20000;
   for (const case_t& c : cases) {
     const std::vector<book_move> moves = weighted(c.weights);
@@ -457,7 +459,7 @@ TEST(book_choose, RandomInProportion) {
       ++picks[k];
     }
     for (std::size_t i = 0; i < moves.size(); ++i) {
-      const double share = total == 0 ? 1.0 / moves.size() : static_cast<double>(c.weights[i]) / total;
+      const double share = static_cast<double>(c.weights[i]) / total;
       const double seen = static_cast<double>(picks[i]) / DRAWS;
       if (share == 0) {
         EXPECT_EQ(picks[i], 0) << "move " << i;

@@ -85,6 +85,7 @@ struct config_case {
   const char* name;
   std::string text;
   settings expected;
+  std::string report = "";  // what config() reports on standard error (and keeps for the log)
 };
 
 template <std::size_t N>
@@ -92,18 +93,40 @@ std::string with_nul(const char (&text)[N]) {
   return std::string(text, N - 1);
 }
 
-const std::string long_prefix = "#" + std::string(248, 'x');  // fills the first 249-character piece exactly
+// "Mivo.cfg line N: <line>: <what>\n"
+std::string report(int line, const std::string& text, const std::string& what) {
+  return "Mivo.cfg line " + std::to_string(line) + ": " + text + ": " + what + "\n";
+}
 
 const config_case cases[] = {
     {"null move 3", "Nullmove = 3\n", {.null_move = 3}},
-    {"null move above 9 ignored", "Nullmove = 12\n", {}},
-    {"null move without '=' unchanged", "Nullmove 3\n", {}},
-    {"null move without digits is 0", "Nullmove =\n", {.null_move = 0}},
+    {"null move above 9 refused",
+     "Nullmove = 12\n",
+     {},
+     report(1, "Nullmove = 12", "not a whole number from 0 to 9; keeping 1")},
+    {"null move without '=' refused", "Nullmove 3\n", {}, report(1, "Nullmove 3", "no \"=\"; keeping 1")},
+    {"null move without digits refused",
+     "Nullmove =\n",
+     {},
+     report(1, "Nullmove =", "not a whole number from 0 to 9; keeping 1")},
     {"black value stored negated", "BlackKnight = 310\n", {.black_knight = -310}},
-    {"empty value is 0", "WhitePawn =\n", {.white_pawn = 0}},
-    {"text between key and '='", "WhitePawnValue=150\n", {.white_pawn = 150}},
-    {"digits after every '=' appended", "WhiteRook = 1 = 2\n", {.white_rook = 12}},
-    {"minus sign is no digit", "BlackRook = -500\n", {.black_rook = 0}},
+    {"empty value refused",
+     "WhitePawn =\n",
+     {},
+     report(1, "WhitePawn =", "not a whole number from 0 to 20000; keeping 100")},
+    {"keys match whole names",
+     "WhitePawnValue=150\nHashx = 32\n",
+     {},
+     report(1, "WhitePawnValue=150", "unknown key, line ignored") +
+         report(2, "Hashx = 32", "unknown key, line ignored")},
+    {"a second '=' is no number",
+     "WhiteRook = 1 = 2\n",
+     {},
+     report(1, "WhiteRook = 1 = 2", "not a whole number from 0 to 20000; keeping 500")},
+    {"negative value refused",
+     "BlackRook = -500\n",
+     {},
+     report(1, "BlackRook = -500", "not a whole number from 0 to 20000; keeping 500")},
     {"all ten values",
      "WhitePawn = 90\nWhiteKnight = 310\nWhiteRook = 510\nWhiteBishop = 330\nWhiteQueen = 950\n"
      "BlackQueen = 940\nBlackBishop = 320\nBlackRook = 490\nBlackKnight = 290\nBlackPawn = 110\n",
@@ -117,52 +140,83 @@ const config_case cases[] = {
       .black_bishop = -320,
       .black_knight = -290,
       .black_pawn = -110}},
-    {"log file name ends at a blank", "Logfile = engine log.txt\n", {.logfile = "engine"}},
-    {"log file without a name", "Logfile =\n", {.logfile = ""}},
+    {"log file name with a blank refused",
+     "Logfile = engine log.txt\n",
+     {},
+     report(1, "Logfile = engine log.txt", "a file name with blanks; keeping Mivo.log")},
+    {"log file without a name refused", "Logfile =\n", {}, report(1, "Logfile =", "no file name; keeping Mivo.log")},
     {"log file name of a CR LF file", "Logfile = game.txt\r\n", {.logfile = "game.txt"}},
-    {"lower-case key ignored", "logging = 0\n", {}},
-    {"key not in the first column", "  Logging = 0\n", {}},
-    {"logging yes is off", "Logging = yes\n", {.logging = 0}},
+    {"lower-case key unknown", "logging = 0\n", {}, report(1, "logging = 0", "unknown key, line ignored")},
+    {"blanks before the key", "  Logging = 0\n", {.logging = 0}},
+    {"logging yes refused", "Logging = yes\n", {}, report(1, "Logging = yes", "not 1, 0, true or false; keeping 1")},
     {"logging false", "Logging = false\n", {.logging = 0}},
     {"logging 0", "Logging = 0\n", {.logging = 0}},
-    {"logging without '=' is off", "Logging\n", {.logging = 0}},
+    {"logging without '=' refused", "Logging\n", {}, report(1, "Logging", "no \"=\"; keeping 1")},
     {"logging True", "Logging = 0\nLogging = True\n", {.logging = 1}},
     {"logging 1", "Logging = 0\nLogging=1\n", {.logging = 1}},
-    {"own book by presence", "OwnBook = false\n", {.own_book = 1}},
+    {"own book by the key alone", "OwnBook\n", {.own_book = 1}},
+    {"own book false", "OwnBook = false\n", {}},
     {"book file",
      "BookFile = /home/me/books/main.bin\r\nOwnBook = 1\n",
      {.own_book = 1, .book_file = "/home/me/books/main.bin"}},
     {"book depth and hash", "BookDepth = 12\nHash = 64\nPonder = false\n", {.book_depth = 12, .hash = 64}},
+    {"book depth beyond its range refused",
+     "BookDepth = 99999999999\n",
+     {},
+     report(1, "BookDepth = 99999999999", "not a whole number from 0 to 999; keeping 0")},
     {"classic mode 1", "ClassicMode = 1\n", {.classic = 1}},
     {"classic mode true", "ClassicMode = true\n", {.classic = 1}},
     {"classic mode 0", "ClassicMode = 1\nClassicMode = 0\n", {}},
     {"threads 4", "Threads = 4\n", {.threads = 4}},
     {"threads 1024", "Threads = 1024\n", {.threads = 1024}},
-    {"threads above 1024 ignored", "Threads = 1025\n", {}},
-    {"threads 0 ignored", "Threads = 8\nThreads = 0\n", {.threads = 8}},
+    {"threads above 1024 refused",
+     "Threads = 1025\n",
+     {},
+     report(1, "Threads = 1025", "not a whole number from 1 to 1024; keeping 1")},
+    {"threads 0 refused",
+     "Threads = 8\nThreads = 0\n",
+     {.threads = 8},
+     report(2, "Threads = 0", "not a whole number from 1 to 1024; keeping 8")},
     {"comments, blank lines, CR LF",
-     "# engine settings\n\nNullmove = 2\r\nHash = 16\r\n",
+     "# engine settings\n\n; more\nNullmove = 2\r\nHash = 16\r\n",
      {.null_move = 2, .hash = 16}},
     {"no line end at the end", "Nullmove = 4", {.null_move = 4}},
+    // Tabs are blanks.
+    {"tabs around the '='", "Hash\t=\t32\n", {.hash = 32}},
     // Hostile files.
-    {"huge piece value clamped", "WhiteQueen = 99999999999999999999999999\n", {.white_queen = MAX_CONFIG_PIECE_VALUE}},
-    {"huge black value clamped", "BlackPawn = 4294967396\n", {.black_pawn = -MAX_CONFIG_PIECE_VALUE}},
-    // A size beyond the option's range keeps the default.
-    {"huge hash ignored", "Hash = 99999999999999999999999\n", {}},
-    {"hash just beyond the range ignored", "Hash = 65537\n", {}},
+    {"hash not a number refused",
+     "Hash = abc\nHash =\nHash = -64\n",
+     {},
+     report(1, "Hash = abc", "not a whole number from 0 to 65536; keeping 16") +
+         report(2, "Hash =", "not a whole number from 0 to 65536; keeping 16") +
+         report(3, "Hash = -64", "not a whole number from 0 to 65536; keeping 16")},
+    {"huge piece value refused",
+     "WhiteQueen = 99999999999999999999999999\n",
+     {},
+     report(1, "WhiteQueen = 99999999999999999999999999", "not a whole number from 0 to 20000; keeping 900")},
+    {"huge hash refused",
+     "Hash = 99999999999999999999999\n",
+     {},
+     report(1, "Hash = 99999999999999999999999", "not a whole number from 0 to 65536; keeping 16")},
+    {"hash just beyond the range refused",
+     "Hash = 65537\n",
+     {},
+     report(1, "Hash = 65537", "not a whole number from 0 to 65536; keeping 16")},
     {"hash at the top of the range", "Hash = 65536\n", {.hash = 65536}},
     {"no table", "Hash = 0\n", {.hash = 0}},
-    {"huge null move ignored", "Nullmove = 99999999999999999999\n", {}},
-    {"rest of a long line read as a line", long_prefix + "Nullmove = 4\n", {.null_move = 4}},
+    {"a long comment is one line", "#" + std::string(1000, 'x') + "Nullmove = 4\n", {}},
     {"very long run of digits",
      "WhitePawn = " + std::string(100000, '9') + "\nBlackPawn = 90\n",
-     {.white_pawn = MAX_CONFIG_PIECE_VALUE, .black_pawn = -90}},
-    {"very long log file name cut at the piece",
+     {.black_pawn = -90},
+     report(1, "WhitePawn = " + std::string(68, '9') + "...", "not a whole number from 0 to 20000; keeping 100")},
+    {"very long log file name refused",
      "Logfile = " + std::string(1000, 'a') + "\n",
-     {.logfile = std::string(249 - 10, 'a')}},
+     {},
+     report(1, "Logfile = " + std::string(70, 'a') + "...", "a file name longer than 255; keeping Mivo.log")},
     {"NUL bytes and binary junk",
      with_nul("Nullmove = 2\0junk\n\xff\xfe\x01Hash\n") + "Hash = 3\n",
-     {.null_move = 2, .hash = 3}},
+     {.null_move = 2, .hash = 3},
+     report(2, "\xff\xfe\x01Hash", "unknown key, line ignored")},
 };
 
 TEST(Config, Cases) {
@@ -171,18 +225,27 @@ TEST(Config, Cases) {
   for (const config_case& c : cases) {
     dir.write("Mivo.cfg", c.text);
     int result = -1;
+    testing::internal::CaptureStderr();
     const std::string out = run_config(dir.path(), &result);
-    EXPECT_EQ(out, "loading: Mivo.cfg") << c.name;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "loading: Mivo.cfg\n") << c.name;
+    EXPECT_EQ(err, c.report) << c.name;
+    std::string kept;
+    for (const std::string& r : config_reports()) kept += r + "\n";
+    EXPECT_EQ(kept, c.report) << c.name;
     EXPECT_EQ(result, 0) << c.name;
     EXPECT_EQ(current_settings(), c.expected) << c.name;
   }
   reset_settings();
 }
 
+// The file is optional: no file is no warning.
 TEST(Config, MissingFileKeepsDefaults) {
   scratch_dir dir;
   int result = -1;
-  EXPECT_EQ(run_config(dir.path(), &result), "warning: couldn't open Mivo.cfg");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_config(dir.path(), &result), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(result, 0);
   EXPECT_EQ(current_settings(), settings{});
 }
@@ -190,8 +253,9 @@ TEST(Config, MissingFileKeepsDefaults) {
 TEST(Config, DirectoryNamedLikeTheFile) {
   scratch_dir dir;
   std::filesystem::create_directory(dir.file("Mivo.cfg"));
-  const std::string out = run_config(dir.path());
-  EXPECT_NE(out.find("Mivo.cfg"), std::string::npos);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_config(dir.path()), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: couldn't open Mivo.cfg\n");
   EXPECT_EQ(current_settings(), settings{});
 }
 
@@ -205,7 +269,7 @@ TEST(ConfigSession, ValuesAndLogHeader) {
   EXPECT_NE(out.find("loading: Mivo.cfg"), std::string::npos) << out;
   const std::string values =
       "\nPiece values:\nwhite pawn: 100\nwhite knight: 310\nwhite bishop: 325\nwhite rook: 500\n"
-      "white queen: 900\nblack queen: 900\nblack rook: 500\nblack bishop: 20000\nblack knight: 300\n"
+      "white queen: 900\nblack queen: 900\nblack rook: 500\nblack bishop: 325\nblack knight: 300\n"
       "black pawn: 100";
   EXPECT_NE(out.find(values), std::string::npos) << out;
 
@@ -217,15 +281,19 @@ TEST(ConfigSession, ValuesAndLogHeader) {
       "\nuse book to depth: 6\nbook file: /usr/share/games/gnuchess/book.bin\npiece values: \nwhite pawn: 100\nwhite "
       "knight: 310"
       "\nwhite bishop: 325\nwhite rook: 500\nwhite queen: 900\nblack queen: 900\nblack rook: 500"
-      "\nblack bishop: 20000\nblack knight: 300\nblack pawn: 100";
+      "\nblack bishop: 325\nblack knight: 300\nblack pawn: 100";
+  // The value refused is reported on standard error and in the log, and the default kept.
+  const std::string report =
+      "Mivo.cfg line 3: BlackBishop = 99999999999999999999: not a whole number from 0 to 20000; keeping 325";
+  EXPECT_NE(out.find(report + "\n"), std::string::npos) << out;
   EXPECT_EQ(log.rfind("date: ", 0), 0u) << log;
-  EXPECT_NE(log.find(header_tail + "\nmivo: values\nmivo: quit"), std::string::npos) << log;
+  EXPECT_NE(log.find(header_tail + "\n" + report + "\nmivo: values\nmivo: quit"), std::string::npos) << log;
 }
 
 // A log that cannot be created switches logging off; the engine runs as usual.
 TEST(ConfigSession, UnusableLogFileNames) {
-  const char* names[] = {"Logfile = subdir\n", "Logfile = missing/dir/x.log\n", "Logfile =\n",
-                         "Logfile = Mivo.cfg/x.log\n"};
+  const char* names[] = {"Logfile = subdir\n", "Logfile = missing/dir/x.log\n", "Logfile = Mivo.cfg/x.log\n",
+                         "Logfile = Mivo.cfg\n"};
   for (const char* line : names) {
     scratch_dir dir;
     std::filesystem::create_directory(dir.file("subdir"));
@@ -237,6 +305,7 @@ TEST(ConfigSession, UnusableLogFileNames) {
         << line << out;
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("subdir"))) << line;
     EXPECT_FALSE(dir.exists("Mivo.log")) << line;
+    EXPECT_EQ(dir.read("Mivo.cfg"), line);  // the log never replaces the configuration file
   }
 }
 

@@ -27,8 +27,7 @@ run_result run_console(const std::string& input) {
 
 const std::string BANNER =
     "Mivo version: 0.0380 - Zentrik\n"
-    "a chess engine for standard chess and Chess960, by the Mivo authors\n"
-    "warning: couldn't open Mivo.cfg\n";
+    "a chess engine for standard chess and Chess960, by the Mivo authors\n";
 const std::string PROMPT = "\nmivo: ";
 const std::string START_FEN_LINE = "\nfen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n";
 const std::string START_BOARD =
@@ -90,13 +89,13 @@ TEST(Console, SetboardAndFen) {
   struct fen_case {
     std::string setboard, fen_answer;
   } cases[] = {
-      // The move number counts from the set-up: 1 with white to move, 0 with black to move.
-      {"setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 40", "\nfen: r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 1\n"},
-      {"setboard r3k2r/8/8/8/8/8/8/R3K2R b Kq - 0 40", "\nfen: r3k2r/8/8/8/8/8/8/R3K2R b Kq - 0 0\n"},
-      {"setboard 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 12", "\nfen: 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1\n"},
-      // Only a line that starts with 's' has its first eight characters passed over: with blanks in front, the
-      // letters of "setboard" are read as placement (b a bishop, r a rook; the others are no piece letters).
-      {"   setboard     8/8/8/8/8/8/8/K6k b - - 99 1", "\nfen: br6/8/8/8/8/8/8/K6k b - - 99 0\n"},
+      // The move number is the set-up's, counted on by the moves made since.
+      {"setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 40", "\nfen: r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 40\n"},
+      {"setboard r3k2r/8/8/8/8/8/8/R3K2R b Kq - 0 40", "\nfen: r3k2r/8/8/8/8/8/8/R3K2R b Kq - 0 40\n"},
+      {"setboard 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 12", "\nfen: 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 12\n"},
+      // Any run of blanks or tabs separates the words and the fields.
+      {"   setboard     8/8/8/8/8/8/8/K6k b - - 99 1", "\nfen: 8/8/8/8/8/8/8/K6k b - - 99 1\n"},
+      {"setboard\t4k3/8/8/8/8/8/8/4K3\tb \t - -\t0  1", "\nfen: 4k3/8/8/8/8/8/8/4K3 b - - 0 1\n"},
   };
   for (const fen_case& c : cases) {
     const run_result r = run_console(c.setboard + "\nfen\nquit\n");
@@ -108,7 +107,10 @@ TEST(Console, RefusedSetboardKeepsThePosition) {
   struct refusal_case {
     std::string setboard, message;
   } cases[] = {
-      {"setboard", "Illegal position: white must have exactly one king"},
+      {"setboard", "Illegal FEN: piece placement: missing"},
+      {"setboard 4k3/8/8/8/8/8/4K3 b - - 0 1", "Illegal FEN: piece placement: 7 ranks instead of 8"},
+      {"setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR B KQkq - 0 1",
+       "Illegal FEN: side to move: 'B' is neither w nor b"},
       {"setboard 8/8/8/8/8/8/8/8 w - - 0 1", "Illegal position: white must have exactly one king"},
       {"setboard 4k3/8/8/8/8/8/8/3KK3 w - - 0 1", "Illegal position: white must have exactly one king"},
       {"setboard 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "Illegal position: the side not to move is in check"},
@@ -199,7 +201,8 @@ TEST(Console, Help) {
       "\ne2e4............moves piece"
       "\ne7e8Q...........promotion move resulting in Queen [Q,R,B,N]"
       "\nst #............sets search time per move (1-300s)"
-      "\nsd #............sets search depth (1-9)"
+      "\nsd #............sets search depth (2-63)"
+      "\ngo..............the engine moves now (plays the side to move)"
       "\nthreads #.......sets the search threads (1-1024)"
       "\nmultipv #.......sets the lines analyze shows (1-256)"
       "\nundo............takes back last move"
@@ -259,25 +262,11 @@ TEST(Console, HostileLines) {
   EXPECT_EQ(r.out, session_text({
                        "\ninput correct ?: \xff\xfe\x80",
                        START_FEN_LINE,  // the line ends at its NUL byte
-                       "\ninput correct ?: " + std::string(249, 'q'),
-                       "\ninput correct ?: " + std::string(249, 'q'),
-                       "\ninput correct ?: " + std::string(102, 'q'),
-                       "\nIllegal position: white must have exactly one king",
-                       // the rest of the 3009-character setboard line arrives as lines of digits
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(249, '7'),
-                       "\ninput correct ?: " + std::string(21, '7'),
+                       // Lines longer than 249 characters are discarded whole, with a message.
+                       "\nline of 600 characters discarded: longer than 249",
+                       "\nline of 3009 characters discarded: longer than 249",
                        "\nsearch time out of bounds, valid values: 1-300s",
-                       "\nsd -2147483648\nsearch depth out of bounds, valid depths: 1-64",
+                       "\nsd -2147483648\nsearch depth out of bounds, valid depths: 2-63",
                        "\nsearch time out of bounds, valid values: 1-300s",
                        START_FEN_LINE,
                        "",

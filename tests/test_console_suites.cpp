@@ -52,12 +52,14 @@ TEST(ConsoleSuites, Chess960ToDepth3) {
 
 // Without the switch the Chess960 castling letters name no rights, so positions whose counts depend on castling
 // fail: the switch really changes the console's rules.
-TEST(ConsoleSuites, Chess960SuiteFailsWithoutTheSwitch) {
+// Without the switch the Chess960 castling letters are refused, not read as standard rights and miscounted.
+TEST(ConsoleSuites, Chess960SuiteIsRefusedWithoutTheSwitch) {
   const trimmed_suite suite = trim_to_depth3("chess960.epd");
   mivo_test::scratch_dir dir;
   dir.write("suite.epd", suite.text);
   const std::string out = mivo_test::run_script(dir.path(), "testmovegen suite.epd\nquit\n");
-  EXPECT_GT(mivo_test::count_of(out, ", FALSE"), 0);
+  EXPECT_GT(mivo_test::count_of(out, "Illegal FEN: castling: "), 0);
+  EXPECT_EQ(mivo_test::count_of(out, ", FALSE"), 0);
 }
 
 TEST(ConsoleSuites, SetoptionAnswers) {

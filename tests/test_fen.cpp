@@ -299,12 +299,12 @@ TEST_F(fen_test, HostileTextsAreRefusedOrReadSoundly) {
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1", true},  // short rank: "K" lands on h1
       {"setboard " + std::string(5000, '9'), true},
       {"setboard " + std::string(5000, '/'), true},
-      {std::string("4k3/8/8/8/8/8/8/4K3 b - - 0 1") + std::string(3000, 'x'), false},
-      {std::string("4k3/8/8/8/8/8/8/4K3 \xff\xfe\x80 KQkq e3 1 2"), false},
-      {std::string("4k3/8/8/8/8/8/8/4K3\0 b KQkq", 28), false},  // the text ends at the NUL byte
-      {std::string("\xe4\xf6\xfc/\xff\xff\xff/8/8/8/8/8/4K2k w"), false},
-      {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", false},   // e.p. square without a pawn: dropped
-      {"K3k3/8/8/8/8/8/7rK/R7 w - - 0 1", false},  // the king run on to a1 is overwritten by the rook
+      {std::string("4k3/8/8/8/8/8/8/4K3 b - - 0 1") + std::string(3000, 'x'), true},  // move number "1xxx..."
+      {std::string("4k3/8/8/8/8/8/8/4K3 \xff\xfe\x80 KQkq e3 1 2"), true},
+      {std::string("4k3/8/8/8/8/8/8/4K3\0 b KQkq", 28), true},  // the text ends at the NUL byte: no side to move
+      {std::string("\xe4\xf6\xfc/\xff\xff\xff/8/8/8/8/8/4K2k w"), true},
+      {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", false},  // e.p. square without a pawn: dropped
+      {"K3k3/8/8/8/8/8/7rK/R7 w - - 0 1", true},  // rank 2 holds nine squares
   };
   for (const hostile_case& c : cases) {
     board_data p{};
@@ -327,6 +327,73 @@ TEST_F(fen_test, HostileTextsAreRefusedOrReadSoundly) {
       EXPECT_EQ(p.castle_rooks[3], 14);
       EXPECT_EQ(p.castle_kings[0], 15);
       EXPECT_EQ(p.castle_kings[1], 16);
+    }
+  }
+}
+
+// Every field is checked, and a refusal names the field; blanks and tabs alike separate the fields.
+TEST_F(fen_test, FieldsAreCheckedAndTheFieldNamed) {
+  struct field_case {
+    const char* text;
+    int chess960;
+    const char* refusal;  // "" when the text is taken
+    const char* written;  // fenwrite's fields when taken
+  } cases[] = {
+      {"4k3/8/8/8/8/8/4K3 b - - 0 1", 0, "Illegal FEN: piece placement: 7 ranks instead of 8", ""},
+      {"4k3/8/8/8/8/8/8/8/4K3 b - - 0 1", 0, "Illegal FEN: piece placement: more than 8 ranks", ""},
+      {"4k3/8/8/8/8/8/8/4K4 w - - 0 1", 0, "Illegal FEN: piece placement: rank 1 does not hold 8 squares", ""},
+      {"4k3/8/8/8/8/8/8/4K2 w - - 0 1", 0, "Illegal FEN: piece placement: rank 1 does not hold 8 squares", ""},
+      {"4k3/8/8/8/8/8/8/4X3 w - - 0 1", 0, "Illegal FEN: piece placement: 'X' is neither a piece nor 1..8", ""},
+      {"4k3/8/8/8/8/9/8/4K3 w - - 0 1", 0, "Illegal FEN: piece placement: '9' is neither a piece nor 1..8", ""},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR B KQkq - 0 1", 0,
+       "Illegal FEN: side to move: 'B' is neither w nor b", ""},
+      {"4k3/8/8/8/8/8/8/4K3", 0, "Illegal FEN: side to move: missing", ""},
+      {"", 0, "Illegal FEN: piece placement: missing", ""},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkqK - 0 1", 0, "Illegal FEN: castling: two king-side rights for white", ""},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KX - 0 1", 0, "Illegal FEN: castling: 'X' is not one of K, Q, k, q or -", ""},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", 0, "Illegal FEN: castling: 'H' is not one of K, Q, k, q or -", ""},
+      {"r3k2r/8/8/8/8/8/8/R3K1R1 w K - 0 1", 0, "Illegal FEN: castling: 'K' names no white rook beside its king", ""},
+      {"r3k2r/8/8/8/8/8/8/R2K3R w Q - 0 1", 0, "Illegal FEN: castling: 'Q' needs the white king on e1", ""},
+      {"4k3/8/8/8/8/8/8/4K3 w - e3 0 1", 0, "Illegal FEN: en passant: 'e3' is neither - nor a square on rank 6", ""},
+      {"4k3/8/8/8/8/8/8/4K3 b - e6 0 1", 0, "Illegal FEN: en passant: 'e6' is neither - nor a square on rank 3", ""},
+      {"4k3/8/8/8/8/8/8/4K3 w - i6 0 1", 0, "Illegal FEN: en passant: 'i6' is neither - nor a square on rank 6", ""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - x 1", 0, "Illegal FEN: half-move clock: 'x' is not a number from 0 to 1000000000",
+       ""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 -1", 0, "Illegal FEN: move number: '-1' is not a number from 0 to 1000000000", ""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 extra", 0, "Illegal FEN: move number: followed by 'extra'", ""},
+      // Taken: blanks and tabs in any number, counters left out, X-FEN and Shredder-FEN letters in Chess960.
+      {"  4k3/8/8/8/8/8/8/4K3\t\tb \t-  -  7\t30 ", 0, "", "4k3/8/8/8/8/8/8/4K3 b - - "},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w qkQK", 0, "", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - "},
+      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", 0, "",
+       "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 "},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 1, "",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - "},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", 1, "",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - "},
+      {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w KQkq - 0 1", 1, "", "1r2k1r1/8/8/8/8/8/8/1R2K1R1 w KQkq - "},
+      {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1", 1, "", "1r2k1r1/8/8/8/8/8/8/1R2K1R1 w KQkq - "},
+      // The side of a file letter follows from the king, on the outer files too (a king-side rook on b1).
+      {"2rqkr2/8/8/8/8/8/8/KR4R1 w qB - 0 1", 1, "", "2rqkr2/8/8/8/8/8/8/KR4R1 w Bq - "},
+      // A rook inside the outermost one keeps its file letter.
+      {"4k3/8/8/8/8/8/8/1RK2RR1 w F - 0 1", 1, "", "4k3/8/8/8/8/8/8/1RK2RR1 w F - "},
+      {"4k3/8/8/8/8/8/8/1RK2RR1 w KQ - 0 1", 1, "", "4k3/8/8/8/8/8/8/1RK2RR1 w KQ - "},
+      {"4k3/8/8/8/8/8/8/1R2K1R1 w KX - 0 1", 1,
+       "Illegal FEN: castling: 'X' is not one of K, Q, k, q, a file letter or -", ""},
+      {"4k3/8/8/8/8/8/8/1R2K1R1 w C - 0 1", 1, "Illegal FEN: castling: 'C' names no white rook beside its king", ""},
+      {"4k3/8/8/8/8/8/8/1R2K1R1 w GK - 0 1", 1, "Illegal FEN: castling: two king-side rights for white", ""},
+  };
+  for (const field_case& c : cases) {
+    board_data p{};
+    init(&p, mivo_fixture::test_history());
+    fenread(&p, START_FEN);
+    p.chess960 = c.chess960;
+    const board_data before = p;
+    EXPECT_EQ(fen_setup(&p, c.text), c.refusal) << c.text;
+    if (*c.refusal != '\0') {
+      EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0) << c.text;
+    } else {
+      EXPECT_EQ(fenwrite(&p), c.written) << c.text;
+      EXPECT_TRUE(board_ok(&p)) << c.text;
     }
   }
 }

@@ -49,10 +49,14 @@ TEST_F(input_test, LinesPiecesAndTheLastUnterminatedLine) {
       {"isready\r\nuci\r\n", 4111, {"isready", "uci"}},
       {"no line feed", 249, {"no line feed"}},
       {"", 249, {}},
-      // A line of exactly the limit is one line; a longer one comes in pieces of the limit.
+      // A line of exactly the limit is one line (its CR LF end too); a longer one is discarded whole and arrives as
+      // one empty line, also when the input ends in it.
       {std::string(249, 'x') + "\n", 249, {std::string(249, 'x')}},
-      {std::string(250, 'y') + "\nfen\n", 249, {std::string(249, 'y'), "y", "fen"}},
-      {std::string(600, 'z') + "\n", 249, {std::string(249, 'z'), std::string(249, 'z'), std::string(102, 'z')}},
+      {std::string(249, 'x') + "\r\n", 249, {std::string(249, 'x')}},
+      {std::string(250, 'y') + "\nfen\n", 249, {"", "fen"}},
+      {std::string(600, 'z') + "\n", 249, {""}},
+      {std::string(10000, 'z') + "isready\nquit\n", 4111, {"", "quit"}},
+      {"uci\n" + std::string(300, 'w'), 249, {"uci", ""}},
       // NUL bytes and bytes above 127 are carried through untouched.
       {std::string("a\0b\n\xff\xfe\x80\n", 8), 249, {std::string("a\0b", 3), "\xff\xfe\x80"}},
   };
@@ -64,8 +68,29 @@ TEST_F(input_test, LinesPiecesAndTheLastUnterminatedLine) {
     ::close(p[1]);
     EXPECT_EQ(drain(c.max_len), c.lines) << c.bytes.substr(0, 40);
     EXPECT_TRUE(input_exhausted());
+    take_discarded_length();
     ::close(p[0]);
   }
+}
+
+// The length of a discarded line is told once, when its empty line has been handed out.
+TEST_F(input_test, DiscardedLineLengthIsToldOnce) {
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  reset_input_for_tests(p[0]);
+  const std::string bytes = std::string(5000, 'x') + "\r\nisready\n";
+  ASSERT_EQ(::write(p[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(p[1]);
+  std::string line;
+  EXPECT_EQ(take_discarded_length(), 0u);
+  ASSERT_TRUE(read_line(line, 1000));
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(take_discarded_length(), 5001u);  // the carriage return belongs to the dropped line
+  EXPECT_EQ(take_discarded_length(), 0u);
+  ASSERT_TRUE(read_line(line, 1000));
+  EXPECT_EQ(line, "isready");
+  EXPECT_EQ(take_discarded_length(), 0u);
+  ::close(p[0]);
 }
 
 TEST_F(input_test, LongInputLargerThanThePipeIsReadWhole) {

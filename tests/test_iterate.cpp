@@ -26,7 +26,6 @@ namespace {
 
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-
 // ---- Mates and terminal roots ----
 
 struct mate_case {
@@ -224,27 +223,48 @@ TEST(Search, SelectiveDepthIsTheDeepestPlyOfTheIteration) {
 
 // ---- Stopping ----
 
-TEST(Search, StoppedAtOnceStillAnswersALegalMove) {
+// The depths and main lines the search reported, in order.
+std::vector<int> reported_depths;
+std::vector<move_entry> reported_first_moves;
+void remember_reported(void*, search_state* s, const board_data*, int depth, int) {
+  reported_depths.push_back(depth);
+  reported_first_moves.push_back(s->plies[0].pv[0]);
+}
+
+// A stop taken before the search starts still lets the first iteration, at depth 1, complete: the answer is a
+// searched one, the best move of the last iteration completed (the search ends at its first poll after depth 1).
+TEST(Search, StoppedAtOnceAnswersFromACompletedFirstIteration) {
   for (const char* fen : {START, KIWIPETE, "k7/8/1K6/8/8/8/8/7R b - - 0 1",
                           "r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1"}) {
-    for (int countdown : {0, -1}) {  // the first alpha-beta node polls, or already the root
-      board_data b = setup(fen);
-      const auto s = prepare_search(&b);
-      s->plies[0].pv[0].from = 21;  // stale answer of an earlier search
-      s->plies[0].pv[0].to = 98;
-      s.clock->deadline = 0;  // a stop was taken
-      s->checknodes = countdown;
-      s.request->last_depth = 8;
-      const move_entry best = mivo_test::deepen(s, &b);
-      EXPECT_EQ(s->exit_search, 1) << fen;
-      EXPECT_TRUE(is_legal(&b, best)) << fen << " countdown " << countdown;
-      EXPECT_EQ(s->plies[0].pv[0].from, best.from);
-      EXPECT_EQ(s->plies[0].pv[0].to, best.to);
+    for (int classic : {0, 1}) {
+      for (int countdown : {0, -1}) {  // the first alpha-beta node polls, or already the root
+        SCOPED_TRACE(std::string(fen) + (classic ? " classic" : "") + " countdown " + std::to_string(countdown));
+        board_data b = setup(fen);
+        const auto s = prepare_search(&b);
+        s.request->classic = classic;
+        s->plies[0].pv[0].from = 21;  // stale answer of an earlier search
+        s->plies[0].pv[0].to = 98;
+        s.clock->deadline = 0;  // a stop was taken
+        s->checknodes = countdown;
+        s.request->last_depth = 8;
+        reported_depths.clear();
+        reported_first_moves.clear();
+        const move_entry best = mivo_test::deepen(s, &b, remember_reported);
+        ASSERT_FALSE(reported_depths.empty());
+        EXPECT_EQ(reported_depths.front(), 1);
+        EXPECT_EQ(s->iterations_completed, static_cast<int>(reported_depths.size()));
+        // Stopped at a poll after depth 1, or (a tree too small to reach a poll) through to the last depth.
+        EXPECT_TRUE(s->exit_search == 1 || reported_depths.back() == 8);
+        EXPECT_TRUE(is_legal(&b, best));
+        EXPECT_EQ(best.from, reported_first_moves.back().from);
+        EXPECT_EQ(best.to, reported_first_moves.back().to);
+      }
     }
   }
 }
 
-// Stopped before its root lists a move, each search answers the first move of its own root order. The classic
+// Stopped before its root lists a move (a search whose first iteration is deeper than 1, which a stop may cut
+// short), each search answers the first move of its own root order. The classic
 // search rates by piece-square gain and its capture table and ignores the table's move here; the selective search
 // puts the table's move first, then captures by most valuable victim, least valuable attacker, then quiet moves
 // by their history (all 0 in a fresh state: the generator's first quiet move, a2-a3, leads).
@@ -275,6 +295,8 @@ TEST(Search, StoppedBeforeTheRootAnswersTheSearchsOwnFirstMove) {
       }
       const auto s = prepare_search(&b, classic);
       s.request->table = table.get();
+      // A first iteration at depth 1 always completes; one that starts deeper can be stopped before its root.
+      s.request->first_depth = 2;
       s.request->last_depth = 8;
       s.clock->deadline = 0;  // a stop was taken
       s->checknodes = -1;     // the root polls first
@@ -345,6 +367,5 @@ TEST(Search, SameSearchSameNodesAndMoves) {
     }
   }
 }
-
 
 }  // namespace

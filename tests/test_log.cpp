@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -30,7 +33,7 @@ namespace {
 using mivo_test::scratch_dir;
 
 const std::string default_header =
-    "date: 5.3.2024, 7:4.9\nmivo-zentrik\nversion: 0.0380\nvalues read from file: Mivo.cfg"
+    "date: 5.3.2024, 7:4.9\nmivo-zentrik\nversion: 0.0380"
     "\nnullmove set to depth: 1\nhashsize: 0 MB\nown book: 0"
     "\nuse book to depth: 0\nbook file: /usr/share/games/gnuchess/book.bin\npiece values: \nwhite pawn: 100\nwhite "
     "knight: 300"
@@ -62,12 +65,73 @@ class LogTest : public ::testing::Test {
   scratch_dir dir;
 };
 
+// The file is made with the first record, the header first; every record reaches the file as it is written. The
+// header names the configuration file only when one was read (none here).
 TEST_F(LogTest, HeaderIsExact) {
   open(dir.file("Mivo.log"));
   ASSERT_TRUE(log_is_open());
   EXPECT_EQ(settings.logging, 1);
-  // The header is flushed at once.
-  EXPECT_EQ(dir.read("Mivo.log"), default_header);
+  EXPECT_FALSE(dir.exists("Mivo.log"));
+  log_console_command("e2e4");
+  EXPECT_EQ(dir.read("Mivo.log"), default_header + "\nmivo: e2e4");
+}
+
+// Switched off before its first record, the log makes no file at all.
+TEST_F(LogTest, SwitchedOffBeforeTheFirstRecordMakesNoFile) {
+  open(dir.file("Mivo.log"));
+  set_logging(false);
+  set_log_protocol(false);
+  log_console_command("e2e4");
+  log_received("isready");
+  EXPECT_FALSE(dir.exists("Mivo.log"));
+}
+
+// A second process finds the log locked and writes its own file beside it, "Mivo-<pid>.log"; neither erases the
+// other's records.
+TEST_F(LogTest, ASecondProcessWritesItsOwnFile) {
+  const std::string path = dir.file("Mivo.log");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child takes the log first and holds it until the parent has written.
+    open(path);
+    log_console_command("child");
+    std::ofstream(dir.file("child-ready")) << "1";
+    for (int i = 0; i < 20000 && !dir.exists("parent-done"); ++i) ::usleep(1000);
+    log_console_command("child-again");
+    ::_exit(0);
+  }
+  for (int i = 0; i < 20000 && !dir.exists("child-ready"); ++i) ::usleep(1000);
+  open(path);
+  log_console_command("parent");
+  std::ofstream(dir.file("parent-done")) << "1";
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(dir.read("Mivo.log"), default_header + "\nmivo: child\nmivo: child-again");
+  EXPECT_EQ(dir.read("Mivo-" + std::to_string(::getpid()) + ".log"), default_header + "\nmivo: parent");
+}
+
+// A symbolic link named like the log is never followed: its target stays as it was.
+TEST_F(LogTest, ALinkIsNeverFollowed) {
+  dir.write("target.txt", "precious\n");
+  ASSERT_EQ(::symlink(dir.file("target.txt").c_str(), dir.file("Mivo.log").c_str()), 0);
+  testing::internal::CaptureStderr();
+  open(dir.file("Mivo.log"));
+  log_console_command("e2e4");
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(log_is_open());
+  EXPECT_EQ(dir.read("target.txt"), "precious\n");
+}
+
+// Past its size limit the log becomes "<name>.1" and a new file with the header begins.
+TEST_F(LogTest, AFullLogIsRotated) {
+  open(dir.file("Mivo.log"));
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 5000; ++i) log_console_command(line);
+  ASSERT_TRUE(dir.exists("Mivo.log.1"));
+  EXPECT_LE(std::filesystem::file_size(dir.file("Mivo.log.1")), (std::uintmax_t{4} << 20) + 2000);
+  EXPECT_EQ(dir.read("Mivo.log").rfind(default_header, 0), 0u);
+  EXPECT_LT(std::filesystem::file_size(dir.file("Mivo.log")), std::filesystem::file_size(dir.file("Mivo.log.1")));
 }
 
 TEST_F(LogTest, HeaderShowsConfiguredValues) {
@@ -78,17 +142,33 @@ TEST_F(LogTest, HeaderShowsConfiguredValues) {
   settings.classic_values[KNIGHT + 7] = 310;
   settings.classic_values[-PAWN + 7] = -90;
   open(dir.file("Mivo.log"));
+  log_console_command("x");
   const std::string text = dir.read("Mivo.log");
   for (const char* line : {"\nnullmove set to depth: 3\n", "\nhashsize: 64 MB\n", "\nown book: 1\n",
                            "\nuse book to depth: 8\n", "\nwhite knight: 310\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
-  EXPECT_TRUE(text.ends_with("\nblack pawn: 90")) << text;
+  EXPECT_TRUE(text.ends_with("\nblack pawn: 90\nmivo: x")) << text;
 }
 
-TEST_F(LogTest, ReplacesAnEarlierLog) {
-  dir.write("Mivo.log", std::string(5000, 'x'));
+// An earlier Mivo log is kept and the new session appended; a file that holds no Mivo log is never written.
+TEST_F(LogTest, KeepsAnEarlierLogAndWritesNoOtherFile) {
+  dir.write("Mivo.log", default_header + "\nmivo: quit");
   open(dir.file("Mivo.log"));
-  EXPECT_EQ(dir.read("Mivo.log"), default_header);
+  ASSERT_TRUE(log_is_open());
+  log_console_command("new");
+  EXPECT_EQ(dir.read("Mivo.log"), default_header + "\nmivo: quit\n\n" + default_header + "\nmivo: new");
+  close_log();
+  for (const std::string& text : {std::string(5000, 'x'), std::string("Hash = 32\n"), std::string("date: x\n")}) {
+    dir.write("other.txt", text);
+    settings.logging = 1;
+    testing::internal::CaptureStderr();
+    open(dir.file("other.txt"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: " + dir.file("other.txt") + " is not a Mivo log: the log is not written\n");
+    EXPECT_FALSE(log_is_open());
+    EXPECT_EQ(settings.logging, 0);
+    EXPECT_EQ(dir.read("other.txt"), text);
+  }
 }
 
 TEST_F(LogTest, LoggingOffOpensNothing) {
@@ -118,6 +198,7 @@ TEST_F(LogTest, UncreatableLogSwitchesOff) {
     settings.logging = 1;
     testing::internal::CaptureStdout();
     open(name);
+    log_console_command("e2e4");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name;
     if (name.starts_with("$(")) {
       // Not a shell command: a file of that very name, if the directory part existed, and nothing run.
@@ -126,7 +207,6 @@ TEST_F(LogTest, UncreatableLogSwitchesOff) {
       continue;
     }
     EXPECT_FALSE(log_is_open()) << name;
-    EXPECT_EQ(settings.logging, 0) << name;
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("sub")));
   EXPECT_EQ(dir.read("plain"), "x");
@@ -151,6 +231,7 @@ TEST_F(LogTest, FullDiskIsIgnored) {
 TEST_F(LogTest, VanishedFileIsIgnored) {
   open(dir.file("Mivo.log"));
   ASSERT_TRUE(log_is_open());
+  log_console_command("e2e4");
   std::filesystem::remove(dir.file("Mivo.log"));
   log_received("isready");
   log_console_command("e2e4");
@@ -222,6 +303,7 @@ TEST_F(LogTest, IterationRecord) {
   };
   for (const score_case& c : scores) {
     close_log();
+    std::filesystem::remove(dir.file("Mivo.log"));  // a fresh log for each case (an old one is appended to)
     open(dir.file("Mivo.log"));
     log_iteration(searched(c.score).get(), 5);
     const std::regex expected(std::string("<<< SENT TO GUI <<< depth 5  hash-hits 0 nps [0-9]+ \ninfos\nalpha: ") +
@@ -259,6 +341,7 @@ TEST_F(LogTest, EndOfSearchBlock) {
 
   // No iteration ran: no ratio. With the protocol gate closed: nothing.
   close_log();
+  std::filesystem::remove(dir.file("Mivo.log"));
   open(dir.file("Mivo.log"));
   log_end_of_search(s.get(), 1, move_entry{G1, F3, 0, 0, 0});
   set_log_protocol(false);

@@ -60,32 +60,40 @@ std::vector<info_line> info_lines(const std::string& out, std::size_t from, std:
 
 // "setoption name Logging value false" switches the log off: nothing is written after the record of that line.
 // With "true" (the default) the search that follows is logged.
+// "Logging false" stops every record; sent before anything was logged, it leaves no file at all. "Logging true"
+// logs the option line itself (once it has taken effect) and what follows.
 TEST(LogSession, LoggingOffWritesNothingMore) {
   struct logging_case {
-    std::string value;
+    std::string before, value;
     bool search_logged;
   };
-  for (const logging_case& c : {logging_case{"false", false}, logging_case{"true", true}}) {
-    SCOPED_TRACE(c.value);
+  for (const logging_case& c :
+       {logging_case{"", "false", false}, logging_case{"isready\n", "false", false}, logging_case{"", "true", true}}) {
+    SCOPED_TRACE(c.before + c.value);
     scratch_dir dir;
     session s(dir.path());
     ASSERT_TRUE(s.started());
     const std::string option = "setoption name Logging value " + c.value;
-    s.send("uci\n" + option + "\nisready\n");
-    ASSERT_TRUE(s.wait_for("readyok\n"));
+    s.send("uci\n" + c.before + option + "\nisready\n");
+    ASSERT_TRUE(s.wait_for_count("readyok\n", c.before.empty() ? 1 : 2));
     s.send("position startpos\ngo depth 3\n");
     ASSERT_TRUE(s.wait_for("bestmove "));
     s.send("isready\nquit\n");
     EXPECT_EQ(s.finish(), 0);
+    if (!c.search_logged && c.before.empty()) {
+      EXPECT_FALSE(dir.exists("Mivo.log"));
+      continue;
+    }
     const std::string log = dir.read("Mivo.log");
-    const std::size_t at = log.find(">>> RECEIVED FROM GUI >>> " + option + "\n");
-    ASSERT_NE(at, std::string::npos) << log;
-    const std::string after = log.substr(at + option.size() + 27);
     if (c.search_logged) {
+      const std::size_t at = log.find(">>> RECEIVED FROM GUI >>> " + option + "\n");
+      ASSERT_NE(at, std::string::npos) << log;
+      const std::string after = log.substr(at + option.size() + 27);
       EXPECT_NE(after.find(">>> RECEIVED FROM GUI >>> go depth 3"), std::string::npos) << after;
       EXPECT_NE(after.find("bestmove"), std::string::npos) << after;
     } else {
-      EXPECT_EQ(after, "");
+      // What came before the option stays; nothing after it, the option line included.
+      EXPECT_TRUE(log.ends_with(">>> RECEIVED FROM GUI >>> isready\n")) << log;
     }
   }
 }
@@ -103,8 +111,9 @@ TEST(LogSession, RecordedUciSession) {
   s.send("go depth 3\n");
   ASSERT_TRUE(s.wait_for("bestmove ", go1)) << s.output();
   ASSERT_TRUE(s.wait_for("\n", s.output().find("bestmove ", go1)));
-  s.send("setoption name NullMove Reduction value 3\n");
-  ASSERT_TRUE(s.wait_for("k: 3\n"));
+  const std::size_t option_at = s.output().size();
+  s.send("setoption name NullMove Reduction value 3\nisready\n");
+  ASSERT_TRUE(s.wait_for("readyok\n", option_at));
   const std::size_t stack_at = s.output().size();
   s.send("stack\nisready\n");
   ASSERT_TRUE(s.wait_for("readyok\n", stack_at)) << s.output();
@@ -119,16 +128,15 @@ TEST(LogSession, RecordedUciSession) {
 
   std::string log = dir.read("Mivo.log");
   std::vector<std::string> g;
-  // The header, then the console command that switched to UCI.
-  ASSERT_TRUE(
-      take(log, R"(date: [0-9]+\.[0-9]+\.[0-9]{4}, [0-9]+:[0-9]+\.[0-9]+\nmivo-zentrik\nversion: 0\.0380)"
-                R"(\nvalues read from file: Mivo\.cfg\nnullmove set to depth: 1\nhashsize: 16 MB)"
-                R"(\nown book: 0\nuse book to depth: 0\nbook file: /usr/share/games/gnuchess/book\.bin)"
-                R"(\npiece values: \nwhite pawn: 100\nwhite knight: 300\nwhite bishop: 325\nwhite rook: 500)"
-                R"(\nwhite queen: 900\nblack queen: 900\nblack rook: 500\nblack bishop: 325)"
-                R"(\nblack knight: 300\nblack pawn: 100)"))
+  // The header (no configuration file was read, so none is named).
+  ASSERT_TRUE(take(log, R"(date: [0-9]+\.[0-9]+\.[0-9]{4}, [0-9]+:[0-9]+\.[0-9]+\nmivo-zentrik\nversion: 0\.0380)"
+                        R"(\nnullmove set to depth: 1\nhashsize: 16 MB)"
+                        R"(\nown book: 0\nuse book to depth: 0\nbook file: /usr/share/games/gnuchess/book\.bin)"
+                        R"(\npiece values: \nwhite pawn: 100\nwhite knight: 300\nwhite bishop: 325\nwhite rook: 500)"
+                        R"(\nwhite queen: 900\nblack queen: 900\nblack rook: 500\nblack bishop: 325)"
+                        R"(\nblack knight: 300\nblack pawn: 100)"))
       << log;
-  ASSERT_TRUE(take(log, literal("\nmivo: uci"))) << log;
+  // The hand-over to UCI is not logged: the UCI records begin with the first line received.
   ASSERT_TRUE(take(log, received("isready"))) << log;
 
   // The position: its board picture and FEN.
@@ -166,7 +174,10 @@ TEST(LogSession, RecordedUciSession) {
     EXPECT_EQ(best1.substr(blank), " ponder " + infos[2].pv.substr(move1.size() + 1, 4));
   }
 
-  ASSERT_TRUE(take(log, received("setoption name NullMove Reduction value 3"))) << log;
+  // The option's echo and acknowledgement go to the log only, before the line, logged once it took effect.
+  ASSERT_TRUE(take(log, literal("\narg1: NullMove\narg2: Reduction\narg3: value\narg4: 3\narg5: \n\nk: 3\n") +
+                            received("setoption name NullMove Reduction value 3") + received("isready")))
+      << log;
 
   // "stack": the same entries as on standard output, after the word "stack".
   ASSERT_TRUE(take(log, received("stack"))) << log;
@@ -174,10 +185,10 @@ TEST(LogSession, RecordedUciSession) {
   ASSERT_NE(dump, std::string::npos);
   const std::size_t dump_end = out.find("\nreadyok", dump);
   const std::string entries = out.substr(dump + 18, dump_end - dump - 18);
-  // After e2e4 e7e5 and the engine's move, halfmove_nr is 4: entries 0 to 4.
-  EXPECT_EQ(mivo_test::count_of(entries, "\nvon: "), 5) << entries;
-  EXPECT_NE(entries.find("\nvon: 85 nach: 65 [2 e2-e4]\nzug_nr: 4"), std::string::npos) << entries;
-  EXPECT_NE(entries.find("\nvon: 35 nach: 55 [3 e7-e5]\nzug_nr: 4"), std::string::npos) << entries;
+  // After e2e4 e7e5 (the engine's answer is not played on the driver's position) halfmove_nr is 3: entries 0 to 3.
+  EXPECT_EQ(mivo_test::count_of(entries, "\nvon: "), 4) << entries;
+  EXPECT_NE(entries.find("\nvon: 85 nach: 65 [2 e2-e4]\nzug_nr: 3"), std::string::npos) << entries;
+  EXPECT_NE(entries.find("\nvon: 35 nach: 55 [3 e7-e5]\nzug_nr: 3"), std::string::npos) << entries;
   ASSERT_TRUE(take(log, literal("stack" + entries))) << log;
   ASSERT_TRUE(take(log, received("isready"))) << log;
 
@@ -201,7 +212,7 @@ TEST(LogSession, ConsoleSessionLogsCommandWords) {
   session s(dir.path());
   ASSERT_TRUE(s.started());
   s.send("sd 3\n");
-  ASSERT_TRUE(s.wait_for("set search depth to 3s"));
+  ASSERT_TRUE(s.wait_for("set search depth to 3"));
   s.send("analyze\n");
   ASSERT_TRUE(s.wait_for("Best line"));
   ASSERT_TRUE(s.wait_for("  2 ", s.output().find("Best line")));

@@ -59,13 +59,44 @@ TEST(GoLimits, ReadAnywhereInTheLine) {
     EXPECT_EQ(g.black_inc, c.bi) << c.line;
     EXPECT_EQ(g.move_time, c.movetime) << c.line;
   }
-  // The other limits: positive numbers only.
+  // The other limits.
   const go_limits g = read_go_limits("searchmoves e2e4 depth 7 nodes -5 mate 3 infinite ponder");
   EXPECT_EQ(g.depth, 7);
-  EXPECT_EQ(g.nodes, 0);
+  EXPECT_EQ(g.nodes, 1);
   EXPECT_EQ(g.mate, 3);
   EXPECT_TRUE(g.infinite);
   EXPECT_TRUE(g.ponder);
+}
+
+// Zero, negative or unreadable limits: depth and nodes at least 1, a mate count below 1 or a word without a number
+// ignored, each with a note for the interface.
+TEST(GoLimits, UnsoundLimitsAreReadSoundlyWithANote) {
+  struct note_case {
+    std::string line;
+    int depth, nodes, mate;
+    std::optional<int> movetime;
+    std::vector<std::string> notes;
+  };
+  const std::vector<note_case> cases = {
+      {"depth 0", 1, 0, 0, {}, {"go depth 0: read as 1"}},
+      {"depth -3", 1, 0, 0, {}, {"go depth -3: read as 1"}},
+      {"nodes 0", 0, 1, 0, {}, {"go nodes 0: read as 1"}},
+      {"mate 0", 0, 0, 0, {}, {"go mate 0: no mate count, ignored"}},
+      {"mate -2 depth 4", 4, 0, 0, {}, {"go mate -2: no mate count, ignored"}},
+      {"movetime abc", 0, 0, 0, {}, {"go movetime abc: not a number, ignored"}},
+      {"depth x nodes 0", 0, 1, 0, {}, {"go depth x: not a number, ignored", "go nodes 0: read as 1"}},
+      {"movetime", 0, 0, 0, {}, {"go movetime: no number, ignored"}},
+      {"depth 3 movetime 100", 3, 0, 0, 100, {}},
+  };
+  for (const note_case& c : cases) {
+    std::vector<std::string> notes;
+    const go_limits g = read_go_limits(c.line, &notes);
+    EXPECT_EQ(g.depth, c.depth) << c.line;
+    EXPECT_EQ(g.nodes, c.nodes) << c.line;
+    EXPECT_EQ(g.mate, c.mate) << c.line;
+    EXPECT_EQ(g.move_time, c.movetime) << c.line;
+    EXPECT_EQ(notes, c.notes) << c.line;
+  }
 }
 
 TEST(Words, SplitOnBlanksTabsAndCarriageReturns) {
@@ -136,6 +167,64 @@ class ScanInput : public testing::Test {
     return p;
   }
 };
+
+// Standard algebraic notation: piece letters, captures, disambiguation by file or rank, promotions, castling with
+// letters or digits, check marks; an ambiguous or impossible move is refused.
+TEST_F(ScanInput, ReadsStandardAlgebraicNotation) {
+  struct san_case {
+    std::string fen, text, move;  // move "" : refused
+  };
+  const std::string kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  const std::string promote = "r5k1/4P3/8/8/8/8/8/4K2R w K - 0 1";
+  const std::vector<san_case> cases = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Nf3", "g1f3"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e4", "e2e4"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Nd2", ""},  // the square is taken
+      {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", "exd5", "e4d5"},
+      {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", "ed5", "e4d5"},
+      {kiwipete, "O-O", "e1g1"},
+      {kiwipete, "0-0-0", "e1c1"},
+      {kiwipete, "Qxf6", "f3f6"},
+      {kiwipete, "Nxf7", "e5f7"},
+      {kiwipete, "Bxa6", "e2a6"},
+      {kiwipete, "gxh3", "g2h3"},
+      {kiwipete, "Nc3b5", "c3b5"},
+      {kiwipete, "Ncb5", "c3b5"},
+      {kiwipete, "Nb5", "c3b5"},  // the other knight cannot go there
+      {kiwipete, "Nd3", "e5d3"},
+      {kiwipete, "Rb1", "a1b1"},
+      {kiwipete, "R1b1", "a1b1"},  // a rank that tells nothing apart is still right
+      {kiwipete, "Qh5", "f3h5"},
+      {kiwipete, "Qxh3+", "f3h3"},
+      {kiwipete, "Kf1", "e1f1"},
+      {kiwipete, "Ke3", ""},
+      {kiwipete, "Xf3", ""},
+      {promote, "e8=Q", "e7e8q"},
+      {promote, "e8=N+", "e7e8n"},
+      {promote, "e8q", "e7e8q"},
+      {promote, "exf8=Q", ""},
+      {promote, "e8", ""},  // a promotion needs its piece
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "Rd1", "a1d1"},
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "Rf1", "h1f1"},
+      {"4k3/8/8/8/8/8/4K3/R6R w - - 0 1", "Re1", ""},  // both rooks: ambiguous
+      {"4k3/8/8/8/8/8/4K3/R6R w - - 0 1", "Rae1", "a1e1"},
+      {"4k3/8/8/8/8/8/4K3/R6R w - - 0 1", "Rhe1", "h1e1"},
+  };
+  move_entry list[MAX_MOVES];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen + " " + c.text);
+    const board_data p = position(c.fen);
+    const int i = scan_san(c.text, p, list);
+    if (c.move.empty()) {
+      EXPECT_EQ(i, -1);
+      continue;
+    }
+    ASSERT_GE(i, 0);
+    const int want = scan_input(c.move, p, list);
+    ASSERT_GE(want, 0);
+    EXPECT_EQ(i, want);
+  }
+}
 
 TEST_F(ScanInput, FindsTheMoveAndItsPromotion) {
   const board_data p = position("r5k1/4P3/8/8/8/8/8/4K2R w K - 0 1");

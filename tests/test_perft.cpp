@@ -2,6 +2,7 @@
 // exact console texts of perft, perft2, divide, divide2 and testmovegen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "console/perft.h"
@@ -70,12 +71,35 @@ TEST(PerftConsole, WrongInputs) {
   scratch_dir dir;
   const std::string out =
       run_script(dir.path(), "perft 0\nperft\nperft 99999999999\nperft2 -1\ndivide 0\ndivide x\ndivide2 0\nquit\n");
-  // A depth beyond what the move history can hold is refused like a missing one.
-  EXPECT_EQ(mivo_test::count_of(out, "\nwrong input for perft\n"), 3) << out;
+  EXPECT_EQ(mivo_test::count_of(out, "\nwrong input for perft\n"), 2) << out;
+  EXPECT_EQ(mivo_test::count_of(out, "\nperft depth 2147483647 refused: the deepest count is 64\n"), 1) << out;
   EXPECT_EQ(mivo_test::count_of(out, "\nwrong input for perft2\n"), 1) << out;
   EXPECT_EQ(mivo_test::count_of(out, "\nwrong input for divide\n"), 2) << out;
   // divide2 with 0 prints one line feed only, right before the next prompt.
   EXPECT_NE(out.find("divide\n\nmivo: \n\nmivo: "), std::string::npos) << out;
+}
+
+// Depths beyond the deepest count are refused with a message (deeper recursion would overflow the stack); the
+// deepest one is counted (here on a stalemate, where it ends at once).
+TEST(PerftConsole, DepthsBeyondTheRecursionAreRefused) {
+  struct depth_case {
+    const char* command;
+    const char* answer;
+  } cases[] = {
+      {"perft 3000", "\nperft depth 3000 refused: the deepest count is 64\n"},
+      {"perft2 3000", "\nperft2 depth 3000 refused: the deepest count is 64\n"},
+      {"divide 3000", "\ndivide depth 3000 refused: the deepest count is 64\n"},
+      {"divide2 3000", "\ndivide2 depth 3000 refused: the deepest count is 64\n"},
+      {"perft 65", "\nperft depth 65 refused: the deepest count is 64\n"},
+      {"perft 64", "\nPerft (64): 0, Time: "},
+      {"divide2 64", "\nNodes: 0\n"},
+  };
+  for (const depth_case& c : cases) {
+    scratch_dir dir;
+    const std::string out =
+        run_script(dir.path(), std::string("setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\n") + c.command + "\nquit\n");
+    EXPECT_NE(out.find(c.answer), std::string::npos) << c.command << "\n" << out;
+  }
 }
 
 TEST(PerftConsole, DivideTwoListsEveryMoveWithItsReplies) {
@@ -138,10 +162,18 @@ TEST(PerftConsole, TestmovegenSuite) {
       << log;
 }
 
+// A suite that cannot be read (missing, or a directory) is refused, and the result file of the last run stays.
 TEST(PerftConsole, TestmovegenWithoutSuiteFile) {
-  scratch_dir dir;
-  const std::string out = run_script(dir.path(), "testmovegen\nquit\n");
-  EXPECT_NE(out.find("\nerror opening file\n"), std::string::npos) << out;
+  for (const char* command : {"testmovegen", "testmovegen /nonexistent", "testmovegen suites", "testmovegen ."}) {
+    SCOPED_TRACE(command);
+    scratch_dir dir;
+    std::filesystem::create_directory(dir.file("suites"));
+    dir.write("log_epd.txt", "last run\n");
+    const std::string out = run_script(dir.path(), std::string(command) + "\nquit\n");
+    EXPECT_NE(out.find("\nerror opening file\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("summary"), std::string::npos) << out;
+    EXPECT_EQ(dir.read("log_epd.txt"), "last run\n");
+  }
 }
 
 }  // namespace

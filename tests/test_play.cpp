@@ -179,7 +179,7 @@ TEST(Play, GameAnswerAndUndo) {
 TEST(Play, DepthTwoAnswersAtOnceAndRefusedLimitsKeepIt) {
   const auto a = run_lines({"sd 2", "st 301", "sd 64", "e2e4", "quit"});
   ASSERT_EQ(a.size(), 6u);
-  EXPECT_EQ(a[1], "\nsd 2\nset search depth to 2s\n");
+  EXPECT_EQ(a[1], "\nsd 2\nset search depth to 2\n");
   const auto lines = iteration_lines(a[4]);
   ASSERT_EQ(lines.size(), 1u) << a[4];
   EXPECT_EQ(depth_of(lines[0]), 1);
@@ -199,12 +199,12 @@ TEST(Play, LimitMessages) {
       {"st 99999999999999999999", "\nsearch time out of bounds, valid values: 1-300s"},
       {"st 300", "\nset search time per move to 300s\n"},
       {"st 1", "\nset search time per move to 1s\n"},
-      {"sd 64", "\nsd 64\nsearch depth out of bounds, valid depths: 1-64"},
-      {"sd 1", "\nsd 1\nsearch depth out of bounds, valid depths: 1-64"},
-      {"sd -3", "\nsd -3\nsearch depth out of bounds, valid depths: 1-64"},
-      {"sd", "\nsearch depth out of bounds, valid depths: 1-64"},
-      {"sd 63", "\nsd 63\nset search depth to 63s\n"},
-      {"sd 2", "\nsd 2\nset search depth to 2s\n"},
+      {"sd 64", "\nsd 64\nsearch depth out of bounds, valid depths: 2-63"},
+      {"sd 1", "\nsd 1\nsearch depth out of bounds, valid depths: 2-63"},
+      {"sd -3", "\nsd -3\nsearch depth out of bounds, valid depths: 2-63"},
+      {"sd", "\nsearch depth out of bounds, valid depths: 2-63"},
+      {"sd 63", "\nsd 63\nset search depth to 63\n"},
+      {"sd 2", "\nsd 2\nset search depth to 2\n"},
   };
   std::vector<std::string> lines;
   for (const limit_case& c : cases) lines.push_back(c.line);
@@ -224,9 +224,9 @@ TEST(Play, UserMoveEndsTheGame) {
   };
   const end_case cases[] = {
       {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2", "d8h4", "\n0-1 {Black mates}",
-       "\nfen: rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 1\n"},
+       "\nfen: rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3\n"},
       {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "h5f7", "\n1-0 {White mates}",
-       "\nfen: r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 1\n"},
+       "\nfen: r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4\n"},
       {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", "c1c7", "\n1/2-1/2 {Stalemate}", "\nfen: k7/2Q5/1K6/8/8/8/8/8 b - - 1 1\n"},
   };
   for (const end_case& c : cases) {
@@ -330,7 +330,7 @@ TEST(Play, AnalyzeUntilStop) {
        "\nfen: 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\n"},
       // Black mates in one, black to move: the score from white's view decides, so a plain large number.
       {"3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", "99999.98   ...  rd8-d1# ",
-       "\nfen: 3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 0\n"},
+       "\nfen: 3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1\n"},
   };
   for (const analysis_case& c : cases) {
     scratch_dir dir;
@@ -673,6 +673,56 @@ TEST(Play, HostileInput) {
   EXPECT_NE(out.find("\ninput correct ?: i2i4"), std::string::npos);
   EXPECT_NE(out.find("\ninput correct ?: e7e8q"), std::string::npos);
   EXPECT_NE(out.find("\nfen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// The console plays as a person expects: "go" lets the engine move for the side to move, the engine's own move
+// that ends the game is announced as the player's is (draws by the rules too), and lines typed ahead on a pipe
+// (a "quit" among them) are all handled, in order, after the engine's searched answer.
+TEST(Play, GoResultsAndLinesTypedAhead) {
+  struct play_case {
+    std::string input;
+    std::vector<std::string> expected;  // texts of the output, in this order
+    std::vector<std::string> absent;    // texts that must not appear
+  };
+  const std::vector<play_case> cases = {
+      {"st 1\ne2e4\nfen\nquit\n", {header, "  1 ", "\nMivo moves: ", "\nfen: ", " w KQkq "}, {}},
+      {"sd 2\ngo\nfen\nquit\n", {header, "\nMivo moves: ", "\nfen: ", " b KQkq "}, {}},
+      {"setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nsd 3\ngo\nquit\n",
+       {"\nMivo moves: a1a8\n", "\n1-0 {White mates}"},
+       {}},
+      {"setboard r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1\nsd 3\ngo\nquit\n", {"\nMivo moves: ", "\n0-1 {Black mates}"}, {}},
+      // The player's move that ends the game is announced, and the engine does not answer it.
+      {"setboard 8/8/8/8/8/8/1p6/K6k w - - 0 1\na1b2\nquit\n",
+       {header + "\n1/2-1/2 {Insufficient material}"},
+       {"Mivo moves"}},
+      {"setboard 7k/8/8/8/8/8/8/K5R1 w - - 99 80\nsd 2\ng1g2\nquit\n",
+       {header + "\n1/2-1/2 {Fifty move rule}"},
+       {"Mivo moves"}},
+      {"sd 2\ng1f3\ng1f3\nquit\n", {"\nMivo moves: "}, {}},
+      // Standard algebraic notation beside coordinates.
+      {"sd 2\nNf3\nfen\nquit\n", {"\nMivo moves: ", "\nfen: ", "/5N2/PPPPPPPP/RNBQKB1R w KQkq "}, {"input correct"}},
+      {"setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1\nsd 2\nO-O\nfen\nquit\n",
+       {"\nMivo moves: ", "\nfen: ", "4RK1 w "},  // castled: the rook on f1, the king on g1
+       {"input correct"}},
+  };
+  for (const play_case& c : cases) {
+    SCOPED_TRACE(c.input);
+    scratch_dir dir;
+    int status = -1;
+    const std::string out = run_script(dir.path(), c.input, &status);
+    EXPECT_EQ(status, 0);
+    std::size_t at = 0;
+    for (const std::string& want : c.expected) {
+      at = out.find(want, at);
+      ASSERT_NE(at, std::string::npos) << want << "\n" << out;
+      at += want.size();
+    }
+    for (const std::string& never : c.absent) EXPECT_EQ(out.find(never), std::string::npos) << never << "\n" << out;
+  }
 }
 
 }  // namespace

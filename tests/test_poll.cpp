@@ -136,6 +136,34 @@ TEST_F(Poll, PonderhitGrantsSeventyPerCentFromNow) {
   EXPECT_FALSE(state.stop_at_end_of_input);  // an ordinary timed search from here on
 }
 
+// "ponderhit" acts only on a ponder search not hit yet: a timed search keeps its deadline, an infinite one keeps
+// holding its answer, and the line is not kept for after the search.
+TEST_F(Poll, PonderhitOutsideAPonderSearchIsIgnored) {
+  struct stray_case {
+    const char* name;
+    bool hold_answer, stop_at_end_of_input;
+  } cases[] = {
+      {"timed search", false, false},
+      {"infinite search", true, true},
+      {"ponder search already hit", false, false},
+  };
+  for (const stray_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.deadline = 123456;
+    clock.ponderhit_budget = 7000;
+    state.pondering = false;
+    state.hold_answer = c.hold_answer;
+    state.stop_at_end_of_input = c.stop_at_end_of_input;
+    send("ponderhit\nponderhit\n");
+    std::string out;
+    EXPECT_EQ(poll(&out), 0);
+    EXPECT_EQ(clock.deadline, 123456u);
+    EXPECT_EQ(state.hold_answer, c.hold_answer);
+    EXPECT_EQ(state.stop_at_end_of_input, c.stop_at_end_of_input);
+  }
+  EXPECT_TRUE(left_over().empty());
+}
+
 TEST_F(Poll, IsreadyIsAnsweredAtOnceOtherLinesWait) {
   const uint64_t deadline = clock.deadline;
   send("isready\nposition startpos moves e2e4\nsetoption name Ponder value false\nisready\n");

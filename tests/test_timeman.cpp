@@ -114,7 +114,9 @@ TEST(AllotTime, GoLineBudgetAndDeadline) {
       {WHITE, "infinite wtime 1000 btime 1000", UNLIMITED_BUDGET_MS},
       {WHITE, "ponder wtime 60000 btime 60000", 2000},
       {WHITE, "", DEFAULT_BUDGET_MS},
-      {WHITE, "depth 0", DEFAULT_BUDGET_MS},
+      {WHITE, "depth 0", UNLIMITED_BUDGET_MS},  // read as depth 1
+      {WHITE, "mate 0", DEFAULT_BUDGET_MS},     // no mate count: an ordinary search
+      {WHITE, "movetime abc", DEFAULT_BUDGET_MS},
   };
   for (const auto& c : cases) {
     time_manager t;

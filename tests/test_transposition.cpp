@@ -74,8 +74,7 @@ TEST(TranspositionTable, MateBeyondTheRangeIsNoScore) {
   } cases[] = {
       {MATE_VALUE - 60, 0, 3, true},    // mate 60 plies from the node, probed at ply 3: 63 from the root
       {MATE_VALUE - 60, 0, 10, false},  // 70 from the root: beyond the range
-      {40 - MATE_VALUE, 0, 30, false},
-      {MATE_VALUE - 3, 1, 61, true},    // two plies from the node, 63 from the root
+      {40 - MATE_VALUE, 0, 30, false}, {MATE_VALUE - 3, 1, 61, true},  // two plies from the node, 63 from the root
       {MATE_VALUE - 3, 1, 62, false},
   };
   for (const far_case& c : cases) {
@@ -242,6 +241,28 @@ TEST(TranspositionTable, SizesClearingAndFullness) {
   EXPECT_FALSE(tt_probe(&t, BASE_KEY, 0).found);
 }
 
+// Clearing empties every bucket of a table, small (written over) or large (its pages handed back), and a table
+// made again after being cleared is empty too; the table works as before afterwards.
+TEST(TranspositionTable, ClearingEmptiesSmallAndLargeTables) {
+  for (const int mb : {1, 64, 256}) {
+    SCOPED_TRACE(mb);
+    transposition_table t;
+    ASSERT_EQ(tt_resize(&t, mb), "");
+    const std::size_t step = t.bucket_count / 97 + 1;
+    for (std::size_t b = 0; b < t.bucket_count; b += step)
+      tt_save_slot(&t.buckets[b].entry[b % BUCKET_ENTRIES], tt_entry{7, 5, E2, E4, 0, 3, BOUND_EXACT, 0, TT_NO_EVAL});
+    tt_store(&t, BASE_KEY, 0, 3, BOUND_EXACT, 1, move_of(E2, E4));
+    tt_clear(&t);
+    EXPECT_FALSE(tt_probe(&t, BASE_KEY, 0).found);
+    for (std::size_t b = 0; b < t.bucket_count; b += step)
+      for (const tt_slot& slot : t.buckets[b].entry) EXPECT_EQ(slot.key_word | slot.data_word, 0u) << b;
+    tt_store(&t, BASE_KEY, 0, 3, BOUND_EXACT, 1, move_of(E2, E4));
+    EXPECT_TRUE(tt_probe(&t, BASE_KEY, 0).found);
+    ASSERT_EQ(tt_resize(&t, mb == 1 ? 2 : 1), "");
+    EXPECT_FALSE(tt_probe(&t, BASE_KEY, 0).found);
+  }
+}
+
 // Two threads may write the same slot at once, or one may write while another reads, so that a probe can see the
 // key word of one write with the data word of another. Such a crossed pair must never be taken for an entry:
 // for two writes of one key that differ in any field of the data word (the worst case: the key check alone
@@ -260,13 +281,22 @@ TEST(TranspositionTable, CrossedWordsOfTwoWritesAreRejected) {
   };
   const cross_case cases[] = {
       {"bound", with([](tt_entry& e) { e.bound = BOUND_UPPER; })},
-      {"bound and score", with([](tt_entry& e) { e.bound = BOUND_EXACT; e.score = -450; })},
+      {"bound and score", with([](tt_entry& e) {
+         e.bound = BOUND_EXACT;
+         e.score = -450;
+       })},
       {"depth", with([](tt_entry& e) { e.depth = 7; })},
-      {"move", with([](tt_entry& e) { e.from = D2; e.to = D4; })},
+      {"move", with([](tt_entry& e) {
+         e.from = D2;
+         e.to = D4;
+       })},
       {"move kind", with([](tt_entry& e) { e.kind = KIND_WHITE_PROMOTE_QUEEN; })},
       {"generation", with([](tt_entry& e) { e.generation = 4; })},
       {"static evaluation", with([](tt_entry& e) { e.static_eval = TT_NO_EVAL; })},
-      {"mate score and depth", with([](tt_entry& e) { e.score = MATE_VALUE - 3; e.depth = 1; })},
+      {"mate score and depth", with([](tt_entry& e) {
+         e.score = MATE_VALUE - 3;
+         e.depth = 1;
+       })},
       {"score only", with([](tt_entry& e) { e.score = 121; })},
   };
   for (const cross_case& c : cases) {

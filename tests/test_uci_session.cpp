@@ -49,7 +49,7 @@ TEST(UciSession, HandshakeLinesAndReadiness) {
       "option name Book File type string default /usr/share/games/gnuchess/book.bin",
       "option name Book Depth type spin default 0 min 0 max 999",
       "option name Book Random type check default true",
-      "option name ponder type check default true",
+      "option name Ponder type check default true",
       "option name Quiescent Search type check default true",
       "option name Logging type check default true",
       "option name NullMove Reduction type spin default 1 min 0 max 9",
@@ -102,7 +102,7 @@ TEST(UciSession, PositionForms) {
       {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8Q\n", {}, 3},
       // A refused FEN keeps the position before it (here the start position after 1. e4).
       {"position startpos moves e2e4\nposition fen 8/8/8/8 w - - 0 1 moves e7e5\n",
-       {"info string position refused: Illegal position: white must have exactly one king"},
+       {"info string position refused: Illegal FEN: piece placement: 4 ranks instead of 8"},
        20},
       {"position startpos moves e2e4 e7e5\nposition fen\n", {"info string position refused"}, 29},
   };
@@ -156,7 +156,7 @@ TEST(UciSession, MoveListAndBoard) {
   EXPECT_EQ(lines, board);
 }
 
-TEST(UciSession, GoDepthReportsEveryDepthAndPlaysTheMove) {
+TEST(UciSession, GoDepthReportsEveryDepthAndLeavesThePosition) {
   engine e;
   ASSERT_TRUE(e.handshake());
   const std::vector<std::string> legal = legal_moves(e, "position startpos");
@@ -167,8 +167,12 @@ TEST(UciSession, GoDepthReportsEveryDepthAndPlaysTheMove) {
   EXPECT_TRUE(r.other.empty());
   EXPECT_TRUE(contains(legal, r.best)) << r.best;
   EXPECT_EQ(first_pv_move(r.iterations.back()), r.best);
-  // After a depth search the driver's position carries the engine's move.
-  EXPECT_EQ(side_to_move(e), "black");
+  // The engine's answer never changes the driver's position: a second "go" searches the same position again.
+  EXPECT_EQ(side_to_move(e), "white");
+  e.send("go depth 3\n");
+  const search_result again = read_search(e);
+  EXPECT_TRUE(contains(legal, again.best)) << again.best;
+  for (const std::string& line : again.iterations) EXPECT_TRUE(contains(legal, first_pv_move(line))) << line;
 }
 
 // Every answer comes after at least one iteration line with a score, however short the clock: the first
@@ -458,7 +462,7 @@ TEST(UciSession, InfiniteAnswersOnlyAfterStopAndLeavesThePosition) {
   const search_result r = read_search(e);
   EXPECT_TRUE(contains(legal, r.best)) << r.best;
   EXPECT_TRUE(r.other.empty());
-  // The move of an infinite search is not played on the driver's position.
+  // The move of a search is not played on the driver's position.
   EXPECT_EQ(side_to_move(e), "black");
 }
 
@@ -530,12 +534,13 @@ TEST(UciSession, CommandsReadDuringASearchRunAfterIt) {
   ASSERT_TRUE(e.handshake());
   const std::vector<std::string> black = legal_moves(e, "position startpos moves e2e4");
   e.send(
-      "position startpos\ngo movetime 300\nsetoption name Research Value value 70\nposition startpos moves e2e4\n"
+      "position startpos\ngo movetime 300\nsetoption name MultiPV value 999\nposition startpos moves e2e4\n"
       "go depth 2\nisready\n");
   const search_result first = read_search(e);
   EXPECT_TRUE(first.other.empty());
   std::vector<std::string> lines;
-  ASSERT_TRUE(e.expect_line("k: 70", &lines));
+  ASSERT_TRUE(e.expect_line("info string MultiPV value 999 refused: a whole number from 1 to 256 is needed; keeping 1",
+                            &lines));
   const search_result second = read_search(e);
   EXPECT_EQ(second.iterations.size(), 2u);
   EXPECT_TRUE(contains(black, second.best)) << second.best;
@@ -591,12 +596,13 @@ TEST(UciSession, LinesBeforeQuitAreNotLost) {
   engine e;
   ASSERT_TRUE(e.handshake());
   ASSERT_TRUE(search_under_way(e, "position startpos\ngo infinite\n", 2));
-  e.send("setoption name Research Value value 20\nquit\nisready\n");
+  e.send("setoption name Research Value value 999\nquit\nisready\n");
   const search_result r = read_search(e);
   EXPECT_TRUE(r.other.empty());
   EXPECT_NE(r.best, "");
   std::vector<std::string> lines;
-  ASSERT_TRUE(e.expect_line("k: 20", &lines));
+  ASSERT_TRUE(e.expect_line(
+      "info string Research Value value 999 refused: a whole number from 0 to 150 is needed; keeping 50", &lines));
   EXPECT_EQ(e.wait_exit(), 0);
   EXPECT_EQ(e.pending(), "");
 }
@@ -654,6 +660,87 @@ TEST(UciSession, InterfaceVanishesMidSearch) {
   }
 }
 
+// An interface that goes away while a bounded search runs: the first write that finds no reader ends Mivo, with
+// status 0, whether the input is still open or closed too. (The end of input alone lets such a search finish.)
+TEST(UciSession, SearchEndsWhenNobodyReadsTheOutput) {
+  struct orphan_case {
+    std::string go;
+    bool close_input;
+  } cases[] = {{"go depth 60", false}, {"go depth 60", true}, {"go nodes 2000000000", true}};
+  for (const orphan_case& c : cases) {
+    SCOPED_TRACE(c.go + (c.close_input ? ", both pipes closed" : ", output closed"));
+    engine e;
+    ASSERT_TRUE(e.handshake());
+    e.send("position startpos\n" + c.go + "\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.read_until_prefix("info depth", &lines));
+    if (c.close_input) e.close_input();
+    e.close_output();
+    const int status = e.wait_status();
+    ASSERT_NE(status, -1) << "still running";
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
+// Unsound limits are read as sound ones, with a note, and the search answers on its own after at least one
+// iteration: none of them waits for "stop".
+TEST(UciSession, UnsoundLimitsAnswerOnTheirOwn) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"go depth 0", "info string go depth 0: read as 1"},
+      {"go depth -3", "info string go depth -3: read as 1"},
+      {"go nodes 0", "info string go nodes 0: read as 1"},
+      {"go mate 0", "info string go mate 0: no mate count, ignored"},
+      {"go movetime abc", "info string go movetime abc: not a number, ignored"},
+  };
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  for (const auto& [go, note] : cases) {
+    SCOPED_TRACE(go);
+    e.send("position startpos\n" + go + "\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.read_until_prefix("bestmove ", &lines));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), note);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), is_iteration_line));
+  }
+  e.send("quit\n");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// A "stop" or "quit" right behind "go" (interfaces stepping through a game do this) still gets a searched answer:
+// every best move follows at least one completed iteration, the first move of its main line.
+TEST(UciSession, StopOrQuitAtOnceAnswersASearchedMove) {
+  const std::string mate_in_one = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
+  const std::vector<std::string> gos = {"go depth 30", "go infinite", "go mate 9999999", "go wtime 100000 btime 100000",
+                                        "go ponder wtime 100000 btime 100000"};
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  // Kiwipete's depth 1 takes more nodes than the first poll comes after: the stop is read during it.
+  for (const std::string& fen : {KIWIPETE, mate_in_one}) {
+    for (const std::string& go : gos) {
+      SCOPED_TRACE(fen + " " + go);
+      for (int round = 0; round < 10; ++round) {
+        e.send("position fen " + fen + "\n" + go + "\nstop\n");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(e.read_until_prefix("bestmove ", &lines));
+        const auto last_iteration = std::find_if(lines.rbegin(), lines.rend(), is_iteration_line);
+        ASSERT_NE(last_iteration, lines.rend()) << lines.back();
+        EXPECT_EQ(bestmove_of(lines.back()), first_pv_move(*last_iteration));
+        if (fen == mate_in_one) {
+          EXPECT_EQ(bestmove_of(lines.back()), "a1a8");  // even depth 1 sees the mate
+        }
+      }
+    }
+  }
+  e.send("position fen " + mate_in_one + "\ngo infinite\nquit\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(e.read_until_prefix("bestmove ", &lines));
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), is_iteration_line));
+  EXPECT_EQ(bestmove_of(lines.back()), "a1a8");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
 // A whole session in one write, "quit" included: every command runs, in order. (The last search has no move
 // to search, so no poll can take "quit" as an order to stop it: the replies do not depend on timing.)
 TEST(UciSession, WholeSessionInOneWrite) {
@@ -675,8 +762,7 @@ TEST(UciSession, WholeSessionInOneWrite) {
   EXPECT_EQ(second.best, "(none)");
   lines.clear();
   ASSERT_TRUE(e.expect_line("readyok", &lines));
-  const std::vector<std::string> echo = {"", "arg1: Ponder", "arg2: value", "arg3: false", "arg4: ", "arg5: "};
-  EXPECT_EQ(lines, echo);
+  EXPECT_TRUE(lines.empty()) << lines.front();  // the option's echo goes to the log only
   EXPECT_EQ(e.wait_exit(), 0);
   EXPECT_EQ(e.pending(), "");
 }
@@ -716,9 +802,12 @@ TEST(UciSession, FindsMatesInOneTwoThree) {
     const std::string mate = " score mate " + std::to_string(c.n) + " ";
     e.send("position fen " + c.fen + "\ngo mate " + std::to_string(c.n) + "\n");
     std::vector<std::string> lines;
-    ASSERT_TRUE(e.read_until([&](const std::string& l) { return is_iteration_line(l); }, &lines));
-    EXPECT_EQ(depth_of(lines.back()), 2 * c.n - 1);
-    EXPECT_NE(lines.back().find(mate), std::string::npos) << lines.back();
+    // The search deepens from depth 1 and ends with the iteration that proves the mate.
+    ASSERT_TRUE(e.read_until([&](const std::string& l) { return l.find(mate) != std::string::npos; }, &lines));
+    ASSERT_TRUE(is_iteration_line(lines.back())) << lines.back();
+    EXPECT_LE(depth_of(lines.back()), 2 * c.n - 1);
+    const auto first = std::find_if(lines.begin(), lines.end(), is_iteration_line);
+    EXPECT_EQ(depth_of(*first), 1);
     EXPECT_EQ(first_pv_move(lines.back()), c.move);
     std::string line;
     ASSERT_TRUE(e.next_line(&line));
@@ -733,8 +822,8 @@ TEST(UciSession, FindsMatesInOneTwoThree) {
 }
 
 // The progress lines of a search show its own score, written as the iteration lines write it: none before its
-// first iteration completes, however the search before it ended. A mate search starts at depth 2N - 1, so its
-// first iteration (depth 15 here) is long enough for progress lines.
+// first iteration completes, however the search before it ended (a mate search deepens from depth 1 like any
+// other, so there may be none before it).
 TEST(UciSession, ProgressLinesShowOnlyTheirOwnSearchsScore) {
   engine e;
   ASSERT_TRUE(e.handshake());
@@ -747,7 +836,6 @@ TEST(UciSession, ProgressLinesShowOnlyTheirOwnSearchsScore) {
   std::vector<std::string> lines;
   ASSERT_TRUE(e.read_until([](const std::string& l) { return is_iteration_line(l); }, &lines));
   lines.pop_back();
-  ASSERT_FALSE(lines.empty());
   for (const std::string& l : lines) {
     EXPECT_TRUE(is_currmove_line(l)) << l;
     EXPECT_EQ(l.find(" score "), std::string::npos) << l;
@@ -781,30 +869,34 @@ TEST(UciSession, MovetimeAndAnEmptyClockBoundTheSearch) {
   }
 }
 
-TEST(UciSession, SetoptionEchoesAndAcknowledges) {
+// Standard output under UCI carries the protocol only: "setoption" echoes its words and acknowledges the option
+// in the log alone (a value refused gets its info line on standard output).
+TEST(UciSession, SetoptionEchoesGoToTheLogOnly) {
   struct option_case {
     std::string line;
-    std::vector<std::string> reply;
+    std::vector<std::string> log;     // the lines the log gets before the received line
+    std::vector<std::string> output;  // the lines on standard output
   };
   const std::string long_name(40, 'x');
   const std::vector<option_case> cases = {
       {"setoption name NullMove Reduction value 3",
-       {"", "arg1: NullMove", "arg2: Reduction", "arg3: value", "arg4: 3", "arg5: ", "", "k: 3"}},
-      {"setoption name NullMove Reduction value 7",
-       {"", "arg1: NullMove", "arg2: Reduction", "arg3: value", "arg4: 7", "arg5: ", "", "k: 7"}},
+       {"", "arg1: NullMove", "arg2: Reduction", "arg3: value", "arg4: 3", "arg5: ", "", "k: 3"},
+       {}},
       {"setoption name Research Value value 200",
-       {"", "arg1: Research", "arg2: Value", "arg3: value", "arg4: 200", "arg5: ", "", "k: 200"}},
-      {"setoption name Logging value false",
-       {"", "arg1: Logging", "arg2: value", "arg3: false", "arg4: ", "arg5: ", "ok logging"}},
+       {"", "arg1: Research", "arg2: Value", "arg3: value", "arg4: 200", "arg5: "},
+       {"info string Research Value value 200 refused: a whole number from 0 to 150 is needed; keeping 50"}},
       {"setoption name UCI_Chess960 value false",
-       {"", "arg1: UCI_Chess960", "arg2: value", "arg3: false", "arg4: ", "arg5: ", "Chess 960"}},
+       {"", "arg1: UCI_Chess960", "arg2: value", "arg3: false", "arg4: ", "arg5: ", "Chess 960"},
+       {}},
       {"setoption\tname  UCI_Chess960 \tvalue true",
-       {"", "arg1: UCI_Chess960", "arg2: value", "arg3: true", "arg4: ", "arg5: ", "Chess 960", "ok 960"}},
+       {"", "arg1: UCI_Chess960", "arg2: value", "arg3: true", "arg4: ", "arg5: ", "Chess 960", "ok 960"},
+       {}},
       {"setoption name Quiescent Search value true",
-       {"", "arg1: Quiescent", "arg2: Search", "arg3: value", "arg4: true", "arg5: "}},
+       {"", "arg1: Quiescent", "arg2: Search", "arg3: value", "arg4: true", "arg5: "},
+       {}},
       {"setoption name " + long_name + " value 1",
-       {"", "arg1: " + std::string(31, 'x'), "arg2: value", "arg3: 1", "arg4: ", "arg5: "}},
-      {"setoption name Hash value 16 a b c d", {"", "arg1: Hash", "arg2: value", "arg3: 16", "arg4: a", "arg5: b"}},
+       {"", "arg1: " + std::string(31, 'x'), "arg2: value", "arg3: 1", "arg4: ", "arg5: "},
+       {"info string unknown option: " + long_name}},
   };
   engine e;
   ASSERT_TRUE(e.handshake());
@@ -813,11 +905,19 @@ TEST(UciSession, SetoptionEchoesAndAcknowledges) {
     e.send(c.line + "\nisready\n");
     std::vector<std::string> lines;
     ASSERT_TRUE(e.expect_line("readyok", &lines));
-    EXPECT_EQ(lines, c.reply);
+    EXPECT_EQ(lines, c.output);
   }
   // Chess960 is on now: castling is given as king square then rook square.
   EXPECT_EQ(legal_moves(e, "position fen r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1 moves e1h1").size(), 23u);
-  EXPECT_EQ(side_to_move(e), "black");
+  e.send("quit\n");
+  EXPECT_EQ(e.wait_exit(), 0);
+  const std::string log = e.dir().read("Mivo.log");
+  for (const auto& c : cases) {
+    std::string text;
+    for (std::size_t i = 0; i < c.log.size(); ++i) text += (i > 0 ? "\n" : "") + c.log[i];
+    EXPECT_NE(log.find(text + "\n>>> RECEIVED FROM GUI >>> " + c.line + "\n"), std::string::npos) << c.line << "\n"
+                                                                                                  << log;
+  }
 }
 
 // The handshake's default of an option that steers the search is the value in effect: setting it to that default
@@ -901,16 +1001,48 @@ TEST(UciSession, Chess960OffAgainCastlesTheStandardWay) {
   EXPECT_EQ(e.wait_exit(), 0);
 }
 
-// Replies that follow a message without a line end of its own must still be whole lines; a move typed as a
-// command gets its message lines, while "stop" and "ponderhit" with no search running are ignored without a word.
+// With UCI_Chess960 on, interfaces send X-FEN (KQkq: the outermost rook on that side) as well as Shredder-FEN
+// (file letters); the start position keeps its rights too, and king-takes-rook castling is taken.
+TEST(UciSession, Chess960ReadsXFenAndShredderFen) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  e.send("setoption name UCI_Chess960 value true\nisready\n");
+  ASSERT_TRUE(e.expect_line("readyok"));
+  struct chess960_case {
+    std::string position, castling;
+    int legal;
+  };
+  const std::vector<chess960_case> cases = {
+      {"position startpos moves g1f3 g8f6 e2e4 e7e5 f1c4 f8c5", "e1h1", 33},
+      {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1h1", 26},
+      {"position fen r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", "e1a1", 26},
+      // Pawns, a rook or king move each and two castlings: 16 + 3 + 2 + 2 + 2.
+      {"position fen 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1", "e1g1", 25},
+      {"position fen 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1", "e1b1", 25},
+  };
+  for (const chess960_case& c : cases) {
+    SCOPED_TRACE(c.position);
+    const std::vector<std::string> moves = legal_moves(e, c.position);
+    EXPECT_EQ(moves.size(), static_cast<std::size_t>(c.legal));
+    EXPECT_TRUE(contains(moves, c.castling));
+  }
+  e.send("quit\n");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// Replies that follow a message without a line end of its own must still be whole lines; an unknown command gets
+// one info line, while "stop" and "ponderhit" with no search running are ignored without a word.
 TEST(UciSession, MessagesLeaveRepliesOnTheirOwnLines) {
   engine e;
   ASSERT_TRUE(e.handshake());
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"stop", {}},
       {"ponderhit", {}},
-      {"e2e4", {"", "ot yet implemented"}},
-      {"e2e5", {"", "Illegal move: e2e5"}},
+      // Under UCI an unknown command, a move typed as one included, gets one info line.
+      {"e2e4", {"info string unknown command: e2e4"}},
+      {"e2e5", {"info string unknown command: e2e5"}},
+      {"register later", {"info string unknown command: register"}},
+      {"foo", {"info string unknown command: foo"}},
       {"stack", {"fuer Debug-Zwecke", "", "von: 0 nach: 0 [1 -]", "zug_nr: 1", "von: 0 nach: 0 [2 -]", "zug_nr: 1"}},
   };
   e.send("position startpos\n");

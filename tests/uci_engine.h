@@ -71,6 +71,9 @@ class engine {
     return lines;
   }
 
+  // The engine's working directory (its log is written there).
+  const mivo_test::scratch_dir& dir() const { return dir_; }
+
   // Output read but not yet taken as lines (an unterminated tail).
   std::string pending() const { return run_.output().substr(taken_); }
 

@@ -1,11 +1,17 @@
-// Reading "Mivo.cfg": one "key = value" setting per line, the key in the first column.
+// Reading "Mivo.cfg": one "key = value" setting per line.
 #include "uci/config.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/board.h"
 #include "core/text.h"
@@ -14,132 +20,175 @@
 
 namespace {
 
-// Lines are taken in pieces of this many characters; the rest of a longer line is read as a line of its own.
-constexpr std::size_t CONFIG_PIECE = 249;
-// The "=" is looked for in the first 250 positions of a piece.
-constexpr std::size_t EQUALS_SCAN = 250;
+// What the last config() reported about the file's lines, for the log.
+std::vector<std::string> reports;
+bool file_read = false;
 
-// Reads the next piece of at most CONFIG_PIECE characters, the line feed included when it falls within the
-// piece. False at the end of the file.
-bool read_piece(FILE* f, std::string* piece) {
-  piece->clear();
-  int c;
-  while (piece->size() < CONFIG_PIECE && (c = std::fgetc(f)) != EOF) {
-    piece->push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  return !piece->empty();
+// The longest file name taken (the log's and the book's).
+constexpr std::size_t FILE_NAME_LIMIT = 255;
+
+// A switch: 1, true, 0, false (any case for the words); `bare_on`: the key alone, with no value, switches on.
+std::optional<int> switch_value(std::string_view text, bool bare_on) {
+  if (text.empty()) return bare_on ? std::optional<int>(1) : std::nullopt;
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (lower == "1" || lower == "true") return 1;
+  if (lower == "0" || lower == "false") return 0;
+  return std::nullopt;
 }
 
-bool begins_with(std::string_view line, std::string_view key) { return line.substr(0, key.size()) == key; }
+enum class value_kind { number, piece_value, switch_off, switch_on_bare, file_name };
 
-// Index of the first character of the value after the "=" at index `eq`: blanks (code 32 only) are skipped.
-std::size_t value_start(std::string_view line, std::size_t eq) {
-  std::size_t i = eq + 1;
-  while (i < line.size() && line[i] == ' ') ++i;
-  return i;
-}
-
-// Calls visit(start) for every "=" of the line with the index where its value starts.
-template <typename Visit>
-void for_each_value(std::string_view line, Visit visit) {
-  const std::size_t end = std::min(line.size(), EQUALS_SCAN);
-  for (std::size_t i = 0; i < end; ++i)
-    if (line[i] == '=') visit(value_start(line, i));
-}
-
-struct number_value {
-  int64_t value = 0;
-  bool had_equals = false;
-};
-
-// The digit runs after every "=" appended to one number (no sign is read), saturated at the int range.
-number_value read_number(std::string_view line) {
-  number_value n;
-  std::string digits;
-  for_each_value(line, [&](std::size_t i) {
-    n.had_equals = true;
-    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) digits.push_back(line[i]);
-  });
-  n.value = parse_int(digits);
-  return n;
-}
-
-// "1", "t" or "T" after the last "=" turns the switch on; anything else, or no "=", turns it off.
-int read_switch(std::string_view line) {
-  int on = 0;
-  for_each_value(line, [&](std::size_t i) {
-    on = i < line.size() && (line[i] == '1' || line[i] == 't' || line[i] == 'T') ? 1 : 0;
-  });
-  return on;
-}
-
-// The word after the last "=" (up to a blank or the line end, a CR LF end included); empty when nothing follows.
-void read_file_name(std::string_view line, std::string* name) {
-  for_each_value(line, [&](std::size_t i) {
-    std::size_t j = i;
-    while (j < line.size() && line[j] != ' ' && line[j] != '\n' && line[j] != '\r') ++j;
-    name->assign(line.substr(i, j - i));
-  });
-}
-
-void set_piece_value(int code, std::string_view line, engine_settings* settings) {
-  const int v = static_cast<int>(std::clamp<int64_t>(read_number(line).value, 0, MAX_CONFIG_PIECE_VALUE));
-  settings->classic_values[code + 7] = code > 0 ? v : -v;
-}
-
-struct piece_key {
+struct config_key {
   const char* key;
-  int code;
+  value_kind kind;
+  int min, max;  // number, piece_value
+  int engine_settings::*number = nullptr;
+  std::string engine_settings::*name = nullptr;
+  int piece = 0;  // piece_value: the piece code (black negative, stored negated)
 };
 
-// In the order in which every line is tested.
-constexpr piece_key piece_keys[] = {
-    {"WhitePawn", PAWN},      {"WhiteKnight", KNIGHT}, {"WhiteRook", ROOK},      {"WhiteBishop", BISHOP},
-    {"WhiteQueen", QUEEN},    {"BlackQueen", -QUEEN},  {"BlackBishop", -BISHOP}, {"BlackRook", -ROOK},
-    {"BlackKnight", -KNIGHT}, {"BlackPawn", -PAWN},
+constexpr config_key keys[] = {
+    {"Nullmove", value_kind::number, 0, MAX_NULL_MOVE_REDUCTION, &engine_settings::null_move_reduction},
+    {"WhitePawn", value_kind::piece_value, 0, MAX_CONFIG_PIECE_VALUE, nullptr, nullptr, PAWN},
+    {"WhiteKnight", value_kind::piece_value, 0, MAX_CONFIG_PIECE_VALUE, nullptr, nullptr, KNIGHT},
+    {"WhiteRook", value_kind::piece_value, 0, MAX_CONFIG_PIECE_VALUE, nullptr, nullptr, ROOK},
+    {"WhiteBishop", value_kind::piece_value, 0, MAX_CONFIG_PIECE_VALUE, nullptr, nullptr, BISHOP},
+    {"WhiteQueen", value_kind::piece_value, 0, MAX_CONFIG_PIECE_VALUE, nullptr, nullptr, QUEEN},
+    {"BlackQueen", value_kind::piece_value, 0, MAX_CONFIG_PIECE_VALUE, nullptr, nullptr, -QUEEN},
+    {"BlackBishop", value_kind::piece_value, 0, MAX_CONFIG_PIECE_VALUE, nullptr, nullptr, -BISHOP},
+    {"BlackRook", value_kind::piece_value, 0, MAX_CONFIG_PIECE_VALUE, nullptr, nullptr, -ROOK},
+    {"BlackKnight", value_kind::piece_value, 0, MAX_CONFIG_PIECE_VALUE, nullptr, nullptr, -KNIGHT},
+    {"BlackPawn", value_kind::piece_value, 0, MAX_CONFIG_PIECE_VALUE, nullptr, nullptr, -PAWN},
+    {"Logging", value_kind::switch_off, 0, 1, &engine_settings::logging},
+    {"ClassicMode", value_kind::switch_off, 0, 1, &engine_settings::classic},
+    {"Logfile", value_kind::file_name, 0, 0, nullptr, &engine_settings::log_file},
+    {"OwnBook", value_kind::switch_on_bare, 0, 1, &engine_settings::own_book},
+    {"BookDepth", value_kind::number, 0, MAX_BOOK_DEPTH, &engine_settings::book_depth},
+    {"BookFile", value_kind::file_name, 0, 0, nullptr, &engine_settings::book_file},
+    {"Ponder", value_kind::switch_on_bare, 0, 1},  // accepted; it has no effect
+    {"Hash", value_kind::number, 0, MAX_HASH_MB, &engine_settings::hash_mb},
+    {"Threads", value_kind::number, 1, MAX_SEARCH_THREADS, &engine_settings::threads},
 };
 
-void apply_line(std::string_view line, engine_settings* settings) {
-  if (begins_with(line, "Nullmove")) {
-    const number_value n = read_number(line);
-    if (n.had_equals && n.value <= MAX_NULL_MOVE_REDUCTION) settings->null_move_reduction = static_cast<int>(n.value);
+// The value in effect for `k`, as the report shows it.
+std::string current_text(const config_key& k, const engine_settings& s) {
+  switch (k.kind) {
+    case value_kind::piece_value:
+      return std::to_string(std::abs(s.classic_values[k.piece + 7]));
+    case value_kind::file_name:
+      return (s.*k.name).empty() ? "no name" : s.*k.name;
+    default:
+      return k.number != nullptr ? std::to_string(s.*k.number) : "-";
   }
-  for (const piece_key& k : piece_keys)
-    if (begins_with(line, k.key)) set_piece_value(k.code, line, settings);
-  if (begins_with(line, "Logging")) settings->logging = read_switch(line);
-  if (begins_with(line, "ClassicMode")) settings->classic = read_switch(line);
-  if (begins_with(line, "Logfile")) read_file_name(line, &settings->log_file);
-  if (begins_with(line, "OwnBook")) settings->own_book = 1;
-  if (begins_with(line, "BookDepth")) settings->book_depth = static_cast<int>(read_number(line).value);
-  if (begins_with(line, "BookFile")) read_file_name(line, &settings->book_file);
-  // "Ponder" is accepted and has no effect.
-  if (begins_with(line, "Hash")) {
-    // A size outside the option's range keeps the default.
-    const number_value n = read_number(line);
-    if (n.had_equals && n.value <= MAX_HASH_MB) settings->hash_mb = static_cast<int>(n.value);
+}
+
+// Reads the value of `k`; "" when it was taken, else what the value must be.
+std::string apply_value(const config_key& k, std::string_view value, engine_settings* s) {
+  switch (k.kind) {
+    case value_kind::number:
+    case value_kind::piece_value: {
+      const std::optional<int64_t> n = read_whole_number(value);
+      if (!n || *n < k.min || *n > k.max)
+        return "not a whole number from " + std::to_string(k.min) + " to " + std::to_string(k.max);
+      if (k.kind == value_kind::number)
+        s->*k.number = static_cast<int>(*n);
+      else
+        s->classic_values[k.piece + 7] = k.piece > 0 ? static_cast<int>(*n) : -static_cast<int>(*n);
+      return {};
+    }
+    case value_kind::switch_off:
+    case value_kind::switch_on_bare: {
+      const std::optional<int> on = switch_value(value, k.kind == value_kind::switch_on_bare);
+      if (!on) return "not 1, 0, true or false";
+      if (k.number != nullptr) s->*k.number = *on;
+      return {};
+    }
+    case value_kind::file_name:
+      if (value.empty()) return "no file name";
+      if (value.size() > FILE_NAME_LIMIT) return "a file name longer than " + std::to_string(FILE_NAME_LIMIT);
+      if (std::any_of(value.begin(), value.end(), is_blank)) return "a file name with blanks";
+      s->*k.name = std::string(value);
+      return {};
   }
-  if (begins_with(line, "Threads")) {
-    // A count outside the option's range keeps the default.
-    const number_value n = read_number(line);
-    if (n.had_equals && n.value >= 1 && n.value <= MAX_SEARCH_THREADS) settings->threads = static_cast<int>(n.value);
+  return {};
+}
+
+void report(FILE* out, int line_number, std::string_view line, const std::string& what) {
+  constexpr std::size_t shown = 80;  // a hostile line is shown only in part
+  std::string text = "Mivo.cfg line " + std::to_string(line_number) + ": ";
+  text.append(line.substr(0, shown));
+  if (line.size() > shown) text += "...";
+  text += ": " + what;
+  reports.push_back(text);
+  if (out != nullptr) std::fprintf(out, "%s\n", text.c_str());
+}
+
+// One line: blank lines and lines starting with '#' or ';' are comments; any other is "key = value" (or a key
+// alone), blanks and tabs alike around both.
+void apply_line(std::string_view raw, int line_number, engine_settings* settings, FILE* out) {
+  const std::string_view line = trim_blanks(raw.substr(0, raw.find('\0')));
+  if (line.empty() || line.front() == '#' || line.front() == ';') return;
+  const std::size_t eq = line.find('=');
+  std::string_view key, value;
+  if (eq != std::string_view::npos) {
+    key = trim_blanks(line.substr(0, eq));
+    value = trim_blanks(line.substr(eq + 1));
+  } else {
+    std::string_view rest = line;
+    key = next_word(rest);
+    value = trim_blanks(rest);
   }
+  for (const config_key& k : keys) {
+    if (key != k.key) continue;
+    if (eq == std::string_view::npos && (k.kind != value_kind::switch_on_bare || !value.empty())) {
+      report(out, line_number, line, "no \"=\"; keeping " + current_text(k, *settings));
+      return;
+    }
+    const std::string refused = apply_value(k, value, settings);
+    if (!refused.empty()) report(out, line_number, line, refused + "; keeping " + current_text(k, *settings));
+    return;
+  }
+  report(out, line_number, line, "unknown key, line ignored");
 }
 
 }  // namespace
 
-int config(engine_settings* settings) {
+int config(engine_settings* settings, FILE* report_to) {
+  reports.clear();
+  file_read = false;
   FILE* f = std::fopen("Mivo.cfg", "r");
+  struct stat st {};
+  if (f != nullptr && (::fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
+    std::fclose(f);
+    f = nullptr;
+    errno = EISDIR;
+  }
   if (f == nullptr) {
-    std::printf("warning: couldn't open Mivo.cfg");
+    // The file is optional: only one that exists but cannot be read is worth a warning.
+    if (errno != ENOENT && report_to != nullptr) std::fprintf(report_to, "warning: couldn't open Mivo.cfg\n");
     return 0;
   }
-  std::printf("loading: Mivo.cfg");
-  std::string piece;
-  while (read_piece(f, &piece)) apply_line(piece, settings);
+  std::printf("loading: Mivo.cfg\n");
+  file_read = true;
+  std::string line;
+  int line_number = 0;
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
+    if (c != '\n') {
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    apply_line(line, ++line_number, settings, report_to);
+    line.clear();
+  }
+  if (!line.empty()) apply_line(line, ++line_number, settings, report_to);
   if (std::fclose(f) != 0) {
-    std::printf("\nwarning while closing the file");
+    std::printf("warning while closing the file\n");
     return 1;
   }
   return 0;
 }
+
+const std::vector<std::string>& config_reports() { return reports; }
+
+bool config_file_read() { return file_read; }

@@ -15,6 +15,11 @@ int input_fd = 0;
 std::string buffer;                // bytes read but not yet handed out
 std::deque<std::string> deferred;  // lines kept during a search
 bool at_end = false;               // the descriptor reported the end of input (or failed for good)
+// A line longer than the reader's limit is dropped as it arrives: `discarding` while its end has not come yet,
+// `discarded` its length so far, and `reported` the length of the last one dropped whole, until taken.
+bool discarding = false;
+std::size_t discarded = 0;
+std::size_t reported = 0;
 
 // Reads once from the descriptor into the buffer, retrying when a signal interrupts the call. Returns false at
 // the end of input, or (when `may_block` is false) when a non-blocking descriptor has nothing after all.
@@ -52,22 +57,35 @@ bool ready_now() {
   }
 }
 
-// Moves the next line out of the buffer when one is complete: up to the line feed, or max_len characters of a
-// longer line, or (at the end of input) the last unterminated piece. A carriage return before the line feed
-// is dropped with it.
+// Moves the next line out of the buffer when one is complete: up to the line feed, or (at the end of input) the
+// last unterminated piece. A carriage return before the line feed is dropped with it. A line longer than max_len
+// is dropped whole, however it arrives: its end is handed out as an empty line, with its length kept for
+// take_discarded_length().
 bool take_line(std::string& line, std::size_t max_len) {
   if (max_len == 0) max_len = 1;
   const std::size_t lf = buffer.find('\n');
-  if (lf != std::string::npos && lf <= max_len) {
+  if (discarding || (lf != std::string::npos && lf > max_len && !(lf == max_len + 1 && buffer[max_len] == '\r')) ||
+      (lf == std::string::npos && buffer.size() > max_len + 1)) {
+    discarding = true;
+    if (lf == std::string::npos && !at_end) {
+      discarded += buffer.size();
+      buffer.clear();
+      return false;
+    }
+    const std::size_t end = lf == std::string::npos ? buffer.size() : lf;
+    discarded += end;
+    buffer.erase(0, lf == std::string::npos ? end : lf + 1);
+    reported = discarded;
+    discarding = false;
+    discarded = 0;
+    line.clear();
+    return true;
+  }
+  if (lf != std::string::npos) {
     std::size_t len = lf;
     if (len > 0 && buffer[len - 1] == '\r') --len;
     line.assign(buffer, 0, len);
     buffer.erase(0, lf + 1);
-    return true;
-  }
-  if (buffer.size() > max_len) {
-    line.assign(buffer, 0, max_len);
-    buffer.erase(0, max_len);
     return true;
   }
   if (at_end && !buffer.empty()) {
@@ -106,11 +124,19 @@ bool poll_line(std::string& line, std::size_t max_len) {
 
 void defer_line(const std::string& line) { deferred.push_back(line); }
 
-bool input_exhausted() { return at_end && buffer.empty(); }
+bool input_exhausted() { return at_end && buffer.empty() && !discarding; }
+
+std::size_t take_discarded_length() {
+  const std::size_t n = reported;
+  reported = 0;
+  return n;
+}
 
 void reset_input_for_tests(int fd) {
   input_fd = fd;
   buffer.clear();
   deferred.clear();
   at_end = false;
+  discarding = false;
+  discarded = reported = 0;
 }

@@ -14,8 +14,10 @@
 // "Logging" option switches it) and the logging switch (console commands and iteration records; the "Logging"
 // setting at start-up and the option).
 
-// Creates settings->log_file and writes its header when settings->logging is 1; when that fails, the log stays
-// closed and settings->logging is switched off, silently.
+// Opens settings->log_file and writes its header when settings->logging is 1: a new file, or one that holds a Mivo
+// log already (the new session is appended). Any other existing file is never written (a warning on standard
+// error), nor a symbolic link followed. When the log cannot be opened it stays closed and settings->logging is
+// switched off.
 void open_log(engine_settings* settings, int day, int month, int year, int hour, int minute, int second);
 // The ten lines of the classic evaluation's piece values, each after a line feed, as the log header and the
 // console's "values" show them ("white pawn: 100" ... "black pawn: 100", black's as positive numbers).
@@ -28,7 +30,15 @@ void set_logging(bool on);
 void flush_log();
 // Closes the log (harnesses that run many sessions in one process).
 void close_log();
+// A line of its own about the start-up (the configuration file's reports), under the logging switch.
+void log_note(const std::string& text);
 void log_console_command(const std::string& word);
+// Text the UCI driver keeps off standard output (the acknowledgements of "setoption"), as it stands, under the
+// protocol gate. Between hold_protocol_text() and release_protocol_text() the text is kept back and written at
+// the release, if the gates are still open then: an option that switches the log off leaves no trace of itself.
+void log_protocol_text(const std::string& text);
+void hold_protocol_text();
+void release_protocol_text();
 void log_received(const std::string& line);  // between searches
 void log_received_in_search(const std::string& text);
 void log_ponderhit(uint64_t deadline, uint64_t granted);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <cstdint>
+#include <optional>
 
 #include "core/text.h"
 #include "eval/nnue/embedded_net.h"
@@ -16,19 +18,17 @@ namespace {
 // The part of a spin value that is read as a number.
 constexpr std::size_t NUMBER_WORD_LIMIT = 31;
 
-void ok_960(engine_settings&, int on) {
-  std::printf("Chess 960\n");
-  if (on) std::printf("ok 960\n");
-}
+// The acknowledgements go to the log only: standard output under UCI carries the protocol.
+void ok_960(engine_settings&, int on) { log_protocol_text(on ? "Chess 960\nok 960\n" : "Chess 960\n"); }
 
 // The option switches the whole log: the protocol records and the search records alike.
 void logging_switched(engine_settings&, int on) {
   set_log_protocol(on != 0);
   set_logging(on != 0);
-  std::printf("ok logging\n");
+  log_protocol_text("ok logging\n");
 }
 
-void number_read(engine_settings&, int v) { std::printf("\nk: %d\n", v); }
+void number_read(engine_settings&, int v) { log_protocol_text("\nk: " + std::to_string(v) + "\n"); }
 
 // The "Hash" setting was written: the table follows it, or the setting goes back to the size the table kept.
 void hash_set(engine_settings& settings, int) {
@@ -59,7 +59,8 @@ constexpr uci_option options[] = {
     {"Book Depth", nullptr, option_type::spin, 0, 0, MAX_BOOK_DEPTH, &engine_settings::book_depth, nullptr, nullptr,
      nullptr},
     {"Book Random", nullptr, option_type::check, 1, 0, 1, &engine_settings::book_random, nullptr, nullptr, nullptr},
-    {"ponder", "Ponder", option_type::check, 1, 0, 1, &engine_settings::ponder, nullptr, nullptr, nullptr},
+    // The protocol's own name ("Ponder"), which interfaces look for; "ponder" is taken as well.
+    {"Ponder", "ponder", option_type::check, 1, 0, 1, &engine_settings::ponder, nullptr, nullptr, nullptr},
     {"Quiescent Search", nullptr, option_type::check, 1, 0, 1, &engine_settings::quiescence, nullptr, nullptr, nullptr},
     {"Logging", nullptr, option_type::check, 1, 0, 1, &engine_settings::logging, nullptr, nullptr, logging_switched},
     {"NullMove Reduction", nullptr, option_type::spin, 1, 0, MAX_NULL_MOVE_REDUCTION,
@@ -185,39 +186,57 @@ void print_options(std::span<const uci_option> table, const engine_settings& set
   }
 }
 
+namespace {
+
+// Option names are compared without regard to case, as the protocol has them.
+bool same_name(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// "<name> value <value> refused: <needed>; keeping <current>", the value shown up to NUMBER_WORD_LIMIT characters.
+std::string refused_value(const uci_option& o, std::string_view value, const std::string& needed,
+                          const std::string& current) {
+  return std::string(o.name) + " value " + std::string(value.substr(0, NUMBER_WORD_LIMIT)) + " refused: " + needed +
+         "; keeping " + current;
+}
+
+}  // namespace
+
 bool set_option(std::span<const uci_option> table, engine_settings* settings, std::string_view name,
-                std::string_view value) {
+                std::string_view value, std::string* refusal) {
   for (const uci_option& o : table) {
-    if (name != o.name && (o.alias == nullptr || name != o.alias)) continue;
-    std::string_view rest = value;
-    const std::string_view word = next_word(rest);
+    if (!same_name(name, o.name) && (o.alias == nullptr || !same_name(name, o.alias))) continue;
+    const std::string_view text = trim_blanks(value);
+    std::string refused;
     int written = 0;
     switch (o.type) {
       case option_type::check:
-        if (word == "true" || word == "false") settings->*o.value = word == "true" ? 1 : 0;
-        written = settings->*o.value;
+        if (text == "true" || text == "false")
+          settings->*o.value = written = text == "true" ? 1 : 0;
+        else
+          refused = refused_value(o, text, "true or false is needed", settings->*o.value != 0 ? "true" : "false");
         break;
       case option_type::spin:
-        if (const std::optional<int> n = read_int(word.substr(0, NUMBER_WORD_LIMIT))) {
-          settings->*o.value = *n >= o.min && *n <= o.max ? *n : o.default_value;
-          written = *n;
-        } else {
-          written = parse_int(word);
-        }
+        if (const std::optional<int64_t> n = read_whole_number(text); n && *n >= o.min && *n <= o.max)
+          settings->*o.value = written = static_cast<int>(*n);
+        else
+          refused = refused_value(
+              o, text, "a whole number from " + std::to_string(o.min) + " to " + std::to_string(o.max) + " is needed",
+              std::to_string(settings->*o.value));
         break;
-      case option_type::string: {
-        std::string_view text = value;
-        while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-        while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+      case option_type::string:
         settings->*o.text = text == "<empty>" ? std::string() : std::string(text);
         break;
-      }
       case option_type::button:
         o.press(*settings);
         break;
     }
-    if (o.after != nullptr) o.after(*settings, written);
+    if (refusal != nullptr) *refusal = refused;
+    if (refused.empty() && o.after != nullptr) o.after(*settings, written);
     return true;
   }
+  if (refusal != nullptr) refusal->clear();
   return false;
 }

@@ -21,7 +21,7 @@ struct uci_option {
   const char* name;   // as advertised (may hold blanks)
   const char* alias;  // a customary spelling that "setoption" also takes, or nullptr
   option_type type;
-  int default_value;            // check, spin: the start-up value; a spin value outside min..max sets this instead
+  int default_value;            // check, spin: the start-up value
   int min, max;                 // spin
   int engine_settings::*value;  // check, spin: the setting it writes
   std::string engine_settings::*text;  // string: the setting it writes
@@ -38,12 +38,13 @@ std::span<const uci_option> engine_options();
 // Writes one "option name ... type ..." line per option.
 void print_options(std::span<const uci_option> options, const engine_settings& settings, FILE* out);
 
-// Sets the option called `name` (its name or alias, compared exactly) from `value`: a check option from "true" or
-// "false" (any other word leaves it as it is), a spin option from the number at the start of the value (clipped
-// to 31 characters; no number leaves it as it is), a string option to the whole value, a button by pressing it.
-// Returns false when no option has that name.
+// Sets the option called `name` (its name or alias, compared without regard to case) from `value`: a check option from "true" or
+// "false", a spin option from a whole number in min..max (digits with an optional sign, nothing else), a string
+// option to the whole value, a button by pressing it. A check or spin value that is not of that form or out of
+// range is refused: the setting keeps its value, the option's follow-up is not called, and *refusal (when given)
+// gets one line naming the value and what is needed. Returns false when no option has that name.
 bool set_option(std::span<const uci_option> options, engine_settings* settings, std::string_view name,
-                std::string_view value);
+                std::string_view value, std::string* refusal = nullptr);
 
 // The neural network both front ends evaluate with: the one "EvalFile" loaded, else the embedded one.
 const nnue_network* engine_network();

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/clock.h"
 #include "core/text.h"
@@ -29,26 +30,25 @@ int take_search_line(search_poll* poll, search_state* s, const std::string& line
     return 1;
   }
   if (word == "quit") {
-    // Under UCI the driver still handles the lines kept before "quit" and then reads "quit" itself.
-    if (poll->uci)
-      defer_line(line);
-    else
-      log_received_in_search(line);
+    // The front end still handles the lines kept before "quit" (typed ahead on a pipe, say) and then reads "quit"
+    // itself.
+    defer_line(line);
     end_search(poll, s);
     poll->quit_requested = true;
     return 1;
   }
   if (word == "ponderhit") {
     log_received_in_search(line);
+    // Only a ponder search that has not been hit yet takes it: anywhere else it would move the deadline of a
+    // search that has its own (a timed search, a second "ponderhit") or release an infinite one.
+    if (!poll->pondering) return 0;
     grant_ponderhit(s->clock, now_ms());
     log_ponderhit(s->clock->deadline, s->clock->ponderhit_budget);
     s->checknodes = 256;
     poll->hold_answer = false;
-    if (poll->pondering) {
-      // From here on it is an ordinary timed search: the end of input no longer cuts it short.
-      poll->pondering = false;
-      poll->stop_at_end_of_input = false;
-    }
+    // From here on it is an ordinary timed search: the end of input no longer cuts it short.
+    poll->pondering = false;
+    poll->stop_at_end_of_input = false;
     return 0;
   }
   if (poll->uci && word == "isready") {
@@ -57,6 +57,7 @@ int take_search_line(search_poll* poll, search_state* s, const std::string& line
     printf("readyok\n");
     return 0;
   }
+  if (word.empty() && poll->uci) report_discarded_line();
   // Everything else is handled, in order, once the search is over (and logged then).
   if (!word.empty()) defer_line(line);
   if (poll->uci && word == "go") {
@@ -81,13 +82,30 @@ void reset_poll(search_poll* poll) {
   poll->ponder_stop = false;
 }
 
+void report_discarded_line() {
+  if (const std::size_t n = take_discarded_length(); n > 0)
+    printf("info string line of %zu bytes discarded: longer than %zu\n", n, input_line_limit());
+}
+
+void end_if_output_lost() {
+  if (!std::ferror(stdout)) return;
+  std::clearerr(stdout);
+  // A pipe whose reader has gone reports an error on its write end; a write that only could not be taken at
+  // once (a non-blocking descriptor) does not, and the program goes on.
+  pollfd out{1, POLLOUT, 0};
+  if (::poll(&out, 1, 0) > 0 && (out.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0) return;
+  flush_log();
+  std::_Exit(0);
+}
+
 int check_input(void* context, search_state* s) {
+  end_if_output_lost();
   search_poll* poll = static_cast<search_poll*>(context);
   // Once a stop has been taken the tree is unwinding: leave the following lines for after the search.
   if (clock_stopped(*s->clock)) return 1;
   // The lines after a postponed "go" belong to that later search: they stay in the reader until it runs.
   if (poll->go_deferred) return 0;
-  while (poll_line(poll->buffer, INPUT_LINE_LIMIT)) {
+  while (poll_line(poll->buffer, input_line_limit())) {
     if (take_search_line(poll, s, poll->buffer)) return 1;
     if (poll->go_deferred) return 0;
   }

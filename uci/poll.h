@@ -27,8 +27,8 @@ struct search_poll {
   // "isready" included) belong to that later search, so the poll reads no further until it runs. A "go" that
   // arrives during a search only a command would end (infinite, ponder, mate) ends it as "stop" would.
   bool go_deferred = false;
-  // quit_requested: "quit" arrived during the search: it ends and answers, then the program ends (the UCI
-  // driver first handles the lines kept before "quit", which the poll puts back behind them).
+  // quit_requested: "quit" arrived during the search: it ends and answers, then the program ends once the front
+  // end has handled the lines kept before "quit" (the poll puts "quit" back behind them, for the loop to read).
   bool quit_requested = false;
   // ponder_stop: a search ended by "stop" while the ponder option was on.
   bool ponder_stop = false;
@@ -45,3 +45,10 @@ void reset_poll(search_poll* poll);
 int check_input(void* poll, search_state* s);
 // Blocks until a held answer may be given ("stop", "ponderhit", "quit" or the end of input).
 void wait_for_release(search_poll* poll, search_state* s);
+// Ends the program at once (status 0, the log flushed) when a write to standard output has failed because
+// nobody reads it any more (the interface is gone): a search would otherwise run on with no one to answer.
+// Called by the command loops after every command and by check_input.
+void end_if_output_lost();
+// Under UCI: says "info string line of N bytes discarded: longer than <limit>" when the reader has just discarded
+// a line as too long (the empty line that stands for it was read).
+void report_discarded_line();

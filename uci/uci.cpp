@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "core/text.h"
 #include "core/version.h"
@@ -38,7 +39,10 @@ struct driver_state {
   search_poll poll;                                                // what the input poll of the running "go" has seen
   const std::unique_ptr<history_entry[]> history = new_history();  // the move history of `position`
   board_data position{};                                           // the driver's position
-  int last_completed_depth = 0;         // last depth completed by the running "go" (0 before the first)
+  int last_completed_depth = 0;  // last depth completed by the running "go" (0 before the first)
+  // Why the last "position" was refused ("" once a position was taken): "go" searches nothing until a valid one
+  // arrives, since the position it would search is not the one the interface meant.
+  std::string position_refusal;
   engine_settings* settings = nullptr;  // the front end's settings, handed over by uci() / uci_command()
 };
 
@@ -58,9 +62,10 @@ engine_settings& settings() { return *driver().settings; }
 std::string_view argument_word(std::string_view& rest) { return next_word(rest).substr(0, ARGUMENT_WORD_LIMIT); }
 
 void start_position() {
+  driver().position_refusal.clear();
   board_data& p = driver().position;
   p.chess960 = settings().chess960;
-  fenread(&p, START_FEN);
+  fen_setup(&p, START_FEN);  // the checked reader gives the start position its rights in Chess960 too
 }
 
 // Plays the move tokens of a "position" line on uci_position. The list ends at the first token that is not a
@@ -105,15 +110,20 @@ void cmd_position(std::string_view rest) {
       fen += word;
     }
     const std::string refused = fen_setup(&uci_position, fen);
+    driver().position_refusal = refused;
     if (!refused.empty()) {
-      // The previous position stays, and so do the moves that led to it.
+      // The previous position stays unchanged, but "go" will not search it (see position_refusal).
       printf("info string position refused: %s\n", refused.c_str());
       return;
     }
     if (has_moves) apply_moves(moves);
     return;
   }
-  if (form != "startpos") return;
+  if (form != "startpos") {
+    driver().position_refusal = "neither \"startpos\" nor \"fen\"";
+    printf("info string position refused: %s\n", driver().position_refusal.c_str());
+    return;
+  }
   start_position();
   if (next_word(rest) != "moves") return;
   apply_moves(rest);
@@ -150,15 +160,13 @@ bool ponder_reply(const search_state* s, const board_data& position, const move_
 }
 
 // Answers "go" with a book move: its "info string" line, then "bestmove" with the book's reply as the ponder
-// move; the driver's position follows the move, as after a search.
+// move. The driver's position stays the one "position" set, as after a search.
 void play_book_move(const move_entry& move, const move_entry& reply) {
-  board_data& uci_position = driver().position;
   char text[8];
   move_text(move, false, text, sizeof text);
   printf("info string book move %s\n", text);
   char reply_text[8] = "";
   if (reply.from != 0) move_text(reply, false, reply_text, sizeof reply_text);
-  if (history_has_room(&uci_position)) domove(move, &uci_position);
   if (reply.from != 0)
     printf("bestmove %s ponder %s\n", text, reply_text);
   else
@@ -168,6 +176,12 @@ void play_book_move(const move_entry& move, const move_entry& reply) {
 
 void cmd_go(std::string_view rest) {
   driver_state& d = driver();
+  if (!d.position_refusal.empty()) {
+    // The null move answers at once: there is no position the interface meant to search.
+    printf("info string no search: the last position was refused (%s)\n", d.position_refusal.c_str());
+    printf("bestmove 0000\n");
+    return;
+  }
   board_data& uci_position = d.position;
   const engine_settings& options = settings();
   search_state* s = &d.search;
@@ -192,19 +206,18 @@ void cmd_go(std::string_view rest) {
   sethash(&uci_position);
 
   // 2. The limit words, wherever they stand on the line (the budget follows from them in step 4).
-  const go_limits limits = read_go_limits(rest);
-  bool play_move = true;
+  std::vector<std::string> notes;
+  const go_limits limits = read_go_limits(rest, &notes);
+  for (const std::string& n : notes) printf("info string %s\n", n.c_str());
   if (limits.infinite) {
-    play_move = false;
     poll.hold_answer = true;
     poll.stop_at_end_of_input = true;
   }
   if (limits.depth > 0) r.last_depth = std::min(limits.depth, MAX_PLY);
   if (limits.mate > 0) {
-    // A mate in N moves is found at 2N - 1 plies at the earliest; the search ends once it has one.
+    // The search ends once it has proven a mate in N moves or fewer. It deepens from depth 1 like any other, so
+    // that even a stop at once (or a mate count beyond every depth) answers from a completed iteration.
     r.mate_moves = std::min(limits.mate, MAX_PLY / 2);
-    r.first_depth = r.mate_moves * 2 - 1;
-    play_move = false;
     poll.stop_at_end_of_input = true;
   }
   if (limits.ponder) {
@@ -241,16 +254,11 @@ void cmd_go(std::string_view rest) {
   // An "infinite" or ponder search answers only when told to.
   if (poll.hold_answer) wait_for_release(&poll, s);
 
-  // 6. The driver's position follows the engine's move; then the answer, with the expected reply.
+  // 6. The answer, with the expected reply. The driver's position stays the one "position" set: every "go"
+  // searches the position the interface last sent, whatever the engine answered before.
   const bool has_move = best.from != 0;
   char reply[8];
   const bool has_reply = has_move && ponder_reply(s, uci_position, best, reply, sizeof reply);
-  if (play_move && has_move) {
-    if (history_has_room(&uci_position))
-      domove(best, &uci_position);
-    else
-      printf("info string move history full: the engine's move is not played on its own position\n");
-  }
   if (has_move) {
     char text[8];
     move_text(best, false, text, sizeof text);
@@ -276,20 +284,29 @@ void cmd_go(std::string_view rest) {
 void cmd_setoption(std::string_view rest) {
   const std::string_view line = rest;
   next_word(rest);  // "name"
-  std::string_view arg[5];
-  for (auto& a : arg) a = argument_word(rest);
-  for (int i = 0; i < 5; ++i)
-    printf("\narg%d: %.*s%s", i + 1, static_cast<int>(arg[i].size()), arg[i].data(), i == 4 ? "\n" : "");
+  // The words as read, for the log only: standard output under UCI carries the protocol. Kept back with the
+  // option's acknowledgement until the option has taken effect.
+  hold_protocol_text();
+  std::string echo;
+  for (int i = 0; i < 5; ++i) echo += "\narg" + std::to_string(i + 1) + ": " + std::string(argument_word(rest));
+  log_protocol_text(echo + "\n");
 
   // The name is every word between "name" and "value", joined by single blanks; the value is what follows.
   rest = line;
-  if (next_word(rest) != "name") return;
+  if (next_word(rest) != "name") {
+    release_protocol_text();
+    return;
+  }
   std::string name;
   for (std::string_view word = next_word(rest); !word.empty() && word != "value"; word = next_word(rest)) {
     if (!name.empty()) name += ' ';
     name += word;
   }
-  set_option(engine_options(), &settings(), name, rest);
+  std::string refusal;
+  const bool known = set_option(engine_options(), &settings(), name, rest, &refusal);
+  release_protocol_text();
+  if (!known) printf("info string unknown option: %s\n", name.c_str());
+  if (!refusal.empty()) printf("info string %s\n", refusal.c_str());
 }
 
 void cmd_stack() {
@@ -317,6 +334,15 @@ void cmd_val() {
   printf("\n");  // the next reply starts on a line of its own
 }
 
+// The engine's name, its options with the values in effect and "uciok": the answer to "uci", the first one and
+// any later one.
+void print_handshake(const engine_settings& settings) {
+  printf("id name Mivo %s\n", MIVO_VERSION);
+  printf("id author Tobrin Velsker\n");
+  print_options(engine_options(), settings, stdout);
+  printf("uciok\n");
+}
+
 void cmd_moves() {
   board_data copy = driver().position;
   move_entry list[MAX_MOVES];
@@ -342,6 +368,8 @@ bool uci_command(engine_settings* settings, const std::string& line) {
     start_position();
   } else if (word == "isready") {
     printf("readyok\n");
+  } else if (word == "uci") {
+    print_handshake(*settings);
   } else if (word == "debug") {
   } else if (word == "ucinewgame") {
     start_position();
@@ -366,13 +394,9 @@ bool uci_command(engine_settings* settings, const std::string& line) {
     // No search is running (a running one reads these through its poll): there is nothing to stop or to hit,
     // and the protocol has no reply for them.
   } else {
-    // A move typed as a command is recognised but not played.
+    // Anything else, a move typed as a command included, is no command of the protocol.
     const std::string_view used = word.substr(0, COMMAND_WORD_LIMIT);
-    move_entry list[MAX_MOVES];
-    if (scan_input(used, uci_position, list) < 0)
-      printf("\nIllegal move: %.*s\n", static_cast<int>(used.size()), used.data());
-    else
-      printf("\not yet implemented\n");
+    printf("info string unknown command: %.*s\n", static_cast<int>(used.size()), used.data());
   }
   return true;
 }
@@ -395,16 +419,21 @@ void uci(engine_settings* settings) {
   printf("\nMIVO-Zentrik");
   printf("\nMivo chess engine by Tobrin Velsker");
   printf("\nhave fun\n");
-  printf("id name Mivo %s\n", MIVO_VERSION);
-  printf("id author Tobrin Velsker\n");
-  print_options(engine_options(), *settings, stdout);
   start_position();
-  printf("uciok\n");
+  print_handshake(*settings);
 
   std::string line;
-  while (read_line(line, INPUT_LINE_LIMIT)) {
-    if (line.empty()) continue;
-    log_received(line);
+  while (read_line(line, input_line_limit())) {
+    if (line.empty()) {
+      report_discarded_line();
+      continue;
+    }
+    // An option line is logged once it has taken effect, so that "Logging false" is never written.
+    std::string_view first = line;
+    const bool option = next_word(first) == "setoption";
+    if (!option) log_received(line);
     if (!uci_command(settings, line)) return;
+    if (option) log_received(line);
+    end_if_output_lost();
   }
 }
