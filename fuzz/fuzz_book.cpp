@@ -1,6 +1,6 @@
 // Any bytes as a Polyglot book file: the reader either refuses the file with a one-line reason, leaving the book
 // it had, or takes it; a book it took never yields a move that is not legal in the position asked about, and
-// the pick always names one of the moves found.
+// the pick always names one of the moves found with a weight above 0 (none when all weigh 0).
 #include <unistd.h>
 
 #include <cstdint>
@@ -72,11 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     board_data p = positions[i];
     const std::vector<book_move> moves = book_moves(book, &p);
     for (const book_move& m : moves) require(is_legal(&p, m.move), "a book move is legal");
+    // A move of weight 0 is never played: with none of weight, the book has no move for the position.
+    bool any_weight = false;
+    for (const book_move& m : moves) any_weight = any_weight || m.weight > 0;
     for (const bool random : {false, true}) {
       const int pick = book_choose(moves, random, rng);
-      require(moves.empty() ? pick == -1 : pick >= 0 && pick < static_cast<int>(moves.size()), "the pick is a found move");
+      require(!any_weight ? pick == -1 : pick >= 0 && pick < static_cast<int>(moves.size()) && moves[pick].weight > 0,
+              "the pick is a found move of some weight");
       const std::optional<move_entry> probed = book_probe(book, &p, random, rng);
-      require(probed.has_value() == !moves.empty(), "the probe finds a move exactly when the book has one");
+      require(probed.has_value() == any_weight, "the probe finds a move exactly when the book has one of weight");
       if (probed) require(is_legal(&p, *probed), "the probed move is legal");
     }
   }
