@@ -22,23 +22,6 @@ struct history_entry {
                           // rook's start square can change a flag of each side in one move)
   int32_t null_floor;     // the record's null_floor before a null move (null-move records only)
 };
-// Where castling puts the king, by kind - KIND_WHITE_SHORT_CASTLE (standard chess and Chess960 alike).
-inline constexpr int castled_king_square[4] = {G1, C1, G8, C8};
-
-// The piece a promotion kind creates (0 for every other kind).
-inline constexpr std::array<int, KIND_COUNT> promoted_piece = [] {
-  std::array<int, KIND_COUNT> t{};
-  t[KIND_WHITE_PROMOTE_QUEEN] = QUEEN;
-  t[KIND_WHITE_PROMOTE_ROOK] = ROOK;
-  t[KIND_WHITE_PROMOTE_BISHOP] = BISHOP;
-  t[KIND_WHITE_PROMOTE_KNIGHT] = KNIGHT;
-  t[KIND_BLACK_PROMOTE_QUEEN] = -QUEEN;
-  t[KIND_BLACK_PROMOTE_ROOK] = -ROOK;
-  t[KIND_BLACK_PROMOTE_BISHOP] = -BISHOP;
-  t[KIND_BLACK_PROMOTE_KNIGHT] = -KNIGHT;
-  return t;
-}();
-
 // undo_code of the record a null move writes.
 constexpr int16_t UNDO_NULL_MOVE = 100;
 

@@ -41,10 +41,10 @@ inline int material_change(const board_data* p, const move_entry& m, const class
   const std::array<int, BOARD_SIZE>& squares = sc.squares[p->board[m.from] + 7];
   const int captured = sc.values[m.captured + 7];  // 0 for nothing taken: the empty square is worth nothing
   if (m.kind == KIND_NORMAL) return squares[m.to] - squares[m.from] - captured;
-  if (is_castling(m.kind)) return squares[castled_king_square[m.kind - KIND_WHITE_SHORT_CASTLE]] - squares[m.from];
+  if (is_castling(m.kind)) return squares[CASTLING_KING_TO[m.kind - KIND_WHITE_SHORT_CASTLE]] - squares[m.from];
   // En passant, or a promotion: the pawn's value becomes the new piece's.
   int change = squares[m.to] - squares[m.from] - captured;
-  if (const int promoted = promoted_piece[m.kind]; promoted != EMPTY)
+  if (const int promoted = PROMOTION_PIECE[m.kind]; promoted != EMPTY)
     change += sc.values[promoted + 7] - sc.values[p->board[m.from] + 7];
   return change;
 }
