@@ -193,15 +193,9 @@ inline int evaluate_node(search_state* s, const board_data* p) {
     nnue_update(s->net, &s->nnue[k].acc, s->nnue[k + 1].delta, &s->nnue[k + 1].acc);
     s->nnue[k + 1].ready = true;
   }
-  if (checked_build) {
-    nnue_accumulator fresh;
-    nnue_refresh(s->net, p, &fresh);
-    for (int side = 0; side < 2; ++side)
-      for (int j = 0; j < NNUE_HIDDEN; ++j)
-        if (fresh.values[side][j] != s->nnue[ply].acc.values[side][j]) {
-          std::fprintf(stderr, "evaluate_node: accumulator at ply %d differs from a refresh\n", ply);
-          std::abort();
-        }
+  if (checked_build && !nnue_accumulator_ok(s->net, p, &s->nnue[ply].acc)) {
+    std::fprintf(stderr, "evaluate_node: accumulator at ply %d differs from a refresh\n", ply);
+    std::abort();
   }
   return nnue_evaluate(s->net, &s->nnue[ply].acc, p->color);
 }
