@@ -59,6 +59,7 @@ TEST(UciSession, HandshakeLinesAndReadiness) {
       "option name Clear Hash type button",
       "option name Threads type spin default 1 min 1 max 1024",
       "option name MultiPV type spin default 1 min 1 max 256",
+      "option name Move Overhead type spin default 10 min 0 max 5000",
       "option name UCI_AnalyseMode type check default false",
       "option name Classic Mode type check default false",
       "option name Use NNUE type check default true",
@@ -867,6 +868,25 @@ TEST(UciSession, MovetimeAndAnEmptyClockBoundTheSearch) {
     EXPECT_FALSE(r.iterations.empty());
     EXPECT_LT(seconds, 3.0);
   }
+}
+
+// "Move Overhead" comes off a fixed move time: with all of it kept in hand, a five-second move time answers after
+// its first iterations. The bound is loose; the times it tells apart are 1 ms of search against 5 s.
+TEST(UciSession, MoveOverheadShortensTheMoveTime) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  const std::vector<std::string> legal = legal_moves(e, "position fen " + KIWIPETE);
+  e.send("setoption name Move Overhead value 5000\nisready\n");
+  ASSERT_TRUE(e.expect_line("readyok"));
+  const auto start = std::chrono::steady_clock::now();
+  e.send("go movetime 5000\n");
+  const search_result r = read_search(e);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(contains(legal, r.best)) << r.best;
+  EXPECT_FALSE(r.iterations.empty());
+  EXPECT_LT(seconds, 2.5);
+  e.send("quit\n");
+  EXPECT_EQ(e.wait_exit(), 0);
 }
 
 // Standard output under UCI carries the protocol only: "setoption" echoes its words and acknowledges the option

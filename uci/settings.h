@@ -7,6 +7,7 @@
 
 #include "eval/nnue/embedded_net.h"
 #include "eval/classic/piece_values.h"
+#include "search/timeman.h"
 #include "search/transposition.h"
 
 constexpr int MAX_NULL_MOVE_REDUCTION = 9;
@@ -31,6 +32,8 @@ struct engine_settings {
   int hash_mb = DEFAULT_HASH_MB;  // transposition table, megabytes (0: none)
   int threads = 1;                // search threads ("Threads", "Threads = N"), 1..MAX_SEARCH_THREADS
   int multipv = 1;                // root lines an analysis reports ("MultiPV", console "multipv N")
+  // ms kept in hand on every move for the interface's delays ("Move Overhead", "MoveOverhead = N").
+  int move_overhead = DEFAULT_MOVE_OVERHEAD_MS;
   int analyse_mode = 0;           // "UCI_AnalyseMode": accepted for interfaces that send it, read by nothing
   int ponder = 0;                 // the "ponder" option (the UCI driver switches it on)
   int chess960 = 0;               // "UCI_Chess960": castling letters as rook files, castling as king takes rook

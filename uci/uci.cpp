@@ -247,7 +247,7 @@ void cmd_go(std::string_view rest) {
   }
 
   // 4. Budget and deadline.
-  allot_time(&d.clock, limits, uci_position.color, r.classic != 0);
+  allot_time(&d.clock, limits, uci_position.color, r.classic != 0, options.move_overhead);
 
   // 5. Iterative deepening; a stopped iteration falls back to the last completed one.
   const move_entry best = run_search(s, &uci_position, r, &d.clock);
