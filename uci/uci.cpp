@@ -1,8 +1,10 @@
 #include "uci/uci.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
+#include "movegen/perft.h"
 #include "search/iterate.h"
 #include "search/search.h"
 #include "uci/engine_book.h"
@@ -174,8 +177,43 @@ void play_book_move(const move_entry& move, const move_entry& reply) {
   log_book_move(text, reply.from != 0 ? reply_text : nullptr);
 }
 
+// "go perft N": each root move with the number of positions N - 1 plies below it, in the form of the console's
+// "divide", then the number of root moves and N(N). It is no search: no "bestmove" follows. The count runs to its
+// end before the next command is read.
+void go_perft(std::string_view rest) {
+  driver_state& d = driver();
+  const std::string_view word = next_word(rest).substr(0, ARGUMENT_WORD_LIMIT);
+  const std::optional<int64_t> depth = read_whole_number(word);
+  if (!d.position_refusal.empty()) {
+    printf("info string no perft: the last position was refused (%s)\n", d.position_refusal.c_str());
+    return;
+  }
+  const int n = depth && *depth >= 1 && *depth <= MAX_PERFT_DEPTH ? static_cast<int>(*depth) : 0;
+  if (!perft_depth_fits(&d.position, n)) {
+    printf("info string go perft %.*s refused: a depth from 1 to %d is needed\n", static_cast<int>(word.size()),
+           word.data(), MAX_PERFT_DEPTH);
+    return;
+  }
+  move_list moves;
+  uint64_t counts[MAX_MOVES];
+  const int root_moves = divide_counts(&d.position, n, moves, counts);
+  uint64_t total = 0;
+  for (int i = 0; i < root_moves; ++i) {
+    char text[8];
+    move_text(moves[i], false, text, sizeof text);
+    printf("%s %llu\n", text, static_cast<unsigned long long>(counts[i]));
+    total += counts[i];
+  }
+  printf("Moves: %d\n", root_moves);
+  printf("Nodes: %llu\n", static_cast<unsigned long long>(total));
+}
+
 void cmd_go(std::string_view rest) {
   driver_state& d = driver();
+  if (std::string_view peek = rest; next_word(peek) == "perft") {
+    go_perft(peek);
+    return;
+  }
   if (!d.position_refusal.empty()) {
     // The null move answers at once: there is no position the interface meant to search.
     printf("info string no search: the last position was refused (%s)\n", d.position_refusal.c_str());
@@ -380,7 +418,7 @@ bool uci_command(engine_settings* settings, const std::string& line) {
     cmd_setoption(rest);
   } else if (word == "stack") {
     cmd_stack();
-  } else if (word == "disp") {
+  } else if (word == "disp" || word == "d") {
     printf("\n");
     output_board(&uci_position);
     printf("\n");
