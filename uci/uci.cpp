@@ -27,6 +27,7 @@
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/poll.h"
+#include "uci/wdl.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ struct driver_state {
   const std::unique_ptr<history_entry[]> history = new_history();  // the move history of `position`
   board_data position{};                                           // the driver's position
   int last_completed_depth = 0;  // last depth completed by the running "go" (0 before the first)
+  int wdl_material = NO_WDL;     // the running "go"'s info lines: the material of its position, or NO_WDL
   // Why the last "position" was refused ("" once a position was taken): "go" searches nothing until a valid one
   // arrives, since the position it would search is not the one the interface meant.
   std::string position_refusal;
@@ -136,9 +138,9 @@ void cmd_position(std::string_view rest) {
 void report_iteration(void*, search_state* s, const board_data*, int depth, int) {
   driver().last_completed_depth = depth;
   if (s->request->multipv > 1)
-    multipv_output(s, depth);
+    multipv_output(s, depth, driver().wdl_material);
   else
-    depth_output(s, depth);
+    depth_output(s, depth, driver().wdl_material);
   log_iteration(s, depth);
 }
 
@@ -229,6 +231,7 @@ void cmd_go(std::string_view rest) {
   reset_poll(&poll);
   poll.ponder_option = options.ponder != 0;
   d.last_completed_depth = 0;
+  d.wdl_material = options.show_wdl != 0 ? wdl_material(&uci_position) : NO_WDL;
   r = search_request{};
   r.null_move_reduction = options.null_move_reduction;
   r.quiescence = options.quiescence;
@@ -240,7 +243,7 @@ void cmd_go(std::string_view rest) {
   r.pool = &engine_pool();
   r.first_poll = 256;
   r.first_progress = 16384;
-  r.hooks = search_hooks{&poll, [](void*, const search_state* st) { uci_output(st); }, check_input, report_iteration};
+  r.hooks = search_hooks{&poll, [](void*, const search_state* st) { uci_output(st, driver().wdl_material); }, check_input, report_iteration};
   sethash(&uci_position);
 
   // 2. The limit words, wherever they stand on the line (the budget follows from them in step 4).
