@@ -204,19 +204,19 @@ TEST(AllotTime, MoveOverheadComesOffTheClockAndTheMoveTime) {
   };
   const std::vector<overhead_case> cases = {
       {"wtime 300000 btime 300000", 0, true, 10000, 0},
-      {"wtime 300000 btime 300000", 3000, true, 9900, 0},            // 297 s / 30
+      {"wtime 300000 btime 300000", 3000, true, 9900, 0},  // 297 s / 30
       {"wtime 5000 btime 5000 winc 50 binc 50", 0, false, 948, 237},
       {"wtime 5000 btime 5000 winc 50 binc 50", 500, false, 868, 217},  // the limits of 4.5 s + 0.05 s
-      {"wtime 60000 movestogo 1", 5000, false, 22000, 18333},        // 40 % of 55 s; a third of it
-      {"wtime 100 winc 1000", 60, true, 1, 0},     // 40 ms left: nothing to allot, the least limit
+      {"wtime 60000 movestogo 1", 5000, false, 22000, 18333},           // 40 % of 55 s; a third of it
+      {"wtime 100 winc 1000", 60, true, 1, 0},                          // 40 ms left: nothing to allot, the least limit
       {"wtime 100 winc 1000", 60, false, 1, 0},
-      {"wtime 50", 5000, false, 1, 0},             // more overhead than clock
+      {"wtime 50", 5000, false, 1, 0},  // more overhead than clock
       {"movetime 200", 10, true, 190, 0},
       {"movetime 200", 10, false, 190, 0},
       {"movetime 200 wtime 60000", 150, false, 50, 0},
-      {"movetime 5", 10, false, 1, 0},             // a move time below the overhead: 1 ms of search
+      {"movetime 5", 10, false, 1, 0},  // a move time below the overhead: 1 ms of search
       {"movetime 0", 0, false, 1, 0},
-      {"movetime 9000", 99999, false, 4000, 0},    // the overhead counts up to 5000 ms
+      {"movetime 9000", 99999, false, 4000, 0},            // the overhead counts up to 5000 ms
       {"wtime 60000 movetime 9000", -50, false, 9000, 0},  // a negative overhead counts as none
       {"depth 6", 5000, false, UNLIMITED_BUDGET_MS, 0},    // no clock, nothing to take off
       {"infinite wtime 60000", 5000, false, UNLIMITED_BUDGET_MS, 0},

@@ -52,14 +52,10 @@ TEST(UciPerft, TotalsArePerftCounts) {
     long long nodes;
   };
   const std::vector<total_case> cases = {
-      {"position startpos", "1", 20, 20},
-      {"position startpos", "3", 20, 8902},
-      {"position startpos", "4", 20, 197281},
-      {"position fen " + KIWIPETE, "1", 48, 48},
-      {"position fen " + KIWIPETE, "2", 48, 2039},
-      {"position fen " + KIWIPETE, "3", 48, 97862},
-      {"position fen " + PROMOTIONS, "1", 24, 24},
-      {"position fen " + PROMOTIONS, "3", 24, 9483},
+      {"position startpos", "1", 20, 20},          {"position startpos", "3", 20, 8902},
+      {"position startpos", "4", 20, 197281},      {"position fen " + KIWIPETE, "1", 48, 48},
+      {"position fen " + KIWIPETE, "2", 48, 2039}, {"position fen " + KIWIPETE, "3", 48, 97862},
+      {"position fen " + PROMOTIONS, "1", 24, 24}, {"position fen " + PROMOTIONS, "3", 24, 9483},
   };
   engine e;
   ASSERT_TRUE(e.handshake());
@@ -78,7 +74,8 @@ TEST(UciPerft, TotalsArePerftCounts) {
   EXPECT_EQ(start.counts.at("a2a3"), 380);
   EXPECT_EQ(start.counts.at("g1f3"), 440);
   const perft_answer promotions = go_perft(e, "position fen " + PROMOTIONS, "1");
-  for (const char* m : {"g2g1q", "g2g1r", "g2g1b", "g2g1n", "g2f1q", "g2h1n"}) EXPECT_EQ(promotions.counts.count(m), 1u) << m;
+  for (const char* m : {"g2g1q", "g2g1r", "g2g1b", "g2g1n", "g2f1q", "g2h1n"})
+    EXPECT_EQ(promotions.counts.count(m), 1u) << m;
   e.send("quit\n");
   EXPECT_EQ(e.wait_exit(), 0);
 }

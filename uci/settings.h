@@ -32,9 +32,6 @@ struct engine_settings {
   int hash_mb = DEFAULT_HASH_MB;  // transposition table, megabytes (0: none)
   int threads = 1;                // search threads ("Threads", "Threads = N"), 1..MAX_SEARCH_THREADS
   int multipv = 1;                // root lines an analysis reports ("MultiPV", console "multipv N")
-  // ms kept in hand on every move for the interface's delays ("Move Overhead", "MoveOverhead = N").
-  int move_overhead = DEFAULT_MOVE_OVERHEAD_MS;
-  int show_wdl = 0;  // "UCI_ShowWDL": the info lines' scores carry a win/draw/loss estimate
   int analyse_mode = 0;           // "UCI_AnalyseMode": accepted for interfaces that send it, read by nothing
   int ponder = 0;                 // the "ponder" option (the UCI driver switches it on)
   int chess960 = 0;               // "UCI_Chess960": castling letters as rook files, castling as king takes rook
@@ -44,4 +41,8 @@ struct engine_settings {
   // empty: the net built into the program).
   int use_nnue = NNUE_BY_DEFAULT;
   std::string eval_file;
+  // ms kept in hand on every move for the interface's delays ("Move Overhead", "MoveOverhead = N").
+  int move_overhead = DEFAULT_MOVE_OVERHEAD_MS;
+  // "UCI_ShowWDL": the info lines' scores carry a win/draw/loss estimate.
+  int show_wdl = 0;
 };

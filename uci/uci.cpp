@@ -243,7 +243,8 @@ void cmd_go(std::string_view rest) {
   r.pool = &engine_pool();
   r.first_poll = 256;
   r.first_progress = 16384;
-  r.hooks = search_hooks{&poll, [](void*, const search_state* st) { uci_output(st, driver().wdl_material); }, check_input, report_iteration};
+  r.hooks = search_hooks{&poll, [](void*, const search_state* st) { uci_output(st, driver().wdl_material); },
+                         check_input, report_iteration};
   sethash(&uci_position);
 
   // 2. The limit words, wherever they stand on the line (the budget follows from them in step 4).
