@@ -1,7 +1,5 @@
-// Perft, divide and the perft test suite: the move generator's self-test.
-//
-// Counting uses the leaf shortcut: one ply above the leaves the children are not made, their legal moves are
-// only counted (count_legal_moves). Node counts are unsigned 64-bit throughout.
+// The console's perft and divide commands and the perft test suite: the move generator's self-test. The counting
+// itself is in movegen/perft.cpp.
 #include "console/perft.h"
 
 #include <sys/stat.h>
@@ -24,22 +22,11 @@ namespace {
 
 double seconds_since(uint64_t start_ms) { return static_cast<double>(now_ms() - start_ms) / 1000.0; }
 
-// The deepest count: each ply of the recursion keeps a move list on the stack, and far deeper counts (about 1600
-// plies) would overflow it. No count of that depth could finish anyway.
-constexpr int MAX_PERFT_DEPTH = 64;
-
 // Refuses a depth beyond MAX_PERFT_DEPTH with a message; true when it did.
 bool too_deep(const char* command, int n) {
   if (n <= MAX_PERFT_DEPTH) return false;
   std::printf("\n%s depth %d refused: the deepest count is %d\n", command, n, MAX_PERFT_DEPTH);
   return true;
-}
-
-// A counting run to depth n makes moves n - 1 plies deep; the history must hold them after the moves already
-// made on the position. A harness's depth cap refuses deeper counts as well.
-bool depth_fits(const board_data* p, int n) {
-  if (harness_perft_depth_cap > 0 && n > harness_perft_depth_cap) return false;
-  return n <= MAX_HISTORY - 1 - p->game_ply;
 }
 
 void print_move_squares(const move_entry& m) {
@@ -54,21 +41,6 @@ int list_depth_one(board_data* p) {
   for (int i = 0; i < n; ++i) {
     print_move_squares(list[i]);
     std::printf(" %d\n", 1);
-  }
-  return n;
-}
-
-// The nodes 1 to d plies below the child of every root move, stored in `out` and added to `total`.
-int split_counts(board_data* p, int d, perft_counters* c, uint64_t* out, uint64_t* total) {
-  move_list list;
-  const int n = makemovelist(p, list);
-  for (int i = 0; i < n; ++i) {
-    domove(list[i], p);
-    const uint64_t t = perft(p, d - 1, c) + c->nodes;
-    out[i] = t;
-    *total += t;
-    undomove(p);
-    c->nodes = 0;
   }
   return n;
 }
@@ -112,33 +84,6 @@ __attribute__((format(printf, 2, 3))) void both(FILE* log, const char* format, .
 
 }  // namespace
 
-uint64_t perft(board_data* p, int d, perft_counters* c) {
-  if (d == 0) return static_cast<uint64_t>(count_legal_moves(p));
-  move_list list;
-  const int n = makemovelist(p, list);
-  for (int i = 0; i < n; ++i) {
-    domove(list[i], p);
-    c->nodes += perft(p, d - 1, c);
-    undomove(p);
-  }
-  return static_cast<uint64_t>(n);
-}
-
-// upper = N(1) + ... + N(d + 1), lower = N(1) + ... + N(d), so upper - lower = N(d + 1).
-uint64_t bench(board_data* p, int d, perft_counters* c) {
-  const uint64_t first = perft(p, d, c);
-  c->upper = first + c->nodes;
-  c->nodes = 0;
-  const uint64_t second = perft(p, d - 1, c);
-  c->nodes = c->lower = second + c->nodes;
-  return first;
-}
-
-uint64_t perft_total(board_data* p, int) {
-  move_list list;
-  return static_cast<uint64_t>(makemovelist(p, list));
-}
-
 int divide(board_data* p, int d, perft_counters* c) {
   move_list list;
   const int n = makemovelist(p, list);
@@ -180,7 +125,7 @@ void cmd_perft(board_data* p, const std::string& line) {
     const uint64_t count = perft_total(p, 1);
     std::printf("\nPerft (1): %d nodes", static_cast<int>(count));
     std::printf(", Time: %3.3f s", seconds_since(start));
-  } else if (n > 1 && depth_fits(p, n)) {
+  } else if (n > 1 && perft_depth_fits(p, n)) {
     const uint64_t start = now_ms();
     bench(p, n - 1, &c);
     std::printf("\nPerft (%d): %llu", n, static_cast<unsigned long long>(c.upper - c.lower));
@@ -197,7 +142,7 @@ void cmd_perft2(board_data* p, const std::string& line) {
   perft_counters c;
   if (n == 1) {
     cmd_perft(p, line);
-  } else if (n > 1 && depth_fits(p, n)) {
+  } else if (n > 1 && perft_depth_fits(p, n)) {
     const uint64_t start = now_ms();
     bench(p, n - 1, &c);
     std::printf("\nPerft (2): %d total nodes: %llu", n, static_cast<unsigned long long>(c.upper));
@@ -220,7 +165,7 @@ void cmd_divide(board_data* p, const std::string& line) {
     const int moves = divide(p, 1, &c);
     std::printf("Moves: %d\n", moves);
     std::printf("Nodes: %llu\n", static_cast<unsigned long long>(c.upper));
-  } else if (n >= 3 && depth_fits(p, n)) {
+  } else if (n >= 3 && perft_depth_fits(p, n)) {
     divide2(p, n - 1, &c);
     c.nodes = 0;
     divide3(p, n - 2, &c);
@@ -238,7 +183,7 @@ void cmd_divide2(board_data* p, const std::string& line) {
   if (n == 1) {
     const int moves = list_depth_one(p);
     std::printf("Nodes: %d\n", moves);
-  } else if (n > 1 && depth_fits(p, n)) {
+  } else if (n > 1 && perft_depth_fits(p, n)) {
     const int moves = divide(p, n - 1, &c);
     std::printf("Nodes: %llu\n", static_cast<unsigned long long>(static_cast<uint64_t>(moves) + c.upper));
   }

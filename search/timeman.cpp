@@ -14,6 +14,16 @@ int64_t clock_cap(int64_t time) { return std::max<int64_t>(time - std::max<int64
 
 int to_int(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, std::numeric_limits<int>::max())); }
 
+// A clock figure or a move time less the overhead kept in hand, never below 0.
+int less_overhead(int time, int move_overhead) {
+  return to_int(static_cast<int64_t>(time) - std::clamp(move_overhead, 0, MAX_MOVE_OVERHEAD_MS));
+}
+
+// A timed budget is never below the least hard limit.
+uint64_t at_least_hard_floor(int64_t budget) {
+  return static_cast<uint64_t>(std::max<int64_t>(budget, MIN_HARD_LIMIT_MS));
+}
+
 }  // namespace
 
 int clock_budget(int time, int inc, int moves_left) {
@@ -39,25 +49,26 @@ clock_limits selective_clock_limits(int time, int inc, int moves_left) {
   return limits;
 }
 
-uint64_t go_budget(const go_limits& g, int color) {
+uint64_t go_budget(const go_limits& g, int color, int move_overhead) {
   if (g.infinite) return UNLIMITED_BUDGET_MS;
-  if (g.move_time) return static_cast<uint64_t>(std::max(*g.move_time, 0));
+  if (g.move_time) return at_least_hard_floor(less_overhead(*g.move_time, move_overhead));
   const std::optional<int>& time = color == WHITE ? g.white_time : g.black_time;
   if (time)
-    return static_cast<uint64_t>(clock_budget(*time, color == WHITE ? g.white_inc : g.black_inc, g.moves_to_go));
+    return at_least_hard_floor(
+        clock_budget(less_overhead(*time, move_overhead), color == WHITE ? g.white_inc : g.black_inc, g.moves_to_go));
   if (g.depth > 0 || g.nodes > 0 || g.mate > 0) return UNLIMITED_BUDGET_MS;
   return DEFAULT_BUDGET_MS;
 }
 
-void allot_time(time_manager* t, const go_limits& g, int color, bool classic) {
-  t->budget = go_budget(g, color);
+void allot_time(time_manager* t, const go_limits& g, int color, bool classic, int move_overhead) {
+  t->budget = go_budget(g, color, move_overhead);
   t->soft_window = 0;
   t->ponderhit_soft = 0;
   const std::optional<int>& time = color == WHITE ? g.white_time : g.black_time;
   if (!classic && !g.infinite && !g.move_time && time) {
-    const clock_limits limits =
-        selective_clock_limits(*time, color == WHITE ? g.white_inc : g.black_inc, g.moves_to_go);
-    t->budget = static_cast<uint64_t>(limits.hard);
+    const clock_limits limits = selective_clock_limits(less_overhead(*time, move_overhead),
+                                                       color == WHITE ? g.white_inc : g.black_inc, g.moves_to_go);
+    t->budget = at_least_hard_floor(limits.hard);
     t->ponderhit_soft = static_cast<uint64_t>(limits.soft) * PONDERHIT_SHARE_PERCENT / 100;
     // A ponder search has no soft window until "ponderhit": it thinks on the opponent's time.
     if (!g.ponder) t->soft_window = static_cast<uint64_t>(limits.soft);

@@ -17,6 +17,13 @@
 // clock that holds no more than its reserve gets a budget of 0, which still completes the first iteration.
 constexpr int MIN_BUDGET_MS = 5;
 constexpr int TIME_RESERVE_MS = 50;
+// The time kept in hand on every move for what the search cannot see (the interface's and the operating
+// system's delays between the clock and the engine): "Move Overhead" in ms, taken off the remaining time before
+// the budget is allotted, and off a fixed move time. A timed search is never given less than MIN_HARD_LIMIT_MS
+// (its first iteration completes in any case, so that a searched answer still comes).
+constexpr int DEFAULT_MOVE_OVERHEAD_MS = 10;
+constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
+constexpr int MIN_HARD_LIMIT_MS = 1;
 // With "movestogo" the clock is shared among the moves to go plus this many spare moves; larger counts are read
 // as this cap, which is the no-"movestogo" share.
 constexpr int MOVES_TO_GO_SPARE = 2;
@@ -77,10 +84,10 @@ struct clock_limits {
 };
 clock_limits selective_clock_limits(int time, int inc, int moves_left = 0);
 // The budget in ms of a search with the limits `g` and `color` (WHITE or BLACK) to move: none for "infinite";
-// "movetime" when given, whatever the clocks say; else the budget of the side to move's clock when given; else
-// none when the search has a limit of another kind (depth, nodes, mate), and DEFAULT_BUDGET_MS when it has no
-// limit at all.
-uint64_t go_budget(const go_limits& g, int color);
+// "movetime" less the overhead when given, whatever the clocks say; else the budget of the side to move's clock,
+// less the overhead, when given; else none when the search has a limit of another kind (depth, nodes, mate), and
+// DEFAULT_BUDGET_MS when it has no limit at all. A timed budget is at least MIN_HARD_LIMIT_MS.
+uint64_t go_budget(const go_limits& g, int color, int move_overhead);
 
 // ---- The clock of one search ----
 
@@ -103,9 +110,10 @@ struct time_manager {
 // Starts the clock of a search with the limits `g` for `color` to move: the budget of go_budget, the ponderhit
 // budget, the start time and the deadline. The selective search on a clock gets selective_clock_limits instead:
 // the hard limit as its budget and deadline, the soft limit as its soft window (granted at "ponderhit" when
-// pondering, PONDERHIT_SHARE_PERCENT of each then); the classic search keeps the single budget. Also takes the
-// node limit of `g`.
-void allot_time(time_manager* t, const go_limits& g, int color, bool classic);
+// pondering, PONDERHIT_SHARE_PERCENT of each then); the classic search keeps the single budget. Both are
+// allotted from the clock less `move_overhead` ms (0 .. MAX_MOVE_OVERHEAD_MS), and the hard limit is never below
+// MIN_HARD_LIMIT_MS. Also takes the node limit of `g`.
+void allot_time(time_manager* t, const go_limits& g, int color, bool classic, int move_overhead);
 // Starts the clock of a search with a fixed budget of `budget_ms` (UINT64_MAX - start for none) and no soft
 // window: the console's, the bench's, the data generator's and the tests' searches.
 void start_clock(time_manager* t, uint64_t budget_ms, uint64_t node_limit = 0);

@@ -26,6 +26,7 @@ struct settings {
   std::string book_file = DEFAULT_BOOK_FILE;
   int classic = 0;
   int threads = 1;
+  int move_overhead = DEFAULT_MOVE_OVERHEAD_MS;
   bool operator==(const settings&) const = default;
 };
 
@@ -34,7 +35,8 @@ std::ostream& operator<<(std::ostream& os, const settings& s) {
             << ' ' << s.white_rook << ' ' << s.white_queen << ", black " << s.black_queen << ' ' << s.black_rook << ' '
             << s.black_bishop << ' ' << s.black_knight << ' ' << s.black_pawn << ", logging " << s.logging
             << ", logfile '" << s.logfile << "', book " << s.own_book << '/' << s.book_depth << ", hash " << s.hash
-            << ", book file '" << s.book_file << "', classic " << s.classic << ", threads " << s.threads << "}";
+            << ", book file '" << s.book_file << "', classic " << s.classic << ", threads " << s.threads
+            << ", move overhead " << s.move_overhead << "}";
 }
 
 // The settings object config() writes, fresh for every file read.
@@ -65,6 +67,7 @@ settings current_settings() {
   s.book_file = e.book_file;
   s.classic = e.classic;
   s.threads = e.threads;
+  s.move_overhead = e.move_overhead;
   return s;
 }
 
@@ -177,6 +180,12 @@ const config_case cases[] = {
      "Threads = 8\nThreads = 0\n",
      {.threads = 8},
      report(2, "Threads = 0", "not a whole number from 1 to 1024; keeping 8")},
+    {"move overhead 250", "MoveOverhead = 250\n", {.move_overhead = 250}},
+    {"move overhead 0", "MoveOverhead = 0\n", {.move_overhead = 0}},
+    {"move overhead above 5000 refused",
+     "MoveOverhead = 5001\n",
+     {},
+     report(1, "MoveOverhead = 5001", "not a whole number from 0 to 5000; keeping 10")},
     {"comments, blank lines, CR LF",
      "# engine settings\n\n; more\nNullmove = 2\r\nHash = 16\r\n",
      {.null_move = 2, .hash = 16}},

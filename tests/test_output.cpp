@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "search/search.h"
 #include "uci/output.h"
+#include "uci/wdl.h"
 
 namespace {
 
@@ -73,6 +74,37 @@ TEST_F(ProgressOutput, IterationScoreField) {
               "info depth 3 seldepth 9 nodes 12345 nps 0 " + field + "time 0 pv \n")
         << score;
   }
+}
+
+std::string wdl_field(int score, int material) {
+  const wdl_estimate e = wdl_of_score(score, material);
+  return "wdl " + std::to_string(e.win) + " " + std::to_string(e.draw) + " " + std::to_string(e.loss) + " ";
+}
+
+// With a material the score fields of the iteration, MultiPV and progress lines carry "wdl W D L" after them
+// (a mate its certain result); with NO_WDL, the lines are as they always were.
+TEST_F(ProgressOutput, WinDrawLossAfterTheScore) {
+  s->score = 120;
+  EXPECT_EQ(captured([&] { depth_output(s.get(), 3, 40); }),
+            "info depth 3 seldepth 9 nodes 12345 nps 0 score cp 120 " + wdl_field(120, 40) + "time 0 pv e2e4 e7e5 \n");
+  EXPECT_EQ(captured([&] { depth_output(s.get(), 3, NO_WDL); }),
+            "info depth 3 seldepth 9 nodes 12345 nps 0 score cp 120 time 0 pv e2e4 e7e5 \n");
+  s->score = MATE_VALUE - 3;
+  EXPECT_EQ(captured([&] { depth_output(s.get(), 3, 40); }),
+            "info depth 3 seldepth 9 nodes 12345 nps 0 score mate 2 wdl 1000 0 0 time 0 pv e2e4 e7e5 \n");
+  s->score = -35;
+  s->iterations_completed = 3;
+  s->current_move = mv(G1, F3);
+  s->currmove_number = 2;
+  EXPECT_EQ(captured([&] { uci_output(s.get(), 78); }),
+            "info depth 7 nodes 12345 score cp -35 " + wdl_field(-35, 78) + "nps 0 currmove g1f3 currmovenumber 2\n");
+  s->pv_lines = 2;
+  s->lines[0] = root_line{60, 5, 1, {mv(D2, D4)}};
+  s->lines[1] = root_line{4 - MATE_VALUE, 4, 1, {mv(A2, A3)}};
+  EXPECT_EQ(captured([&] { multipv_output(s.get(), 5, 12); }),
+            "info depth 5 seldepth 5 multipv 1 score cp 60 " + wdl_field(60, 12) +
+                "nodes 12345 nps 0 time 0 pv d2d4 \n"
+                "info depth 5 seldepth 4 multipv 2 score mate -2 wdl 0 0 1000 nodes 12345 nps 0 time 0 pv a2a3 \n");
 }
 
 TEST_F(ProgressOutput, PromotionsInTheMainLine) {

@@ -101,12 +101,12 @@ TEST(AllotTime, GoLineBudgetAndDeadline) {
       {WHITE, "wtime 1000", 33},
       {BLACK, "wtime 1000", DEFAULT_BUDGET_MS},  // black has no clock figure: the default
       {BLACK, "wtime 0 btime 60000 binc 2000", 3500},
-      {WHITE, "wtime 0 btime 0 winc 100 binc 100", 0},  // an empty clock, not a missing one
-      {WHITE, "wtime 3", 0},                            // the floor never oversteps the clock
+      {WHITE, "wtime 0 btime 0 winc 100 binc 100", 1},  // an empty clock, not a missing one: the least limit
+      {WHITE, "wtime 3", 1},                            // the floor never oversteps the clock
       {WHITE, "wtime 60000 btime 60000 movetime 200", 200},
       {BLACK, "movetime 200 wtime 60000 btime 60000", 200},
       {WHITE, "movetime 1500 depth 9", 1500},
-      {WHITE, "movetime 0", 0},
+      {WHITE, "movetime 0", 1},
       {WHITE, "depth 6", UNLIMITED_BUDGET_MS},
       {WHITE, "nodes 5000", UNLIMITED_BUDGET_MS},
       {WHITE, "mate 3", UNLIMITED_BUDGET_MS},
@@ -120,7 +120,7 @@ TEST(AllotTime, GoLineBudgetAndDeadline) {
   };
   for (const auto& c : cases) {
     time_manager t;
-    allot_time(&t, read_go_limits(c.line), c.color, true);
+    allot_time(&t, read_go_limits(c.line), c.color, true, 0);
     EXPECT_EQ(t.budget, c.budget) << c.line;
     EXPECT_EQ(t.ponderhit_budget, c.budget * 7 / 10) << c.line;
     EXPECT_EQ(t.deadline, t.start_time + c.budget) << c.line;
@@ -183,13 +183,53 @@ TEST(AllotTime, SelectiveSearchGetsSoftAndHardLimits) {
   };
   for (const auto& c : cases) {
     time_manager t;
-    allot_time(&t, read_go_limits(c.line), WHITE, false);
+    allot_time(&t, read_go_limits(c.line), WHITE, false, 0);
     EXPECT_EQ(t.budget, c.budget) << c.line;
     EXPECT_EQ(t.deadline, t.start_time + c.budget) << c.line;
     EXPECT_EQ(t.soft_window, c.soft_window) << c.line;
     EXPECT_EQ(t.soft_start, t.start_time) << c.line;
     EXPECT_EQ(t.ponderhit_soft, c.ponderhit_soft) << c.line;
     EXPECT_EQ(t.ponderhit_budget, c.budget * 7 / 10) << c.line;
+  }
+}
+
+// "Move Overhead" is taken off the clock before either search's limits are allotted, and off a fixed move time;
+// every timed limit stays at 1 ms at least, and the overhead counts up to its maximum only.
+TEST(AllotTime, MoveOverheadComesOffTheClockAndTheMoveTime) {
+  struct overhead_case {
+    std::string line;
+    int overhead;
+    bool classic;
+    uint64_t budget, soft_window;
+  };
+  const std::vector<overhead_case> cases = {
+      {"wtime 300000 btime 300000", 0, true, 10000, 0},
+      {"wtime 300000 btime 300000", 3000, true, 9900, 0},  // 297 s / 30
+      {"wtime 5000 btime 5000 winc 50 binc 50", 0, false, 948, 237},
+      {"wtime 5000 btime 5000 winc 50 binc 50", 500, false, 868, 217},  // the limits of 4.5 s + 0.05 s
+      {"wtime 60000 movestogo 1", 5000, false, 22000, 18333},           // 40 % of 55 s; a third of it
+      {"wtime 100 winc 1000", 60, true, 1, 0},                          // 40 ms left: nothing to allot, the least limit
+      {"wtime 100 winc 1000", 60, false, 1, 0},
+      {"wtime 50", 5000, false, 1, 0},  // more overhead than clock
+      {"movetime 200", 10, true, 190, 0},
+      {"movetime 200", 10, false, 190, 0},
+      {"movetime 200 wtime 60000", 150, false, 50, 0},
+      {"movetime 5", 10, false, 1, 0},  // a move time below the overhead: 1 ms of search
+      {"movetime 0", 0, false, 1, 0},
+      {"movetime 9000", 99999, false, 4000, 0},            // the overhead counts up to 5000 ms
+      {"wtime 60000 movetime 9000", -50, false, 9000, 0},  // a negative overhead counts as none
+      {"depth 6", 5000, false, UNLIMITED_BUDGET_MS, 0},    // no clock, nothing to take off
+      {"infinite wtime 60000", 5000, false, UNLIMITED_BUDGET_MS, 0},
+      {"", 5000, false, DEFAULT_BUDGET_MS, 0},
+  };
+  for (const auto& c : cases) {
+    time_manager t;
+    allot_time(&t, read_go_limits(c.line), WHITE, c.classic, c.overhead);
+    const std::string what = c.line + " less " + std::to_string(c.overhead) + (c.classic ? " classic" : "");
+    EXPECT_EQ(t.budget, c.budget) << what;
+    EXPECT_EQ(t.deadline, t.start_time + c.budget) << what;
+    EXPECT_EQ(t.soft_window, c.soft_window) << what;
+    EXPECT_LE(t.soft_window, t.budget) << what;
   }
 }
 

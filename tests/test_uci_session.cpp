@@ -59,6 +59,8 @@ TEST(UciSession, HandshakeLinesAndReadiness) {
       "option name Clear Hash type button",
       "option name Threads type spin default 1 min 1 max 1024",
       "option name MultiPV type spin default 1 min 1 max 256",
+      "option name Move Overhead type spin default 10 min 0 max 5000",
+      "option name UCI_ShowWDL type check default false",
       "option name UCI_AnalyseMode type check default false",
       "option name Classic Mode type check default false",
       "option name Use NNUE type check default true",
@@ -867,6 +869,67 @@ TEST(UciSession, MovetimeAndAnEmptyClockBoundTheSearch) {
     EXPECT_FALSE(r.iterations.empty());
     EXPECT_LT(seconds, 3.0);
   }
+}
+
+// "Move Overhead" comes off a fixed move time: with all of it kept in hand, a five-second move time answers after
+// its first iterations. The bound is loose; the times it tells apart are 1 ms of search against 5 s.
+TEST(UciSession, MoveOverheadShortensTheMoveTime) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  const std::vector<std::string> legal = legal_moves(e, "position fen " + KIWIPETE);
+  e.send("setoption name Move Overhead value 5000\nisready\n");
+  ASSERT_TRUE(e.expect_line("readyok"));
+  const auto start = std::chrono::steady_clock::now();
+  e.send("go movetime 5000\n");
+  const search_result r = read_search(e);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(contains(legal, r.best)) << r.best;
+  EXPECT_FALSE(r.iterations.empty());
+  EXPECT_LT(seconds, 2.5);
+  e.send("quit\n");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// With UCI_ShowWDL every score of the info lines is followed by "wdl W D L" in per mille (summing to 1000, a
+// mate 1000 0 0); switched off again, no line carries one.
+TEST(UciSession, ShowWdlFollowsEveryScore) {
+  engine e;
+  ASSERT_TRUE(e.handshake());
+  // The "wdl" fields of a search's lines up to its best move: false when a score lacks one or a field is unsound.
+  const auto search = [&e](const std::string& commands, std::vector<std::string>* fields) {
+    e.send(commands);
+    std::vector<std::string> lines;
+    if (!e.read_until_prefix("bestmove", &lines)) return false;
+    bool sound = true;
+    for (const std::string& l : lines) {
+      const std::vector<std::string> w = words(l);
+      for (std::size_t i = 0; i < w.size(); ++i) {
+        if (w[i] == "wdl") {
+          const bool numbers = i + 3 < w.size() && is_number(w[i + 1]) && is_number(w[i + 2]) && is_number(w[i + 3]);
+          sound = sound && numbers && i >= 3 && w[i - 3] == "score" &&
+                  std::stoi(w[i + 1]) + std::stoi(w[i + 2]) + std::stoi(w[i + 3]) == 1000;
+          if (numbers) fields->push_back(w[i - 2] + " " + w[i - 1] + " " + w[i + 1] + " " + w[i + 2] + " " + w[i + 3]);
+        }
+        if (w[i] == "score") sound = sound && i + 3 < w.size() && w[i + 3] == "wdl";
+      }
+    }
+    return sound;
+  };
+  std::vector<std::string> fields;
+  e.send("setoption name UCI_ShowWDL value true\n");
+  ASSERT_TRUE(search("position fen " + KIWIPETE + "\ngo depth 6\n", &fields));
+  EXPECT_GE(fields.size(), 6u);
+  fields.clear();
+  ASSERT_TRUE(search("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo depth 3\n", &fields));
+  ASSERT_FALSE(fields.empty());
+  EXPECT_EQ(fields.back(), "mate 1 1000 0 0");
+  fields.clear();
+  e.send("setoption name UCI_ShowWDL value false\nposition fen " + KIWIPETE + "\ngo depth 6\n");
+  const search_result off = read_search(e);
+  EXPECT_GE(off.iterations.size(), 6u);
+  for (const std::string& l : off.iterations) EXPECT_EQ(l.find("wdl"), std::string::npos) << l;
+  e.send("quit\n");
+  EXPECT_EQ(e.wait_exit(), 0);
 }
 
 // Standard output under UCI carries the protocol only: "setoption" echoes its words and acknowledges the option

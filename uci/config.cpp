@@ -69,6 +69,7 @@ constexpr config_key keys[] = {
     {"Ponder", value_kind::switch_on_bare, 0, 1},  // accepted; it has no effect
     {"Hash", value_kind::number, 0, MAX_HASH_MB, &engine_settings::hash_mb},
     {"Threads", value_kind::number, 1, MAX_SEARCH_THREADS, &engine_settings::threads},
+    {"MoveOverhead", value_kind::number, 0, MAX_MOVE_OVERHEAD_MS, &engine_settings::move_overhead},
 };
 
 // The value in effect for `k`, as the report shows it.

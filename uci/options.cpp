@@ -76,6 +76,11 @@ constexpr uci_option options[] = {
      threads_set},
     // Root lines reported per iteration, best first (the answer is the first line's move).
     {"MultiPV", nullptr, option_type::spin, 1, 1, MAX_MULTIPV, &engine_settings::multipv, nullptr, nullptr, nullptr},
+    // ms taken off the clock (and off a fixed move time) on every move for the interface's delays.
+    {"Move Overhead", nullptr, option_type::spin, DEFAULT_MOVE_OVERHEAD_MS, 0, MAX_MOVE_OVERHEAD_MS,
+     &engine_settings::move_overhead, nullptr, nullptr, nullptr},
+    // Every score of the info lines followed by "wdl W D L": the side to move's chances in per mille.
+    {"UCI_ShowWDL", nullptr, option_type::check, 0, 0, 1, &engine_settings::show_wdl, nullptr, nullptr, nullptr},
     {"UCI_AnalyseMode", nullptr, option_type::check, 0, 0, 1, &engine_settings::analyse_mode, nullptr, nullptr,
      nullptr},
     // The search as it was before the selective search, kept for comparison.

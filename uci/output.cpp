@@ -9,6 +9,7 @@
 #include "core/board.h"
 #include "core/clock.h"
 #include "search/search.h"
+#include "uci/wdl.h"
 
 namespace {
 
@@ -50,10 +51,13 @@ void format_time(line_buffer& out, double seconds) {
     out.add("%4d:0%1d", t / 60, t % 60);
 }
 
-// Score field of the info lines.
-void add_score(line_buffer& out, int v) {
+// Score field of the info lines, with the win/draw/loss estimate when one is asked for.
+void add_score(line_buffer& out, int v, int wdl_material) {
   const score_field f = score_of(v);
   out.add("score %s %d ", f.unit, f.value);
+  if (wdl_material == NO_WDL) return;
+  const wdl_estimate e = wdl_of_score(v, wdl_material);
+  out.add("wdl %d %d %d ", e.win, e.draw, e.loss);
 }
 
 // The moves of a line, each followed by a blank.
@@ -107,12 +111,12 @@ double node_rate(const search_state* s, double elapsed) {
   return elapsed > 0 ? static_cast<double>(total_nodes(s)) * 1000.0 / elapsed : 0.0;
 }
 
-void uci_output(const search_state* s) {
+void uci_output(const search_state* s, int wdl_material) {
   line_buffer out;
   out.add("info depth %d ", s->search_depth);
   out.add("nodes %lld ", static_cast<long long>(total_nodes(s)));
   // Until an iteration of this search completes there is no score to show.
-  if (s->iterations_completed > 0) add_score(out, s->score);
+  if (s->iterations_completed > 0) add_score(out, s->score, wdl_material);
   out.add("nps %.0f ", node_rate(s, elapsed_ms(s)));
   out.add("currmove ");
   out.add_move(s->current_move, false);
@@ -121,14 +125,14 @@ void uci_output(const search_state* s) {
   fflush(stdout);
 }
 
-void depth_output(const search_state* s, int depth) {
+void depth_output(const search_state* s, int depth, int wdl_material) {
   const double elapsed = elapsed_ms(s);
   line_buffer out;
   out.add("info depth %d ", depth);
   out.add("seldepth %d ", s->sel_depth);
   out.add("nodes %lld ", static_cast<long long>(total_nodes(s)));
   out.add("nps %.0f ", node_rate(s, elapsed));
-  add_score(out, s->score);
+  add_score(out, s->score, wdl_material);
   out.add("time %0.f ", elapsed);
   if (s->table != nullptr && s->table->bucket_count > 0) out.add("hashfull %d ", tt_hashfull(s->table));
   out.add("pv ");
@@ -138,7 +142,7 @@ void depth_output(const search_state* s, int depth) {
   fflush(stdout);
 }
 
-void multipv_output(const search_state* s, int depth) {
+void multipv_output(const search_state* s, int depth, int wdl_material) {
   const double elapsed = elapsed_ms(s);
   const int lines = std::clamp(s->pv_lines, 0, MAX_MULTIPV);
   for (int i = 0; i < lines; ++i) {
@@ -147,7 +151,7 @@ void multipv_output(const search_state* s, int depth) {
     out.add("info depth %d ", depth);
     out.add("seldepth %d ", l.sel_depth);
     out.add("multipv %d ", i + 1);
-    add_score(out, l.score);
+    add_score(out, l.score, wdl_material);
     out.add("nodes %lld ", static_cast<long long>(total_nodes(s)));
     out.add("nps %.0f ", node_rate(s, elapsed));
     if (s->table != nullptr && s->table->bucket_count > 0) out.add("hashfull %d ", tt_hashfull(s->table));

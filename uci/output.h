@@ -14,16 +14,21 @@ struct score_field {
 };
 score_field score_of(int v);
 
+// The output functions' `wdl_material`: the material on the board of the position searched (wdl_material of
+// uci/wdl.h) when the score fields carry "wdl W D L" after them ("UCI_ShowWDL"), NO_WDL when they carry none.
+constexpr int NO_WDL = -1;
+
 // The periodic progress lines (the search's progress callbacks of the UCI driver and of the console). The UCI
 // line carries the score of the last completed iteration, none before the first; the console line the root's
 // own score (search_state::root_score) beside its best move, blank before the root of this search has one.
-void uci_output(const search_state* s);
+void uci_output(const search_state* s, int wdl_material = NO_WDL);
 void console_output(const search_state* s);
 // The line of a completed iteration: depth, selective depth, nodes, speed, score, time and main line.
-void depth_output(const search_state* s, int depth);
+// Every score field is "score cp V" or "score mate N", then "wdl W D L" unless wdl_material is NO_WDL.
+void depth_output(const search_state* s, int depth, int wdl_material = NO_WDL);
 // The lines of a completed MultiPV iteration (search_state::lines), best first, one per line: depth, the line's
 // selective depth, "multipv" and its number from 1, its score, nodes, speed, table fill, time and its moves.
-void multipv_output(const search_state* s, int depth);
+void multipv_output(const search_state* s, int depth, int wdl_material = NO_WDL);
 void showtime(double seconds);
 
 // Writes `m` in coordinate notation ("e2e4", "e7e8q") into `out` (NUL-terminated, at most 5 characters) and

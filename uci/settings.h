@@ -7,6 +7,7 @@
 
 #include "eval/nnue/embedded_net.h"
 #include "eval/classic/piece_values.h"
+#include "search/timeman.h"
 #include "search/transposition.h"
 
 constexpr int MAX_NULL_MOVE_REDUCTION = 9;
@@ -40,4 +41,8 @@ struct engine_settings {
   // empty: the net built into the program).
   int use_nnue = NNUE_BY_DEFAULT;
   std::string eval_file;
+  // ms kept in hand on every move for the interface's delays ("Move Overhead", "MoveOverhead = N").
+  int move_overhead = DEFAULT_MOVE_OVERHEAD_MS;
+  // "UCI_ShowWDL": the info lines' scores carry a win/draw/loss estimate.
+  int show_wdl = 0;
 };

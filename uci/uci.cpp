@@ -1,8 +1,10 @@
 #include "uci/uci.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
+#include "movegen/perft.h"
 #include "search/iterate.h"
 #include "search/search.h"
 #include "uci/engine_book.h"
@@ -24,6 +27,7 @@
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/poll.h"
+#include "uci/wdl.h"
 
 namespace {
 
@@ -40,6 +44,7 @@ struct driver_state {
   const std::unique_ptr<history_entry[]> history = new_history();  // the move history of `position`
   board_data position{};                                           // the driver's position
   int last_completed_depth = 0;  // last depth completed by the running "go" (0 before the first)
+  int wdl_material = NO_WDL;     // the running "go"'s info lines: the material of its position, or NO_WDL
   // Why the last "position" was refused ("" once a position was taken): "go" searches nothing until a valid one
   // arrives, since the position it would search is not the one the interface meant.
   std::string position_refusal;
@@ -133,9 +138,9 @@ void cmd_position(std::string_view rest) {
 void report_iteration(void*, search_state* s, const board_data*, int depth, int) {
   driver().last_completed_depth = depth;
   if (s->request->multipv > 1)
-    multipv_output(s, depth);
+    multipv_output(s, depth, driver().wdl_material);
   else
-    depth_output(s, depth);
+    depth_output(s, depth, driver().wdl_material);
   log_iteration(s, depth);
 }
 
@@ -174,8 +179,43 @@ void play_book_move(const move_entry& move, const move_entry& reply) {
   log_book_move(text, reply.from != 0 ? reply_text : nullptr);
 }
 
+// "go perft N": each root move with the number of positions N - 1 plies below it, in the form of the console's
+// "divide", then the number of root moves and N(N). It is no search: no "bestmove" follows. The count runs to its
+// end before the next command is read.
+void go_perft(std::string_view rest) {
+  driver_state& d = driver();
+  const std::string_view word = next_word(rest).substr(0, ARGUMENT_WORD_LIMIT);
+  const std::optional<int64_t> depth = read_whole_number(word);
+  if (!d.position_refusal.empty()) {
+    printf("info string no perft: the last position was refused (%s)\n", d.position_refusal.c_str());
+    return;
+  }
+  const int n = depth && *depth >= 1 && *depth <= MAX_PERFT_DEPTH ? static_cast<int>(*depth) : 0;
+  if (!perft_depth_fits(&d.position, n)) {
+    printf("info string go perft %.*s refused: a depth from 1 to %d is needed\n", static_cast<int>(word.size()),
+           word.data(), MAX_PERFT_DEPTH);
+    return;
+  }
+  move_list moves;
+  uint64_t counts[MAX_MOVES];
+  const int root_moves = divide_counts(&d.position, n, moves, counts);
+  uint64_t total = 0;
+  for (int i = 0; i < root_moves; ++i) {
+    char text[8];
+    move_text(moves[i], false, text, sizeof text);
+    printf("%s %llu\n", text, static_cast<unsigned long long>(counts[i]));
+    total += counts[i];
+  }
+  printf("Moves: %d\n", root_moves);
+  printf("Nodes: %llu\n", static_cast<unsigned long long>(total));
+}
+
 void cmd_go(std::string_view rest) {
   driver_state& d = driver();
+  if (std::string_view peek = rest; next_word(peek) == "perft") {
+    go_perft(peek);
+    return;
+  }
   if (!d.position_refusal.empty()) {
     // The null move answers at once: there is no position the interface meant to search.
     printf("info string no search: the last position was refused (%s)\n", d.position_refusal.c_str());
@@ -191,6 +231,7 @@ void cmd_go(std::string_view rest) {
   reset_poll(&poll);
   poll.ponder_option = options.ponder != 0;
   d.last_completed_depth = 0;
+  d.wdl_material = options.show_wdl != 0 ? wdl_material(&uci_position) : NO_WDL;
   r = search_request{};
   r.null_move_reduction = options.null_move_reduction;
   r.quiescence = options.quiescence;
@@ -202,7 +243,8 @@ void cmd_go(std::string_view rest) {
   r.pool = &engine_pool();
   r.first_poll = 256;
   r.first_progress = 16384;
-  r.hooks = search_hooks{&poll, [](void*, const search_state* st) { uci_output(st); }, check_input, report_iteration};
+  r.hooks = search_hooks{&poll, [](void*, const search_state* st) { uci_output(st, driver().wdl_material); },
+                         check_input, report_iteration};
   sethash(&uci_position);
 
   // 2. The limit words, wherever they stand on the line (the budget follows from them in step 4).
@@ -247,7 +289,7 @@ void cmd_go(std::string_view rest) {
   }
 
   // 4. Budget and deadline.
-  allot_time(&d.clock, limits, uci_position.color, r.classic != 0);
+  allot_time(&d.clock, limits, uci_position.color, r.classic != 0, options.move_overhead);
 
   // 5. Iterative deepening; a stopped iteration falls back to the last completed one.
   const move_entry best = run_search(s, &uci_position, r, &d.clock);
@@ -380,7 +422,7 @@ bool uci_command(engine_settings* settings, const std::string& line) {
     cmd_setoption(rest);
   } else if (word == "stack") {
     cmd_stack();
-  } else if (word == "disp") {
+  } else if (word == "disp" || word == "d") {
     printf("\n");
     output_board(&uci_position);
     printf("\n");
