@@ -197,5 +197,5 @@ inline int evaluate_node(search_state* s, const board_data* p) {
     std::fprintf(stderr, "evaluate_node: accumulator at ply %d differs from a refresh\n", ply);
     std::abort();
   }
-  return nnue_evaluate(s->net, &s->nnue[ply].acc, p->color);
+  return nnue_evaluate(s->net, &s->nnue[ply].acc, p);
 }

@@ -51,7 +51,7 @@ struct simd_guard {
 int evaluate_from_scratch(const nnue_network& net, const board_data* b) {
   nnue_accumulator acc;
   nnue_refresh(&net, b, &acc);
-  return nnue_evaluate(&net, &acc, b->color);
+  return nnue_evaluate(&net, &acc, b);
 }
 
 // The colour-flipped mirror of a FEN's first four fields: ranks in reverse order, colours and side swapped.
@@ -118,6 +118,62 @@ TEST(NnueFile, RoundTripAndRefusals) {
   }
   // Another hidden size has another architecture hash.
   EXPECT_NE(nnue_architecture_hash(NNUE_HIDDEN), nnue_architecture_hash(2 * NNUE_HIDDEN));
+}
+
+// A version-1 file holds one output layer: it is read into every bucket, so that it evaluates as it always did,
+// and a version-1 header on a file of another size is refused.
+TEST(NnueFile, OneBucketFileServesEveryBucket) {
+  auto source = wild_network(11);
+  std::vector<uint8_t> bytes = nnue_file_bytes(*source);
+  // The one-bucket layout: the same header words but version and hash, then bucket 0's weights and bias only.
+  const uint32_t version = NNUE_FILE_VERSION_ONE_BUCKET, hash = nnue_architecture_hash(NNUE_HIDDEN, 1);
+  std::memcpy(bytes.data() + 8, &version, 4);
+  std::memcpy(bytes.data() + 12, &hash, 4);
+  const std::size_t weights_end = NNUE_HEADER_SIZE + 2 * (std::size_t{NNUE_INPUTS} * NNUE_HIDDEN + NNUE_HIDDEN) +
+                                  2 * 2 * std::size_t{NNUE_HIDDEN};
+  std::vector<uint8_t> one(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(weights_end));
+  const int32_t bias = source->output_bias[0];
+  one.insert(one.end(), reinterpret_cast<const uint8_t*>(&bias), reinterpret_cast<const uint8_t*>(&bias) + 4);
+  ASSERT_EQ(one.size(), NNUE_FILE_SIZE_V1);
+
+  auto out = std::make_unique<nnue_network>();
+  ASSERT_EQ(nnue_read(one.data(), one.size(), out.get()), "");
+  for (int b = 0; b < NNUE_OUTPUT_BUCKETS; ++b) {
+    EXPECT_EQ(std::memcmp(out->output_weights[b], source->output_weights[0], sizeof out->output_weights[b]), 0) << b;
+    EXPECT_EQ(out->output_bias[b], source->output_bias[0]) << b;
+  }
+  EXPECT_EQ(std::memcmp(out->feature_weights, source->feature_weights, sizeof out->feature_weights), 0);
+  // Version 1 with the size of version 2, and version 2 with the size of version 1.
+  const std::vector<uint8_t> two = nnue_file_bytes(*source);
+  EXPECT_NE(nnue_read(two.data(), NNUE_FILE_SIZE_V1, out.get()).find("truncated"), std::string::npos);
+  std::vector<uint8_t> long_one = one;
+  long_one.resize(NNUE_FILE_SIZE);
+  EXPECT_NE(nnue_read(long_one.data(), long_one.size(), out.get()).find("expected"), std::string::npos);
+  EXPECT_NE(nnue_architecture_hash(NNUE_HIDDEN, 1), nnue_architecture_hash(NNUE_HIDDEN, NNUE_OUTPUT_BUCKETS));
+}
+
+// The output layer is the one of the position's piece count: a net whose buckets differ only in their bias
+// evaluates each position at its bucket's bias.
+TEST(NnueForward, PieceCountChoosesTheBucket) {
+  auto net = std::make_unique<nnue_network>();
+  std::memset(net.get(), 0, sizeof(nnue_network));
+  for (int b = 0; b < NNUE_OUTPUT_BUCKETS; ++b) net->output_bias[b] = (b + 1) * NNUE_QA * NNUE_QB / 40;  // 10 cp each
+  const struct {
+    const char* fen;
+    int bucket;
+  } cases[] = {
+      {"8/8/4k3/8/8/3K4/8/8 w - - 0 1", 0},                                        // 2 pieces
+      {"8/8/4k3/8/8/3K4/8/QR6 b - - 0 1", 0},                                      // 4
+      {"8/8/4k3/8/8/3K4/8/QR4NB b - - 0 1", 1},                                    // 6
+      {"r3k3/ppp5/8/8/8/8/PPP5/R3K3 w Q - 0 1", 2},                                // 10
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", NNUE_OUTPUT_BUCKETS - 1},  // 32
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 b Qkq - 0 1", NNUE_OUTPUT_BUCKETS - 1},   // 31
+      {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 4},                          // 18
+  };
+  for (const auto& c : cases) {
+    const board_data b = mivo_fixture::setup(c.fen);
+    EXPECT_EQ(evaluate_from_scratch(*net, &b), (c.bucket + 1) * 10) << c.fen;
+  }
 }
 
 TEST(NnueFile, LoadFromDisk) {
@@ -220,7 +276,7 @@ TEST(NnueSimd, Avx2EqualsPortable) {
             for (int path = 0; path < 2; ++path) {
               ASSERT_TRUE(nnue_select_simd(path == 0 ? nnue_simd::PORTABLE : nnue_simd::AVX2));
               nnue_refresh(net, b, &fresh[path]);
-              eval[path] = nnue_evaluate(net, &fresh[path], b->color);
+              eval[path] = nnue_evaluate(net, &fresh[path], b);
               if (has_parent) nnue_update(net, &parent[path], delta, &child[path]);
             }
             ASSERT_EQ(std::memcmp(&fresh[0], &fresh[1], sizeof fresh[0]), 0) << fenwrite(b);

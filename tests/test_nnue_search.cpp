@@ -22,7 +22,7 @@ namespace {
 int fresh_evaluation(const nnue_network* net, const board_data* p) {
   nnue_accumulator acc;
   nnue_refresh(net, p, &acc);
-  return nnue_evaluate(net, &acc, p->color);
+  return nnue_evaluate(net, &acc, p);
 }
 
 // Random lines down to the deepest ply, made with the search's own make_move and make_null; the evaluation is

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,14 +74,21 @@ void split(std::vector<training_record>* train, std::vector<training_record>* he
 }
 
 // The gradient of the mean error over a few positions, in double precision, against central differences, for
-// every weight of a small network with weights large enough to drive neurons past both clip bounds.
+// every weight of a small network with weights large enough to drive neurons past both clip bounds, with an output
+// layer per bucket (the positions fall into several).
 TEST(Trainer, GradientMatchesFiniteDifferences) {
-  const trainer_net<float> small = random_net(4, 3);
+  const trainer_net<float> small = random_net(4, 3, NNUE_OUTPUT_BUCKETS);
   trainer_net<double> net;
   net.hidden = small.hidden;
+  net.buckets = small.buckets;
   for (float w : small.w) net.w.push_back(8.0 * w);
   std::vector<trainer_position> positions;
-  for (std::size_t i = 0; i < 8; ++i) positions.push_back(position_of(random_records().records[i * 37], 0.5, 300.0));
+  std::set<int> buckets;
+  for (std::size_t i = 0; i < 8; ++i) {
+    positions.push_back(position_of(random_records().records[i * 37 + (i % 2) * 40], 0.5, 300.0));
+    buckets.insert(positions.back().bucket);
+  }
+  ASSERT_GE(buckets.size(), 2u);
   const double k = 300.0;
   const auto loss = [&](const trainer_net<double>& n) {
     double sum = 0;
@@ -94,13 +102,14 @@ TEST(Trainer, GradientMatchesFiniteDifferences) {
   int non_zero = 0, clipped_neurons = 0;
   for (const trainer_position& p : positions) {
     trainer_net<double> probe = net;
-    std::fill(probe.output_weights(), probe.output_weights() + 2 * probe.hidden, 0.0);
-    probe.output_bias() = 0.0;
+    const int b = probe.bucket_of(p);
+    std::fill(probe.output_weights(b), probe.output_weights(b) + 2 * probe.hidden, 0.0);
+    probe.output_bias(b) = 0.0;
     for (int j = 0; j < 2 * probe.hidden; ++j) {
-      probe.output_weights()[j] = 1.0;
+      probe.output_weights(b)[j] = 1.0;
       const double x = net_output<double>(probe, p);  // clamp(acc_j)^2
       clipped_neurons += x == 0.0 || x == 1.0;
-      probe.output_weights()[j] = 0.0;
+      probe.output_weights(b)[j] = 0.0;
     }
   }
   for (std::size_t i = 0; i < net.w.size(); ++i) {
@@ -188,7 +197,7 @@ TEST(Trainer, QuantisedNetMatchesFloatNet) {
   split(&train, &held_out);
   trainer_options o = quiet_options(NNUE_HIDDEN);
   o.epochs = 2;
-  trainer_net<float> net = random_net(NNUE_HIDDEN, 2);
+  trainer_net<float> net = random_net(NNUE_HIDDEN, 2, NNUE_OUTPUT_BUCKETS);
   adam_state adam;
   std::vector<epoch_report> reports;
   train_epochs(o, train, held_out, 1, &net, &adam, &reports);
@@ -196,13 +205,16 @@ TEST(Trainer, QuantisedNetMatchesFloatNet) {
   ASSERT_EQ(quantise_net(net, engine.get()), "");
   trainer_net<double> dequantised;
   dequantised.hidden = NNUE_HIDDEN;
+  dequantised.buckets = NNUE_OUTPUT_BUCKETS;
   dequantised.w.resize(net.w.size());
   const std::size_t features = std::size_t{NNUE_INPUTS} * NNUE_HIDDEN;
   for (std::size_t i = 0; i < features; ++i) dequantised.w[i] = engine->feature_weights[i] / double{NNUE_QA};
   for (int j = 0; j < NNUE_HIDDEN; ++j) dequantised.feature_bias()[j] = engine->feature_bias[j] / double{NNUE_QA};
-  for (int j = 0; j < 2 * NNUE_HIDDEN; ++j)
-    dequantised.output_weights()[j] = engine->output_weights[0][j] / double{NNUE_QB};
-  dequantised.output_bias() = engine->output_bias[0] / double{NNUE_QA * NNUE_QB};
+  for (int b = 0; b < NNUE_OUTPUT_BUCKETS; ++b) {
+    for (int j = 0; j < 2 * NNUE_HIDDEN; ++j)
+      dequantised.output_weights(b)[j] = engine->output_weights[b][j] / double{NNUE_QB};
+    dequantised.output_bias(b) = engine->output_bias[b] / double{NNUE_QA * NNUE_QB};
+  }
 
   const record_set& set = random_records();
   double total_error = 0, largest = 0, spread = 0;
@@ -210,10 +222,11 @@ TEST(Trainer, QuantisedNetMatchesFloatNet) {
   for (std::size_t i = 0; i < set.records.size(); i += 7) {
     nnue_accumulator acc;
     nnue_refresh(engine.get(), &set.boards[i], &acc);
-    const int cp = nnue_evaluate(engine.get(), &acc, set.boards[i].color);
+    const int cp = nnue_evaluate(engine.get(), &acc, &set.boards[i]);
     const trainer_position pos = position_of(set.records[i], o.lambda, o.k);
     const double exact = net_output<double>(dequantised, pos) * NNUE_EVAL_SCALE;
-    ASSERT_NEAR(cp, exact, 1.01) << fenwrite(&set.boards[i]);
+    // Two truncations: the sum's division by QA (under one unit of the output's scale) and the final one.
+    ASSERT_NEAR(cp, exact, 1.0 + double{NNUE_EVAL_SCALE} / (NNUE_QA * NNUE_QB) + 1e-9) << fenwrite(&set.boards[i]);
     const double trained = double{net_output(net, pos)} * NNUE_EVAL_SCALE;
     total_error += std::abs(cp - trained);
     largest = std::max(largest, std::abs(cp - trained));
@@ -257,6 +270,8 @@ TEST(Trainer, ProgramTrainsAndExports) {
       {},
       {"data.bin", "--epochs", "0"},
       {"data.bin", "--hidden", "x"},
+      {"data.bin", "--buckets", "3"},
+      {"data.bin", "--buckets", "0"},
       {"data.bin", "--lambda", "1.5"},
       {"data.bin", "--drop", "3,,5"},
       {"data.bin", "--threads"},
@@ -267,8 +282,10 @@ TEST(Trainer, ProgramTrainsAndExports) {
     EXPECT_NE(parse_trainer_arguments(static_cast<int>(words.size()), words.data(), &o), "");
   }
   trainer_options o;
-  const char* good[] = {"a.bin", "b.bin", "--drop", "4,7", "--hidden", "512", "--lambda", "0.5"};
-  ASSERT_EQ(parse_trainer_arguments(8, good, &o), "");
+  EXPECT_EQ(o.buckets, NNUE_OUTPUT_BUCKETS);
+  const char* good[] = {"a.bin", "b.bin", "--drop", "4,7", "--hidden", "512", "--lambda", "0.5", "--buckets", "1"};
+  ASSERT_EQ(parse_trainer_arguments(10, good, &o), "");
+  EXPECT_EQ(o.buckets, 1);
   EXPECT_EQ(o.data, (std::vector<std::string>{"a.bin", "b.bin"}));
   EXPECT_EQ(o.drops, (std::vector<int>{4, 7}));
   EXPECT_EQ(o.hidden, 512);

@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: mivo-trainer train <records.bin>... [--out DIR] [--validation FILE | --holdout-percent X]\n"
-    "           [--hidden N] [--epochs N] [--batch N] [--lr X] [--drop E1,E2,...] [--gamma X] [--lambda X] [--k X]\n"
+    "           [--hidden N] [--buckets 1|8] [--epochs N] [--batch N] [--lr X] [--drop E1,E2,...] [--gamma X] [--lambda X] [--k X]\n"
     "           [--threads N] [--seed N] [--limit N] [--resume CHECKPOINT]\n"
     "       mivo-trainer export <checkpoint> <net-file>\n";
 

@@ -16,7 +16,8 @@
 namespace {
 
 constexpr char CHECKPOINT_MAGIC[8] = {'M', 'I', 'V', 'O', 'C', 'K', 'P', 'T'};
-constexpr uint32_t CHECKPOINT_VERSION = 1;
+constexpr uint32_t CHECKPOINT_VERSION = 2;
+constexpr uint32_t CHECKPOINT_VERSION_ONE_BUCKET = 1;
 constexpr double ADAM_BETA1 = 0.9, ADAM_BETA2 = 0.999, ADAM_EPSILON = 1e-8;
 constexpr double PROGRESS_SECONDS = 10.0;  // between two progress lines
 
@@ -66,13 +67,14 @@ T forward(const trainer_net<T>& net, const trainer_position& pos, T* acc) {
       for (int j = 0; j < h; ++j) a[j] += row[j];
     }
   }
-  const T* ow = net.output_weights();
+  const int bucket = net.bucket_of(pos);
+  const T* ow = net.output_weights(bucket);
   T out = 0;
   for (int j = 0; j < 2 * h; ++j) {
     const T x = std::clamp(acc[j], T(0), T(1));
     out += x * x * ow[j];
   }
-  return out + net.output_bias();
+  return out + net.output_bias(bucket);
 }
 
 bool write_all(std::FILE* f, const void* data, std::size_t bytes) { return std::fwrite(data, 1, bytes, f) == bytes; }
@@ -122,6 +124,7 @@ trainer_position position_of(const training_record& r, double lambda, double k) 
     pos.features[1][n] = static_cast<uint16_t>(nnue_feature(1, black, kind, square));
   }
   pos.count = n;
+  pos.bucket = nnue_output_bucket(n);
   pos.side_to_move = r.side_to_move == 0 ? 0 : 1;
   const double score = pos.side_to_move == 0 ? r.score : -r.score;
   const double white_result = r.result / 2.0;
@@ -130,19 +133,20 @@ trainer_position position_of(const training_record& r, double lambda, double k) 
   return pos;
 }
 
-trainer_net<float> random_net(int hidden, uint64_t seed) {
+trainer_net<float> random_net(int hidden, uint64_t seed, int buckets) {
   trainer_net<float> net;
   net.hidden = hidden;
-  net.w.assign(trainer_weight_count(hidden), 0.0f);
+  net.buckets = buckets;
+  net.w.assign(trainer_weight_count(hidden, buckets), 0.0f);
   uint64_t state = seed ^ 0x6D69766F6E6E7565ULL;
   const double feature_range = 1.0 / std::sqrt(double{NNUE_INPUTS});
   const double output_range = 1.0 / std::sqrt(2.0 * hidden);
   const std::size_t features = std::size_t{NNUE_INPUTS} * hidden;
-  for (std::size_t i = 0; i < net.w.size() - 1; ++i) {
+  for (std::size_t i = 0; i < net.w.size() - std::size_t(buckets); ++i) {
     const double range = i < features + hidden ? feature_range : output_range;
     net.w[i] = static_cast<float>((2.0 * uniform01(&state) - 1.0) * range);
   }
-  net.output_bias() = 0.0f;
+  for (int b = 0; b < buckets; ++b) net.output_bias(b) = 0.0f;
   return net;
 }
 
@@ -164,16 +168,17 @@ T position_error(const trainer_net<T>& net, const trainer_position& pos, double 
   if (grad != nullptr) {
     // d(e^2)/d(out), then back through the output layer and the activation to the accumulators.
     const T g = static_cast<T>(grad_scale * 2.0 * e * p * (1.0 - p) * slope);
-    const T* ow = net.output_weights();
+    const int bucket = net.bucket_of(pos);
+    const T* ow = net.output_weights(bucket);
     T* g_fw = grad;
     T* g_fb = grad + std::size_t{NNUE_INPUTS} * h;
-    T* g_ow = g_fb + h;
+    T* g_ow = g_fb + h + std::size_t(bucket) * 2 * h;
     for (int j = 0; j < 2 * h; ++j) {
       const T x = std::clamp(acc[j], T(0), T(1));
       g_ow[j] += g * x * x;
       d[j] = acc[j] > T(0) && acc[j] < T(1) ? g * ow[j] * 2 * acc[j] : T(0);
     }
-    g_ow[2 * h] += g;  // the output bias
+    grad[net.w.size() - std::size_t(net.buckets) + std::size_t(bucket)] += g;  // the output bias
     for (int j = 0; j < h; ++j) g_fb[j] += d[j] + d[h + j];
     for (int half = 0; half < 2; ++half) {
       const int perspective = half == 0 ? pos.side_to_move : 1 - pos.side_to_move;
@@ -219,8 +224,8 @@ void train_epochs(const trainer_options& options, const std::vector<training_rec
   std::vector<std::vector<float>> grads(threads, std::vector<float>(n, 0.0f));
   std::vector<double> errors(threads, 0.0);
   std::vector<uint32_t> order(train.size());
-  // Every weight but the output bias stays inside the range the engine's quantisation can hold.
-  const std::size_t clipped = n - 1;
+  // Every weight but the output biases stays inside the range the engine's quantisation can hold.
+  const std::size_t clipped = n - std::size_t(net->buckets);
 
   for (int epoch = first_epoch; epoch <= options.epochs && !train.empty(); ++epoch) {
     const auto start = std::chrono::steady_clock::now();
@@ -305,7 +310,8 @@ std::string save_checkpoint(const std::string& path, const trainer_net<float>& n
   const std::string temporary = path + ".part";
   std::FILE* f = std::fopen(temporary.c_str(), "wb");
   if (f == nullptr) return "cannot create " + temporary;
-  const uint32_t head[3] = {CHECKPOINT_VERSION, static_cast<uint32_t>(net.hidden), static_cast<uint32_t>(epochs_done)};
+  const uint32_t head[4] = {CHECKPOINT_VERSION, static_cast<uint32_t>(net.hidden), static_cast<uint32_t>(epochs_done),
+                            static_cast<uint32_t>(net.buckets)};
   const std::size_t n = net.w.size();
   bool ok = write_all(f, CHECKPOINT_MAGIC, sizeof CHECKPOINT_MAGIC) && write_all(f, head, sizeof head) &&
             write_all(f, &adam.steps, sizeof adam.steps) && write_all(f, net.w.data(), n * sizeof(float));
@@ -321,20 +327,26 @@ std::string load_checkpoint(const std::string& path, trainer_net<float>* net, ad
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return "cannot open checkpoint " + path;
   char magic[8];
-  uint32_t head[3];
+  uint32_t head[4] = {0, 0, 0, 1};
   uint64_t steps = 0;
   std::string refused;
-  if (!read_all(f, magic, sizeof magic) || std::memcmp(magic, CHECKPOINT_MAGIC, sizeof magic) != 0 ||
-      !read_all(f, head, sizeof head) || !read_all(f, &steps, sizeof steps)) {
+  const bool read = read_all(f, magic, sizeof magic) && std::memcmp(magic, CHECKPOINT_MAGIC, sizeof magic) == 0 &&
+                    read_all(f, head, 3 * sizeof(uint32_t)) &&
+                    (head[0] != CHECKPOINT_VERSION || read_all(f, head + 3, sizeof(uint32_t))) &&
+                    read_all(f, &steps, sizeof steps);
+  if (!read) {
     refused = path + ": not a Mivo checkpoint";
-  } else if (head[0] != CHECKPOINT_VERSION) {
+  } else if (head[0] != CHECKPOINT_VERSION && head[0] != CHECKPOINT_VERSION_ONE_BUCKET) {
     refused = path + ": checkpoint version " + std::to_string(head[0]);
   } else if (head[1] < 1 || head[1] > TRAINER_MAX_HIDDEN) {
     refused = path + ": hidden size " + std::to_string(head[1]);
+  } else if (head[3] != 1 && head[3] != NNUE_OUTPUT_BUCKETS) {
+    refused = path + ": " + std::to_string(head[3]) + " output buckets";
   } else {
-    const std::size_t n = trainer_weight_count(static_cast<int>(head[1]));
+    const std::size_t n = trainer_weight_count(static_cast<int>(head[1]), static_cast<int>(head[3]));
     trainer_net<float> loaded;
     loaded.hidden = static_cast<int>(head[1]);
+    loaded.buckets = static_cast<int>(head[3]);
     loaded.w.resize(n);
     adam_state moments;
     moments.m.resize(n);
@@ -358,7 +370,8 @@ std::string quantise_net(const trainer_net<float>& net, nnue_network* out) {
   if (net.hidden != NNUE_HIDDEN)
     return "the engine is built for " + std::to_string(NNUE_HIDDEN) + " hidden neurons, the network has " +
            std::to_string(net.hidden);
-  nnue_quantise({net.feature_weights(), net.feature_bias(), net.output_weights(), net.output_bias()}, out);
+  nnue_quantise({net.feature_weights(), net.feature_bias(), net.output_weights(), &net.output_bias(), net.buckets},
+                out);
   return "";
 }
 
@@ -425,6 +438,8 @@ std::string parse_trainer_arguments(int count, const char* const* words, trainer
       o.resume = value;
     } else if (word == "--hidden") {
       ok = integer(1, TRAINER_MAX_HIDDEN, &o.hidden);
+    } else if (word == "--buckets") {
+      ok = integer(1, NNUE_OUTPUT_BUCKETS, &o.buckets) && (o.buckets == 1 || o.buckets == NNUE_OUTPUT_BUCKETS);
     } else if (word == "--epochs") {
       ok = integer(1, 100000, &o.epochs);
     } else if (word == "--batch") {
@@ -498,10 +513,10 @@ int run_trainer(const trainer_options& options) {
       return 1;
     }
   } else {
-    net = random_net(options.hidden, options.seed);
+    net = random_net(options.hidden, options.seed, options.buckets);
   }
-  std::printf("records %zu held-out %zu unsound %lld hidden %d threads %d batch %d epochs %d..%d lambda %.3g k %.4g\n",
-              train.size(), held_out.size(), static_cast<long long>(unsound + unsound_held_out), net.hidden,
+  std::printf("records %zu held-out %zu unsound %lld hidden %d buckets %d threads %d batch %d epochs %d..%d lambda %.3g k %.4g\n",
+              train.size(), held_out.size(), static_cast<long long>(unsound + unsound_held_out), net.hidden, net.buckets,
               options.threads, options.batch, done + 1, options.epochs, options.lambda, options.k);
   std::printf("epoch %d held-out-loss %.6f\n", done, mean_error(net, held_out, options.lambda, options.k,
                                                                  options.threads));

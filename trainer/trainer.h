@@ -3,7 +3,8 @@
 //
 // The trainer learns the float form of the engine's network: per perspective a sparse sum of the feature weights of
 // its active features (about 30 of 768) plus the bias, the squared clipped ReLU, and one output over
-// [side to move's half, other side's half]. Everything is from the side to move's view: the record's White-view
+// [side to move's half, other side's half], by an output layer chosen by the piece count (nnue_output_bucket) or,
+// with --buckets 1, one output layer for every position. Everything is from the side to move's view: the record's White-view
 // score and result are turned round for a position with Black to move, and the network's first half is the
 // accumulator of the side to move's perspective, as the engine's forward pass takes it.
 //
@@ -37,6 +38,7 @@ struct trainer_options {
   std::string out_dir = ".";      // checkpoints epoch-N.ckpt, the log's final net final.nnue
   std::string resume;             // a checkpoint to go on from (its hidden size wins)
   int hidden = NNUE_HIDDEN;
+  int buckets = NNUE_OUTPUT_BUCKETS;  // output layers: NNUE_OUTPUT_BUCKETS, or 1 (a resumed run: the checkpoint's)
   int epochs = TRAINER_DEFAULT_EPOCHS;  // the last epoch trained (a resumed run goes on up to it)
   int batch = TRAINER_DEFAULT_BATCH;
   double lr = TRAINER_DEFAULT_LR;
@@ -55,10 +57,11 @@ struct trainer_options {
 std::string parse_trainer_arguments(int count, const char* const* words, trainer_options* out);
 
 // A record as the trainer uses it: its active features in both perspectives ([0] White's, [1] Black's), the side
-// to move (0 White, 1 Black) and the target from the side to move's view.
+// to move (0 White, 1 Black), its output bucket (by piece count) and the target from the side to move's view.
 struct trainer_position {
   int count = 0;
   int side_to_move = 0;
+  int bucket = 0;
   uint16_t features[2][NNUE_MAX_ACTIVE] = {};
   float target = 0.5f;
 };
@@ -68,25 +71,30 @@ bool record_sound(const training_record& r);
 trainer_position position_of(const training_record& r, double lambda, double k);
 
 // The network in floating point, every weight in one array: feature weights [NNUE_INPUTS][hidden] (as the net
-// file orders them), feature biases [hidden], output weights [2 * hidden], output bias.
+// file orders them), feature biases [hidden], output weights [buckets][2 * hidden], output biases [buckets].
 template <typename T>
 struct trainer_net {
   int hidden = 0;
+  int buckets = 1;
   std::vector<T> w;
   T* feature_weights() { return w.data(); }
   T* feature_bias() { return w.data() + std::size_t{NNUE_INPUTS} * hidden; }
-  T* output_weights() { return feature_bias() + hidden; }
-  T& output_bias() { return w.back(); }
+  T* output_weights(int bucket = 0) { return feature_bias() + hidden + std::size_t(bucket) * 2 * hidden; }
+  T& output_bias(int bucket = 0) { return w[w.size() - std::size_t(buckets) + std::size_t(bucket)]; }
   const T* feature_weights() const { return w.data(); }
   const T* feature_bias() const { return w.data() + std::size_t{NNUE_INPUTS} * hidden; }
-  const T* output_weights() const { return feature_bias() + hidden; }
-  const T& output_bias() const { return w.back(); }
+  const T* output_weights(int bucket = 0) const {
+    return feature_bias() + hidden + std::size_t(bucket) * 2 * hidden;
+  }
+  const T& output_bias(int bucket = 0) const { return w[w.size() - std::size_t(buckets) + std::size_t(bucket)]; }
+  // The output layer a position takes.
+  int bucket_of(const trainer_position& pos) const { return buckets == 1 ? 0 : pos.bucket; }
 };
-constexpr std::size_t trainer_weight_count(int hidden) {
-  return std::size_t{NNUE_INPUTS} * hidden + hidden + 2 * std::size_t(hidden) + 1;
+constexpr std::size_t trainer_weight_count(int hidden, int buckets = 1) {
+  return std::size_t{NNUE_INPUTS} * hidden + hidden + std::size_t(buckets) * (2 * std::size_t(hidden) + 1);
 }
-// A network with small random weights (uniform in +-1/sqrt(fan-in)) from `seed`.
-trainer_net<float> random_net(int hidden, uint64_t seed);
+// A network of `buckets` output layers with small random weights (uniform in +-1/sqrt(fan-in)) from `seed`.
+trainer_net<float> random_net(int hidden, uint64_t seed, int buckets = 1);
 
 // The network's output for a position (side to move's view; centipawns = output * NNUE_EVAL_SCALE).
 template <typename T>
@@ -121,8 +129,8 @@ void train_epochs(const trainer_options& options, const std::vector<training_rec
                   const std::vector<training_record>& held_out, int first_epoch, trainer_net<float>* net,
                   adam_state* adam, std::vector<epoch_report>* reports);
 
-// Checkpoints: magic "MIVOCKPT", version, hidden size, epochs done, Adam's step count, then the weights and
-// Adam's two moments as little-endian floats.
+// Checkpoints: magic "MIVOCKPT", version, hidden size, epochs done, (version 2) output buckets, Adam's step count,
+// then the weights and Adam's two moments as little-endian floats. Version 1 checkpoints have one output layer.
 std::string save_checkpoint(const std::string& path, const trainer_net<float>& net, const adam_state& adam,
                             int epochs_done);
 std::string load_checkpoint(const std::string& path, trainer_net<float>* net, adam_state* adam, int* epochs_done);

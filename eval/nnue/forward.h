@@ -5,5 +5,6 @@
 #include "eval/nnue/accumulator.h"
 #include "eval/nnue/network.h"
 
-// The position's evaluation in centipawns from the view of `color` (WHITE or BLACK), the side to move.
-int nnue_evaluate(const nnue_network* net, const nnue_accumulator* acc, int color);
+// The evaluation in centipawns of the position `b` whose accumulators are `acc`, from the view of the side to move
+// (its colour and piece count choose the halves' order and the output bucket).
+int nnue_evaluate(const nnue_network* net, const nnue_accumulator* acc, const board_data* b);

@@ -1,7 +1,9 @@
 // Quantisation, and writing and reading the net file (the layout is in network.h).
 #include "eval/nnue/network.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
@@ -41,10 +43,11 @@ void nnue_quantise(const nnue_float_weights& weights, nnue_network* out) {
   for (int i = 0; i < NNUE_HIDDEN; ++i)
     out->feature_bias[i] = static_cast<int16_t>(nnue_quantise_value(weights.feature_bias[i], NNUE_QA, 32767));
   for (int b = 0; b < NNUE_OUTPUT_BUCKETS; ++b) {
+    const int from = weights.buckets == NNUE_OUTPUT_BUCKETS ? b : 0;
+    const float* w = weights.output_weights + std::size_t(from) * 2 * NNUE_HIDDEN;
     for (int i = 0; i < 2 * NNUE_HIDDEN; ++i)
-      out->output_weights[b][i] = static_cast<int16_t>(
-          nnue_quantise_value(weights.output_weights[i], NNUE_QB, NNUE_OUTPUT_WEIGHT_LIMIT));
-    out->output_bias[b] = nnue_quantise_value(weights.output_bias, NNUE_QA * NNUE_QB, 2000000000);
+      out->output_weights[b][i] = static_cast<int16_t>(nnue_quantise_value(w[i], NNUE_QB, NNUE_OUTPUT_WEIGHT_LIMIT));
+    out->output_bias[b] = nnue_quantise_value(weights.output_bias[from], NNUE_QA * NNUE_QB, 2000000000);
   }
 }
 
@@ -63,22 +66,28 @@ std::vector<uint8_t> nnue_file_bytes(const nnue_network& net) {
 std::string nnue_read(const uint8_t* bytes, std::size_t size, nnue_network* out) {
   if (size < NNUE_HEADER_SIZE || std::memcmp(bytes, NNUE_MAGIC, sizeof NNUE_MAGIC) != 0)
     return "not a Mivo net file (no MIVONNUE magic word)";
-  if (const uint32_t version = get_u32(bytes + 8); version != NNUE_FILE_VERSION)
-    return "net file version " + std::to_string(version) + ", this engine reads version " +
-           std::to_string(NNUE_FILE_VERSION);
-  if (const uint32_t hash = get_u32(bytes + 12); hash != nnue_architecture_hash())
+  const uint32_t version = get_u32(bytes + 8);
+  if (version != NNUE_FILE_VERSION && version != NNUE_FILE_VERSION_ONE_BUCKET)
+    return "net file version " + std::to_string(version) + ", this engine reads versions " +
+           std::to_string(NNUE_FILE_VERSION_ONE_BUCKET) + " and " + std::to_string(NNUE_FILE_VERSION);
+  const int buckets = version == NNUE_FILE_VERSION ? NNUE_OUTPUT_BUCKETS : 1;
+  if (const uint32_t hash = get_u32(bytes + 12); hash != nnue_architecture_hash(NNUE_HIDDEN, buckets))
     return "net file of another architecture (hash " + std::to_string(hash) + ", this engine's " +
-           std::to_string(nnue_architecture_hash()) + ": " + std::to_string(NNUE_HIDDEN) + " hidden neurons)";
-  if (size != NNUE_FILE_SIZE)
-    return "net file of " + std::to_string(size) + " bytes, " + std::to_string(NNUE_FILE_SIZE) + " expected" +
-           (size < NNUE_FILE_SIZE ? " (truncated)" : "");
+           std::to_string(nnue_architecture_hash(NNUE_HIDDEN, buckets)) + ": " + std::to_string(NNUE_HIDDEN) +
+           " hidden neurons)";
+  const std::size_t expected = nnue_file_size(buckets);
+  if (size != expected)
+    return "net file of " + std::to_string(size) + " bytes, " + std::to_string(expected) + " expected" +
+           (size < expected ? " (truncated)" : "");
   const uint8_t* p = bytes + NNUE_HEADER_SIZE;
   p = get_i16s(p, out->feature_weights, std::size(out->feature_weights));
   p = get_i16s(p, out->feature_bias, std::size(out->feature_bias));
-  for (auto& bucket : out->output_weights) p = get_i16s(p, bucket, std::size(bucket));
-  for (int32_t& b : out->output_bias) {
-    b = static_cast<int32_t>(get_u32(p));
-    p += 4;
+  for (int b = 0; b < buckets; ++b) p = get_i16s(p, out->output_weights[b], std::size(out->output_weights[b]));
+  for (int b = 0; b < buckets; ++b, p += 4) out->output_bias[b] = static_cast<int32_t>(get_u32(p));
+  // A file of one output layer serves every bucket with it.
+  for (int b = buckets; b < NNUE_OUTPUT_BUCKETS; ++b) {
+    std::copy(std::begin(out->output_weights[0]), std::end(out->output_weights[0]), out->output_weights[b]);
+    out->output_bias[b] = out->output_bias[0];
   }
   return "";
 }

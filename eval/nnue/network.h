@@ -5,8 +5,10 @@
 // so both sides see "their" pieces from their own back rank. Both perspectives share one feature layer of
 // NNUE_HIDDEN neurons (the same weights), whose sums are the accumulators. The output is one neuron over the
 // concatenation [side to move's accumulator, other side's accumulator], each activated by the squared clipped ReLU
-// screlu(x) = clamp(x, 0, 1)^2:
-//     out = sum_j screlu(acc_stm[j]) * v[j] + sum_j screlu(acc_other[j]) * v[NNUE_HIDDEN + j] + c
+// screlu(x) = clamp(x, 0, 1)^2, with output weights v and bias c chosen by the number of pieces on the board
+// (nnue_output_bucket: eight buckets of four piece counts each, so that an endgame is weighed by other weights
+// than a middlegame):
+//     out = sum_j screlu(acc_stm[j]) * v_b[j] + sum_j screlu(acc_other[j]) * v_b[NNUE_HIDDEN + j] + c_b
 // and the evaluation in centipawns, from the side to move's view, is out * NNUE_EVAL_SCALE. The trainer learns
 // the same function in floating point (trainer/), its loss taking sigmoid(out * NNUE_EVAL_SCALE / K).
 //
@@ -29,8 +31,8 @@
 //         int16    feature biases [NNUE_HIDDEN]
 //         int16    output weights [NNUE_OUTPUT_BUCKETS][2 * NNUE_HIDDEN] (side to move's half first)
 //         int32    output biases [NNUE_OUTPUT_BUCKETS]
-// NNUE_OUTPUT_BUCKETS is 1: the layout keeps room for output weights chosen by material, which would change that
-// constant, the hash and the bucket the forward pass takes, and nothing else.
+// Version 1 files (NNUE_FILE_SIZE_V1 bytes, the hash of one bucket) hold a single output layer; they are still
+// read, their one output layer copied into every bucket, so that they evaluate exactly as they always did.
 #pragma once
 
 #include <cstddef>
@@ -44,7 +46,7 @@ constexpr int NNUE_KINDS = 6;
 constexpr int NNUE_SQUARES = 64;
 constexpr int NNUE_INPUTS = 2 * NNUE_KINDS * NNUE_SQUARES;  // 768 per perspective
 constexpr int NNUE_HIDDEN = 256;                            // neurons of the feature layer the engine is built for
-constexpr int NNUE_OUTPUT_BUCKETS = 1;
+constexpr int NNUE_OUTPUT_BUCKETS = 8;
 constexpr int NNUE_MAX_ACTIVE = 32;  // pieces on a legal board, so features active in one perspective
 
 constexpr int NNUE_QA = 255;
@@ -56,16 +58,27 @@ static_assert(NNUE_QA * NNUE_OUTPUT_WEIGHT_LIMIT <= 32767);
 static_assert((NNUE_MAX_ACTIVE + 1) * 505 < 32767, "an accumulator of clipped weights fits int16");
 
 constexpr char NNUE_MAGIC[8] = {'M', 'I', 'V', 'O', 'N', 'N', 'U', 'E'};
-constexpr uint32_t NNUE_FILE_VERSION = 1;
+// The output bucket of a position with `piece_count` pieces (kings included, 2..32).
+constexpr int nnue_output_bucket(int piece_count) {
+  const int bucket = (piece_count - 2) / 4;
+  return bucket < 0 ? 0 : bucket >= NNUE_OUTPUT_BUCKETS ? NNUE_OUTPUT_BUCKETS - 1 : bucket;
+}
+static_assert(nnue_output_bucket(2) == 0 && nnue_output_bucket(32) == NNUE_OUTPUT_BUCKETS - 1);
+
+constexpr uint32_t NNUE_FILE_VERSION = 2;
+constexpr uint32_t NNUE_FILE_VERSION_ONE_BUCKET = 1;
 constexpr std::size_t NNUE_HEADER_SIZE = 16;
-constexpr std::size_t NNUE_FILE_SIZE =
-    NNUE_HEADER_SIZE + 2 * (std::size_t{NNUE_INPUTS} * NNUE_HIDDEN + NNUE_HIDDEN) +
-    2 * std::size_t{NNUE_OUTPUT_BUCKETS} * 2 * NNUE_HIDDEN + 4 * std::size_t{NNUE_OUTPUT_BUCKETS};
+constexpr std::size_t nnue_file_size(int buckets) {
+  return NNUE_HEADER_SIZE + 2 * (std::size_t{NNUE_INPUTS} * NNUE_HIDDEN + NNUE_HIDDEN) +
+         2 * std::size_t(buckets) * 2 * NNUE_HIDDEN + 4 * std::size_t(buckets);
+}
+constexpr std::size_t NNUE_FILE_SIZE = nnue_file_size(NNUE_OUTPUT_BUCKETS);
+constexpr std::size_t NNUE_FILE_SIZE_V1 = nnue_file_size(1);
 
 // FNV-1a over the words that fix the file's meaning: a file of another shape or quantisation has another hash.
-constexpr uint32_t nnue_architecture_hash(int hidden = NNUE_HIDDEN) {
+constexpr uint32_t nnue_architecture_hash(int hidden = NNUE_HIDDEN, int buckets = NNUE_OUTPUT_BUCKETS) {
   const uint32_t words[] = {static_cast<uint32_t>(NNUE_INPUTS), static_cast<uint32_t>(hidden),
-                            static_cast<uint32_t>(NNUE_OUTPUT_BUCKETS), static_cast<uint32_t>(NNUE_QA),
+                            static_cast<uint32_t>(buckets), static_cast<uint32_t>(NNUE_QA),
                             static_cast<uint32_t>(NNUE_QB), static_cast<uint32_t>(NNUE_EVAL_SCALE),
                             2u /* activation: 1 clipped ReLU, 2 squared clipped ReLU */};
   uint32_t h = 2166136261u;
@@ -96,24 +109,26 @@ static_assert(nnue_feature(0, false, PAWN, 0) == 0 && nnue_feature(1, true, PAWN
 static_assert(nnue_feature(0, true, KING, 63) == NNUE_INPUTS - 1 && nnue_feature(1, false, KING, 7) == NNUE_INPUTS - 1);
 
 // The float weights the trainer keeps, in the file's order (feature-major feature weights, output weights of the
-// side to move's half first), for a hidden layer of NNUE_HIDDEN.
+// side to move's half first), for a hidden layer of NNUE_HIDDEN and `buckets` output layers: NNUE_OUTPUT_BUCKETS,
+// or 1 for a network whose one output layer serves every bucket.
 struct nnue_float_weights {
   const float* feature_weights;  // NNUE_INPUTS * NNUE_HIDDEN
   const float* feature_bias;     // NNUE_HIDDEN
-  const float* output_weights;   // 2 * NNUE_HIDDEN
-  float output_bias;
+  const float* output_weights;   // buckets * 2 * NNUE_HIDDEN
+  const float* output_bias;      // buckets
+  int buckets = 1;
 };
 
 // One float weight rounded to the nearest integer at `scale` and clamped into +-limit: the single quantisation
 // rule of the engine's net file.
 int32_t nnue_quantise_value(float value, int scale, int32_t limit);
-// The quantised network of a float one (every output bucket gets the one output layer).
+// The quantised network of a float one (with one float output layer, every bucket gets it).
 void nnue_quantise(const nnue_float_weights& weights, nnue_network* out);
 
 // The net file of a network (NNUE_FILE_SIZE bytes).
 std::vector<uint8_t> nnue_file_bytes(const nnue_network& net);
 // Reads a net file's bytes into `out`. Returns an empty text, or why the bytes are no net of this engine (wrong
-// magic word, version or architecture, a size other than NNUE_FILE_SIZE); `out` is written only on success.
+// magic word, version or architecture, a size other than the version's); `out` is written only on success.
 std::string nnue_read(const uint8_t* bytes, std::size_t size, nnue_network* out);
 // Reads a net file from disk (the EvalFile option's path), with the same checks.
 std::string nnue_load_file(const std::string& path, nnue_network* out);
