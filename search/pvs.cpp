@@ -4,7 +4,6 @@
 // reductions with re-search, internal iterative reduction, check extension, and a quiescence search with the
 // transposition table. Scores are fail-soft: a node may return a bound beyond its window.
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -170,23 +169,6 @@ bool quiet_move_pruned(int depth, bool improving, int quiets_searched, bool chec
           eval + QUIET_FUTILITY_BASE + QUIET_FUTILITY_MARGIN * depth <= alpha);
 }
 
-// A node whose move loop has run through all n entries (they stand in `moves` in the order they came up), the last
-// record in `played` that of entry `recorded` (-1: none): sets the record the search has always left at such a
-// node. Every move the exchange estimate kept wrote its record before the late-move and futility tests, and the
-// quiescence search below the next node at this ply reads what the last one wrote (the ply above its own has
-// no record of the quiescence search's own). Late-move and futility pruning now come first, so the record of the
-// last pruned move that the estimate would have kept is written here; every later entry was dropped by it.
-void settle_played_record(const board_data* p, ply_data& here, int n, int recorded, int depth) {
-  for (int k = n - 1; k > recorded; --k) {
-    const move_entry& m = here.moves[k];
-    if (!exchange_pruned(p, m, here.move_score[k], !is_noisy(m), depth)) {
-      here.played = m;
-      here.played_piece = p->board[m.from];
-      return;
-    }
-  }
-}
-
 // The moves of a node's loop in the order they come up, by pick_next from the scored list. Once pruning drops every
 // later quiet move that gives no check (see step 12 of pvs), only the quiet checks and the captures among the rest
 // come up: in the order their scores give them when no two are equal (see plan_rest), else in the order of the whole
@@ -198,39 +180,29 @@ struct move_order {
   bool quiet_pruning = false;
   int planned = -1;  // with a plan: its number of entries in ply_data::order, `next` the next of them
   int next = 0;
-  int record = -1;  // with a plan: the entry whose record `played` holds once the loop has run out (-1: as it is)
-  bool ran_out = false;
 };
 
 // The next entry to search into *k; false when none is left (the loop ran out).
 bool next_move(const board_data* p, ply_data& here, move_order* o, int* k) {
   if (o->planned >= 0) {
-    if (o->next < o->planned) {
-      *k = here.order[o->next++];
-      return true;
-    }
-    o->ran_out = true;
-    return false;
+    if (o->next >= o->planned) return false;
+    *k = here.order[o->next++];
+    return true;
   }
   if (o->quiet_pruning) {
     while (o->i < o->n && !is_noisy(here.moves[o->i]) && move_gives_check(p, here.moves[o->i]) == 0) ++o->i;
   } else if (o->i < o->n) {
     pick_next(p, here, o->n, o->i, o->i == 0 ? o->first : -1);
   }
-  if (o->i < o->n) {
-    *k = o->i++;
-    return true;
-  }
-  o->ran_out = true;
-  return false;
+  if (o->i >= o->n) return false;
+  *k = o->i++;
+  return true;
 }
 
 // The rest of the list after the dropped entry i - 1: the quiet checks and the captures (every capture there has
-// had its exchange estimated, since better moves come up first) into ply_data::order, highest score first, and
-// the record `played` the loop leaves behind once it runs out: that of the last entry from i - 1 on, in the order
-// they come up, that the exchange estimate keeps (see settle_played_record), the one of the lowest score among
-// them when no other of that score is kept too. Returns false when equal scores leave either in doubt.
-bool plan_rest(const board_data* p, ply_data& here, int depth, move_order* o) {
+// had its exchange estimated, since better moves come up first) into ply_data::order, highest score first.
+// Returns false when two of them have equal scores (then the order in which they come up is pick_next's).
+bool plan_rest(const board_data* p, ply_data& here, move_order* o) {
   const int n = o->n;
   int count = 0;
   for (int k = o->i; k < n; ++k) {
@@ -241,41 +213,16 @@ bool plan_rest(const board_data* p, ply_data& here, int depth, move_order* o) {
     if (at > 0 && here.move_score[here.order[at - 1]] == score) return false;
     here.order[at] = static_cast<uint16_t>(k);
   }
-  int record = -1;
-  for (int floor = INT_MIN; record < 0;) {  // ordering scores span far more than search scores
-    int level = INT_MAX;
-    for (int k = o->i - 1; k < n; ++k)
-      if (here.move_score[k] > floor) level = std::min(level, here.move_score[k]);
-    if (level == INT_MAX) break;
-    for (int k = o->i - 1; k < n; ++k) {
-      const move_entry& m = here.moves[k];
-      if (here.move_score[k] != level || exchange_pruned(p, m, level, !is_noisy(m), depth)) continue;
-      if (record >= 0) return false;
-      record = k;
-    }
-    floor = level;
-  }
   o->planned = count;
   o->next = 0;
-  o->record = record;
   return true;
 }
 
 // Pruning has just dropped a quiet move that gives no check, and will drop every later one: they come up no more.
-void start_quiet_pruning(const board_data* p, ply_data& here, int depth, move_order* o) {
+void start_quiet_pruning(const board_data* p, ply_data& here, move_order* o) {
   if (o->quiet_pruning) return;
   o->quiet_pruning = true;
-  if (!plan_rest(p, here, depth, o)) order_as_picked(here, o->i, o->n);
-}
-
-// The loop ran out: the record `played` as the search has always left it (see settle_played_record).
-void settle_played_record(const board_data* p, ply_data& here, const move_order& o, int recorded, int depth) {
-  if (o.planned < 0) {
-    settle_played_record(p, here, o.n, recorded, depth);
-  } else if (o.record >= 0) {
-    here.played = here.moves[o.record];
-    here.played_piece = p->board[here.played.from];
-  }
+  if (!plan_rest(p, here, o)) order_as_picked(here, o->i, o->n);
 }
 
 // The reduction of a late quiet move (its ordering score `score`, `searched` moves before it) at a node of
@@ -560,7 +507,6 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   int searched = 0, quiets_searched = 0;
   move_entry quiets_tried[QUIETS_KEPT];
   int n_tried = 0;
-  int recorded = -1;  // the last entry whose record `played` holds
   move_order order{n, first};
   for (int k; next_move(p, here, &order, &k);) {
     const move_entry m = here.moves[k];
@@ -572,14 +518,13 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
     // 12. A quiet move that will give no check is dropped at shallow depth once enough quiet moves were searched
     // (late-move pruning) or when even a margin above the static evaluation stays below alpha, unless alpha is a
     // mate a quiet move may still shorten (futility pruning): decided before the move is made, the check seen on
-    // the square sets. Its exchange is not estimated (see settle_played_record). Once one is dropped, every later
-    // one is, when late-move pruning dropped it (the count of quiet moves searched only grows) or the window is
-    // zero (alpha cannot rise, so futility pruning cannot end): then only the quiet checks and the captures come
-    // up (see move_order).
+    // the square sets; its exchange is not estimated. Once one is dropped, every later one is, when late-move
+    // pruning dropped it (the count of quiet moves searched only grows) or the window is zero (alpha cannot rise,
+    // so futility pruning cannot end): then only the quiet checks and the captures come up (see move_order).
     if (may_prune && quiet && quiet_move_pruned(depth, improving, quiets_searched, checked, eval, alpha) &&
         move_gives_check(p, m) == 0) {
       if (beta - alpha <= 1 || late_moves_pruned(depth, improving, quiets_searched))
-        start_quiet_pruning(p, here, depth, &order);
+        start_quiet_pruning(p, here, &order);
       continue;
     }
 
@@ -587,7 +532,6 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
     if (may_prune && exchange_pruned(p, m, score, quiet, depth)) continue;
     here.played = m;
     here.played_piece = p->board[m.from];
-    recorded = k;
     make_move(s, p, m);
     tt_prefetch(s->table, p->hash_key);
     const int check = gives_check(p, m.from, m.to, m.kind);
@@ -633,7 +577,6 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
     }
     if (quiet && n_tried < QUIETS_KEPT) quiets_tried[n_tried++] = m;
   }
-  if (order.ran_out) settle_played_record(p, here, order, recorded, depth);
 
   // 16. The table keeps the result: a lower bound after a cut-off, exact when a move raised alpha, else an upper
   // bound.
