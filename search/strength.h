@@ -25,12 +25,12 @@ struct strength_anchor {
   int max_loss;     // centipawns
 };
 constexpr strength_anchor STRENGTH_ANCHORS[] = {
-    {1350, 400, 4, 6, 60, 200},
-    {1700, 1500, 6, 5, 30, 120},
-    {2000, 6000, 8, 4, 15, 80},
-    {2300, 30000, 11, 3, 8, 50},
-    {2600, 200000, 16, 1, 0, 0},
-    {MAX_STRENGTH_ELO, 2000000, 24, 1, 0, 0},  // approached from below: full strength itself is not limited
+    {1350, 2800, 6, 6, 65, 150},
+    {1700, 12000, 8, 5, 35, 110},
+    {2000, 150000, 14, 3, 8, 50},
+    {2300, 1000000, 24, 1, 0, 0},
+    {2600, 4000000, 32, 1, 0, 0},
+    {MAX_STRENGTH_ELO, 8000000, 40, 1, 0, 0},  // approached from below: full strength itself is not limited
 };
 static_assert(STRENGTH_ANCHORS[0].elo == MIN_STRENGTH_ELO);
 

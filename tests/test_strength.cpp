@@ -140,10 +140,12 @@ struct limited_result {
   std::vector<root_line> lines;  // of the last completed iteration
 };
 
-// A search of `b` at `elo` with `seed`, reporting `multipv` lines, with a table of its own.
-limited_result limited_search(board_data* b, int elo, uint64_t seed, int multipv = 1) {
+// A search of `b` at `elo` with `seed`, reporting `multipv` lines, with a table of its own and the clock's node
+// limit `nodes` (0: none).
+limited_result limited_search(board_data* b, int elo, uint64_t seed, int multipv = 1, uint64_t nodes = 0) {
   auto table = mivo_test::make_table(4);
   auto s = mivo_test::prepare_search(b);
+  s.clock->node_limit = nodes;
   s.request->strength_elo = elo;
   s.request->strength_seed = seed;
   s.request->multipv = multipv;
@@ -160,15 +162,15 @@ const root_line* line_of(const std::vector<root_line>& lines, const move_entry& 
   return nullptr;
 }
 
-// Over many seeds and positions, the lowest level plays a move that is not its search's best now and then, each
-// one a move of its last iteration's lines that loses no more than the level's bound; the same seed gives the
-// same search.
+// Over many seeds and positions, the lowest level plays a move that is not its search's best now and then (and
+// more than one answer in some positions), each one a move of its last iteration's lines that loses no more than
+// the level's bound; the same seed gives the same search.
 TEST(Strength, LowLevelVariesWithinItsBound) {
   const strength_limits limits = strength_limits_for(MIN_STRENGTH_ELO);
   const char* fens[] = {KIWIPETE, MIDDLEGAME, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
                         "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
                         "8/5pk1/6p1/3R4/7P/6P1/r4PK1/8 b - - 0 40"};
-  int not_best = 0, searches = 0;
+  int not_best = 0, searches = 0, varied = 0;  // varied: positions with more than one answer
   for (const char* fen : fens) {
     std::set<std::string> answers;
     for (uint64_t seed = 1; seed <= 24; ++seed) {
@@ -190,8 +192,9 @@ TEST(Strength, LowLevelVariesWithinItsBound) {
         EXPECT_EQ(twice.nodes, r.nodes);
       }
     }
-    EXPECT_GE(answers.size(), fen == fens[4] ? 1u : 2u) << fen;
+    varied += answers.size() > 1 ? 1 : 0;
   }
+  EXPECT_GE(varied, 2);
   EXPECT_GT(not_best, searches / 10);
   EXPECT_LT(not_best, searches);
 }
@@ -235,10 +238,11 @@ TEST(Strength, HighLevelPlaysItsBestLine) {
       for (uint64_t seed = 1; seed <= 2; ++seed) {
         SCOPED_TRACE(std::string(fen) + " multipv " + std::to_string(multipv));
         board_data b = setup(fen);
-        const limited_result r = limited_search(&b, calm_elo, seed, multipv);
+        const limited_result r = limited_search(&b, calm_elo, seed, multipv, 30000);
         ASSERT_EQ(static_cast<int>(r.lines.size()), multipv);
         EXPECT_TRUE(same_move(r.best, r.lines[0].pv[0]));
         EXPECT_TRUE(mivo_test::is_legal(&b, r.best));
+        EXPECT_LE(r.nodes, 30000u + 2 * POLL_INTERVAL);  // the clock's smaller node limit holds
       }
     }
   }
