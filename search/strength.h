@@ -27,7 +27,7 @@ struct strength_anchor {
 constexpr strength_anchor STRENGTH_ANCHORS[] = {
     {1350, 2800, 6, 6, 65, 150},
     {1700, 12000, 8, 5, 35, 110},
-    {2000, 150000, 14, 3, 8, 50},
+    {2000, 90000, 12, 3, 12, 60},
     {2300, 1000000, 24, 1, 0, 0},
     {2600, 4000000, 32, 1, 0, 0},
     {MAX_STRENGTH_ELO, 8000000, 40, 1, 0, 0},  // approached from below: full strength itself is not limited
