@@ -61,6 +61,35 @@ constexpr search_kind classic_search{
 constexpr search_kind selective_search{selective_iteration,
                                        [](search_state* s, board_data* p, int) { return pvs_root_first_move(s, p); }};
 
+// The node limit of `clock` lowered to `cap` (0: no cap): set when it had none, kept when it is smaller.
+void cap_node_limit(time_manager* clock, uint64_t cap) {
+  if (cap > 0) clock->node_limit = clock->node_limit == 0 ? cap : std::min(clock->node_limit, cap);
+}
+
+// A limited strength's view of the last completed iteration: each line's first move and score, best first (the
+// lines themselves may be overwritten by an iteration that a stop then cuts short).
+struct completed_lines {
+  int count = 0;
+  int scores[MAX_MULTIPV];
+  move_entry moves[MAX_MULTIPV];
+};
+
+// A limited strength's answer: a line drawn among the last completed iteration's `done`, put into pv row 0 (whole
+// when no stop cut a later iteration short, so that `s->lines` still holds it, else its first move alone).
+void play_drawn_line(search_state* s, const board_data* p, const completed_lines& done, const strength_limits& limits) {
+  const int k = draw_strength_line(done.scores, done.count, limits, s->request->strength_seed ^ p->hash_key);
+  if (k == 0) return;
+  ply_data& root_row = s->plies[0];
+  const root_line& l = s->lines[k];
+  if (s->exit_search == 0) {
+    std::copy(l.pv, l.pv + l.length, root_row.pv);
+    root_row.pv_length = l.length;
+  } else {
+    root_row.pv[0] = done.moves[k];
+    root_row.pv_length = 1;
+  }
+}
+
 }  // namespace
 
 void start_search(search_state* s, const board_data* p, const search_request& request, time_manager* clock) {
@@ -107,8 +136,13 @@ move_entry iterative_deepening(search_state* s, board_data* p) {
   // runs, so that there always is an answer.
   int last_depth = std::clamp(r.last_depth, 1, MAX_PLY);
   if (harness_search_caps.max_depth > 0) last_depth = std::min(last_depth, harness_search_caps.max_depth);
-  if (const uint64_t cap = harness_search_caps.max_nodes; cap > 0)
-    clock.node_limit = clock.node_limit == 0 ? cap : std::min(clock.node_limit, cap);
+  cap_node_limit(&clock, harness_search_caps.max_nodes);
+  // A limited strength searches no deeper and no longer than its level, and more lines than it reports.
+  const bool limited = strength_limited(r.strength_elo);
+  const strength_limits weak = strength_limits_for(r.strength_elo);
+  if (limited) last_depth = std::min(last_depth, weak.depth);
+  cap_node_limit(&clock, weak.nodes);
+  completed_lines done;
   const int first_depth = std::clamp(r.first_depth, 1, last_depth);
 
   s->root_first_move = move_entry{};
@@ -137,7 +171,8 @@ move_entry iterative_deepening(search_state* s, board_data* p) {
   s->root_excluded_count = 0;
   s->pv_lines = 0;
   const int root_moves = root_move_count(s, p);
-  const int line_count = std::min(std::clamp(r.multipv, 1, MAX_MULTIPV), root_moves);
+  const int asked_lines = std::max(r.multipv, weak.lines);
+  const int line_count = std::min(std::clamp(asked_lines, 1, MAX_MULTIPV), root_moves);
   int previous[MAX_MULTIPV] = {};
   // The time control's view of the last iterations: how many in a row kept the best move.
   int stable = 0;
@@ -184,6 +219,13 @@ move_entry iterative_deepening(search_state* s, board_data* p) {
       // How far the score fell from the iteration before (the first has nothing to fall from).
       const int falling = any_completed ? previous[0] - v : 0;
       for (int i = 0; i < lines_done; ++i) previous[i] = s->lines[i].score;
+      if (limited) {
+        done.count = lines_done;
+        for (int i = 0; i < lines_done; ++i) {
+          done.scores[i] = s->lines[i].score;
+          done.moves[i] = s->lines[i].pv[0];
+        }
+      }
       any_completed = true;
       completed_depth = d;
       ++s->iterations_completed;
@@ -218,7 +260,8 @@ move_entry iterative_deepening(search_state* s, board_data* p) {
     root_row.pv_length = line_length;
   }
   // With one line a helper's deeper iteration may answer; the MultiPV lines stay this thread's.
-  if (pool != nullptr && r.answer_from_deepest_thread && r.multipv <= 1)
+  if (pool != nullptr && r.answer_from_deepest_thread && asked_lines <= 1)
     answer_from_deepest_helper(s, p, pool, completed_depth);
+  if (limited && any_completed) play_drawn_line(s, p, done, weak);
   return root_row.pv[0];
 }

@@ -34,6 +34,8 @@ void start_search(search_state* s, const board_data* p, const search_request& re
 // When an iteration is cut short its results are discarded and the best move of the last completed iteration
 // is restored into pv row 0; when the first iteration is cut short, the best fully searched root move, else the
 // first move of the running search's own root order (classic_first_move or pvs_root_first_move), is put there
-// instead. Returns the answer move, which is always a legal move
+// instead. Below full strength (the request's strength_elo) the level's depth and node limits also hold, each
+// iteration searches at least the level's lines, and the answer is drawn among the last completed iteration's
+// lines (draw_strength_line) and put into pv row 0. Returns the answer move, which is always a legal move
 // of `p`, or a move with from == 0 when `p` has no legal move.
 move_entry iterative_deepening(search_state* s, board_data* p);

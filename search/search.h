@@ -17,6 +17,7 @@
 #include "search/history.h"
 #include "search/score.h"
 #include "search/smp_tunables.h"
+#include "search/strength.h"
 #include "search/timeman.h"
 #include "search/transposition.h"
 #include "search/tunables.h"
@@ -110,13 +111,19 @@ struct search_request {
   // ANSWER_FROM_DEEPEST_THREAD in search/smp_tunables.h, its default); with MultiPV the main thread's lines stay
   // the answer.
   bool answer_from_deepest_thread = ANSWER_FROM_DEEPEST_THREAD;
+  // Playing strength (search/strength.h): below MAX_STRENGTH_ELO the search is shallower and its answer is drawn
+  // among several root lines, by strength_seed mixed with the position's key (the same seed, position and
+  // limits give the same answer; a front end that wants its games to vary draws the seed once per process).
+  int strength_elo = MAX_STRENGTH_ELO;
+  uint64_t strength_seed = 0;
 
   // Limits. Iterative deepening runs first_depth .. last_depth. "go mate N": it ends after an iteration that
   // proves a mate in at most mate_moves moves for the side to move; 0 = no such limit.
   int first_depth = 1;
   int last_depth = MAX_PLY;
   int mate_moves = 0;
-  // MultiPV: each iteration searches the root `multipv` times (or once per root move, when there are fewer).
+  // MultiPV: each iteration searches the root `multipv` times (or once per root move, when there are fewer; a
+  // limited strength may search more lines than it reports).
   int multipv = 1;
   // "go searchmoves": when the count is above 0 the root searches only these moves.
   int root_move_filter_count = 0;

@@ -33,6 +33,8 @@ class ProgressOutput : public testing::Test {
   void SetUp() override {
     clock.start_time = now_ms() + 3600 * 1000;
     s->clock = &clock;
+    request.multipv = MAX_MULTIPV;  // every line the tests fill is one asked for
+    s->request = &request;
     s->nodes = 12345;
     s->sel_depth = 9;
     s->search_depth = 7;
@@ -44,6 +46,7 @@ class ProgressOutput : public testing::Test {
   }
   const std::unique_ptr<search_state> s = std::make_unique<search_state>();
   time_manager clock;
+  search_request request;
 };
 
 TEST_F(ProgressOutput, IterationLine) {

@@ -81,6 +81,14 @@ constexpr uci_option options[] = {
      &engine_settings::move_overhead, nullptr, nullptr, nullptr},
     // Every score of the info lines followed by "wdl W D L": the side to move's chances in per mille.
     {"UCI_ShowWDL", nullptr, option_type::check, 0, 0, 1, &engine_settings::show_wdl, nullptr, nullptr, nullptr},
+    // Playing strength for people: UCI_Elo while UCI_LimitStrength is on, Skill Level below its top on its own
+    // (each level stands for an Elo of the same scale); when both limit, the weaker plays.
+    {"UCI_LimitStrength", nullptr, option_type::check, 0, 0, 1, &engine_settings::limit_strength, nullptr, nullptr,
+     nullptr},
+    {"UCI_Elo", nullptr, option_type::spin, MAX_STRENGTH_ELO, MIN_STRENGTH_ELO, MAX_STRENGTH_ELO,
+     &engine_settings::uci_elo, nullptr, nullptr, nullptr},
+    {"Skill Level", nullptr, option_type::spin, MAX_SKILL_LEVEL, 0, MAX_SKILL_LEVEL, &engine_settings::skill_level,
+     nullptr, nullptr, nullptr},
     {"UCI_AnalyseMode", nullptr, option_type::check, 0, 0, 1, &engine_settings::analyse_mode, nullptr, nullptr,
      nullptr},
     // The search as it was before the selective search, kept for comparison.

@@ -144,7 +144,8 @@ void depth_output(const search_state* s, int depth, int wdl_material) {
 
 void multipv_output(const search_state* s, int depth, int wdl_material) {
   const double elapsed = elapsed_ms(s);
-  const int lines = std::clamp(s->pv_lines, 0, MAX_MULTIPV);
+  // The lines asked for (a limited strength may search more).
+  const int lines = std::clamp(std::min(s->pv_lines, s->request->multipv), 0, MAX_MULTIPV);
   for (int i = 0; i < lines; ++i) {
     const root_line& l = s->lines[i];
     line_buffer out;

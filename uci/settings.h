@@ -8,6 +8,7 @@
 #include "eval/nnue/embedded_net.h"
 #include "eval/classic/piece_values.h"
 #include "search/timeman.h"
+#include "search/strength.h"
 #include "search/transposition.h"
 
 constexpr int MAX_NULL_MOVE_REDUCTION = 9;
@@ -32,6 +33,11 @@ struct engine_settings {
   int hash_mb = DEFAULT_HASH_MB;  // transposition table, megabytes (0: none)
   int threads = 1;                // search threads ("Threads", "Threads = N"), 1..MAX_SEARCH_THREADS
   int multipv = 1;                // root lines an analysis reports ("MultiPV", console "multipv N")
+  // Playing strength for people (search/strength.h): "UCI_LimitStrength" with "UCI_Elo", and "Skill Level"
+  // (below MAX_SKILL_LEVEL it limits on its own); when both limit, the weaker one plays.
+  int limit_strength = 0;
+  int uci_elo = MAX_STRENGTH_ELO;
+  int skill_level = MAX_SKILL_LEVEL;
   int analyse_mode = 0;           // "UCI_AnalyseMode": accepted for interfaces that send it, read by nothing
   int ponder = 0;                 // the "ponder" option (the UCI driver switches it on)
   int chess960 = 0;               // "UCI_Chess960": castling letters as rook files, castling as king takes rook
