@@ -114,6 +114,8 @@ void start_search(search_state* s, const board_data* p, const search_request& re
   s->checknodes = request.first_poll;
   s->checknodes_qs = POLL_INTERVAL;
   s->update_output = request.first_progress;
+  for (ply_data& d : s->plies) d.excluded = move_entry{};
+  s->plies[0].double_extensions = 0;
   start_evaluation(s, p);
   if (request.classic) prepare_classic(&s->classic, p, request.classic_values, 0);
 }

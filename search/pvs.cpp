@@ -1,8 +1,8 @@
 // The selective search: principal variation search from the root down, aspiration windows, a move order of table
 // move, captures by MVV-LVA split by the exchange estimate, killers, counter move and quiet history, whole-node
 // pruning (reverse futility, null move), per-move pruning (late-move, futility, exchange estimate), late-move
-// reductions with re-search, internal iterative reduction, check extension, and a quiescence search with the
-// transposition table. Scores are fail-soft: a node may return a bound beyond its window.
+// reductions with re-search, internal iterative reduction, singular and check extensions, and a quiescence search
+// with the transposition table. Scores are fail-soft: a node may return a bound beyond its window.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -405,6 +405,9 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   const int ply = s->search_ply;
   ply_data& here = s->plies[ply];
   const bool pv_node = beta - alpha > 1;
+  // A singular-extension test searches this node without its table move (see step 10b).
+  const move_entry excluded = here.excluded;
+  const bool excluding = excluded.from != 0;
 
   // 1. Horizon: the quiescence search, told what is known of the check; so is the deepest ply that still owns its
   // per-ply tables.
@@ -416,7 +419,8 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
     return pvs_qsearch(s, p, alpha, beta, known_check);
   }
 
-  // 2. Count the node; the line from here starts empty.
+  // 2. Count the node; the line from here starts empty, and so far with the double extensions of the line above.
+  here.double_extensions = ply > 0 ? s->plies[ply - 1].double_extensions : 0;
   --s->update_output;
   s->qnodes = 0;
   --s->checknodes;
@@ -438,11 +442,12 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   s->sel_depth = std::max(s->sel_depth, ply);
 
   // 6. Transposition table: outside the main line, a result searched at least as deep ends the node when its
-  // bound allows and the fifty-move rule cannot have bitten within its depth; its move is searched first.
+  // bound allows and the fifty-move rule cannot have bitten within its depth (not when a move is left out: the
+  // result is the whole node's); its move is searched first.
   const tt_hit hit = tt_probe(s->table, p->hash_key, ply);
   if (hit.found) {
     ++s->hash_hit;
-    if (!pv_node && hit.depth >= depth && fifty_rule_out_of_reach(p, hit.depth) &&
+    if (!pv_node && !excluding && hit.depth >= depth && fifty_rule_out_of_reach(p, hit.depth) &&
         (hit.bound == BOUND_EXACT || (hit.bound == BOUND_LOWER && hit.score >= beta) ||
          (hit.bound == BOUND_UPPER && hit.score <= alpha)))
       return hit.score;
@@ -462,8 +467,8 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   here.static_eval = eval;
   const bool improving = !checked && ply >= 2 && eval > s->plies[ply - 2].static_eval;
 
-  // 9. Whole-node pruning, outside the main line and out of check.
-  if (!pv_node && !checked && std::abs(beta) < MATE_BOUND) {
+  // 9. Whole-node pruning, outside the main line, out of check and with no move left out.
+  if (!pv_node && !checked && !excluding && std::abs(beta) < MATE_BOUND) {
     // 9a. Reverse futility: the static evaluation is so far above beta that a shallow search will not fall below.
     if (depth <= RFP_MAX_DEPTH && eval - RFP_MARGIN * (depth - (improving ? 1 : 0)) >= beta) return eval;
 
@@ -496,6 +501,33 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   // (only where there is a table: a search without one never has such a move).
   if (depth >= IIR_MIN_DEPTH && table_move.from == 0 && s->table != nullptr && s->table->bucket_count > 0) --depth;
 
+  // 10b. Singular extension: a table move that the table holds for at least as good as its score, searched nearly
+  // as deep, is tested against the rest of the node, searched without it at half the depth against a bound a
+  // little below that score (before the node lists its moves: the test lists them in the same per-ply list).
+  // When nothing else reaches the bound the move is singular and is extended; when the test reaches beta too,
+  // several moves beat beta and the node is cut; when only the table's score reaches beta the move is reduced.
+  // Extensions end where check extensions end, so that lines cannot grow without end.
+  int singular_extension = 0;
+  if (!excluding && depth >= SINGULAR_MIN_DEPTH && hit.found && table_move.from != 0 &&
+      (hit.bound == BOUND_LOWER || hit.bound == BOUND_EXACT) && hit.depth >= depth - SINGULAR_TABLE_DEPTH_MARGIN &&
+      std::abs(hit.score) < MATE_BOUND && ply < CHECK_EXTENSION_PLY_FACTOR * s->search_depth) {
+    const int singular_beta = hit.score - SINGULAR_MARGIN * depth;
+    here.excluded = table_move;
+    const int v = pvs(s, p, singular_beta - 1, singular_beta, (depth - 1) / 2, 0, checked ? 1 : 0);
+    here.excluded = move_entry{};
+    here.pv_length = ply;
+    if (s->exit_search != 0) return 0;
+    if (v < singular_beta) {
+      const bool doubles =
+          !pv_node && v < singular_beta - SINGULAR_DOUBLE_MARGIN && here.double_extensions < SINGULAR_DOUBLE_LIMIT;
+      singular_extension = doubles ? 2 : 1;
+    } else if (singular_beta >= beta) {
+      return singular_beta;
+    } else if (hit.score >= beta) {
+      singular_extension = -1;
+    }
+  }
+
   // 11. Legal moves; none is mate or stalemate.
   move_entry* list = here.moves;
   const int n = makemovelist(p, list);
@@ -510,6 +542,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   move_order order{n, first};
   for (int k; next_move(p, here, &order, &k);) {
     const move_entry m = here.moves[k];
+    if (excluding && same_move(m, excluded)) continue;
     const int score = here.move_score[k];
     const bool quiet = !is_noisy(m);
     // Per-move pruning starts once a move has saved the node from being mated.
@@ -537,8 +570,12 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
     const int check = gives_check(p, m.from, m.to, m.kind);
     ++s->nodes;
     ++s->search_ply;
-    const int extension = check != 0 && ply < CHECK_EXTENSION_PLY_FACTOR * s->search_depth ? 1 : 0;
+    int extension = check != 0 && ply < CHECK_EXTENSION_PLY_FACTOR * s->search_depth ? 1 : 0;
+    const bool singular = singular_extension != 0 && same_move(m, table_move);
+    if (singular) extension = singular_extension > 0 ? singular_extension : extension + singular_extension;
     const int new_depth = depth - 1 + extension;
+    const int doubled = singular && singular_extension == 2 ? 1 : 0;
+    here.double_extensions += doubled;
 
     // 14. The first move with the full window; the others with a zero window, late quiet ones reduced, searched
     // again unreduced when they beat alpha, and with the full window when they land inside it.
@@ -553,6 +590,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
     }
     --s->search_ply;
     undomove(p);
+    here.double_extensions -= doubled;
     if (s->exit_search != 0) return 0;
     ++searched;
     if (quiet) ++quiets_searched;
@@ -579,8 +617,8 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   }
 
   // 16. The table keeps the result: a lower bound after a cut-off, exact when a move raised alpha, else an upper
-  // bound.
-  if (fifty_rule_out_of_reach(p, depth)) {
+  // bound (not the result of a node with a move left out).
+  if (!excluding && fifty_rule_out_of_reach(p, depth)) {
     const tt_bound bound = best >= beta ? BOUND_LOWER : best_move.from != 0 ? BOUND_EXACT : BOUND_UPPER;
     tt_store(s->table, p->hash_key, ply, depth, bound, best, best_move, checked ? TT_NO_EVAL : eval);
   }

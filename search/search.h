@@ -163,6 +163,11 @@ struct ply_data {
   move_entry played;          // the move being searched from this ply (from == 0: a null move)
   int played_piece;           // the piece code that made it
   move_entry killer[2];       // the two quiet moves that last caused a cut-off at this ply
+  // The move a singular-extension search leaves out of the node at this ply (from == 0: none), which then neither
+  // takes a cut-off from the table, nor prunes the whole node, nor stores its result.
+  move_entry excluded;
+  // Double singular extensions on the line from the root to the move being searched from this ply.
+  int double_extensions;
 };
 
 // ply_data::static_eval of a node in check, which has none.

@@ -80,6 +80,19 @@ constexpr double LMR_DIVISOR = 2.25;
 // A quiet move's history shifts its reduction by one ply per this much.
 constexpr int LMR_HISTORY_DIVISOR = 8192;
 
+// ---- Singular extensions ----
+// From this remaining depth, a table move whose entry is a lower bound (or exact) searched at most
+// SINGULAR_TABLE_DEPTH_MARGIN plies shallower is tested: the node without it, at depth (depth - 1) / 2, against
+// the table's score less SINGULAR_MARGIN per ply of depth. When everything else stays below, the move is singular
+// and searched one ply deeper, two plies when they stay SINGULAR_DOUBLE_MARGIN further below (off the main line,
+// at most SINGULAR_DOUBLE_LIMIT times on one line). When the test itself reaches beta, several moves do and the
+// node is cut (multi-cut); when the table's score alone reaches beta, the move is searched one ply shallower.
+constexpr int SINGULAR_MIN_DEPTH = 8;
+constexpr int SINGULAR_TABLE_DEPTH_MARGIN = 3;
+constexpr int SINGULAR_MARGIN = 2;
+constexpr int SINGULAR_DOUBLE_MARGIN = 20;
+constexpr int SINGULAR_DOUBLE_LIMIT = 6;
+
 // ---- Check extension ----
 // A move that gives check is searched one ply deeper while the node is at most this many times the iteration's
 // depth from the root, so that checking lines cannot grow without end.

@@ -16,7 +16,11 @@ void reset_search(search_state* s) {
   clear_killers(&s->classic.killers);
   clear_null_cuts(&s->classic);
   clear_history(&s->history);
-  for (ply_data& d : s->plies) d.killer[0] = d.killer[1] = move_entry{};
+  for (ply_data& d : s->plies) {
+    d.killer[0] = d.killer[1] = move_entry{};
+    d.excluded = move_entry{};
+    d.double_extensions = 0;
+  }
   s->plies[0].pv[0] = move_entry{};
   s->plies[0].pv_length = 0;
 }

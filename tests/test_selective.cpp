@@ -1,6 +1,7 @@
 // The selective search: mates found with their exact distance (with and without a table), a zugzwang the null move
-// must not spoil, aspiration fails at the root and stops during them, the move every ply of the line records, the
-// history's gravity rule, the exchange estimate against a threshold, and the table rules at the root.
+// must not spoil, aspiration fails at the root and stops during them, a node with a move left out, the move every
+// ply of the line records, the history's gravity rule, the exchange estimate against a threshold, and the table
+// rules at the root.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "core/clock.h"
 #include "search/history.h"
+#include "search/node.h"
 #include "search/selective_tunables.h"
 #include "test_search_util.h"
 
@@ -261,6 +263,37 @@ TEST(Selective, FilteredRootIsNotStored) {
       EXPECT_EQ(hit.move.to, best.to);
     }
   }
+}
+
+// ---- A move left out ----
+
+// The node a singular-extension test searches leaves out the table move: with the only winning move left out,
+// the search finds another move and a score without the win, and stores no result of the position (it is no result
+// of the whole node); searched again with nothing left out, it takes the queen and stores the result.
+TEST(Selective, NodeWithAMoveLeftOutNeverPlaysItNorStoresItsResult) {
+  transposition_table table;
+  board_data b = setup("4k3/8/8/3q4/4P3/8/8/R3K3 w - - 0 1");
+  const auto s = prepare_with_table(&b, &table);
+  move_entry win{};
+  ASSERT_TRUE(find_move(&b, move_entry{E4, D5, 0, 0, KIND_NORMAL}, &win));
+  constexpr int DEPTH = 6;
+  s->search_depth = DEPTH;
+  s->plies[0].excluded = win;
+  const int without = pvs(s.get(), &b, -INF_SCORE, INF_SCORE, DEPTH, 0, 0);
+  ASSERT_GE(s->plies[0].pv_length, 1);
+  EXPECT_FALSE(same_move(s->plies[0].pv[0], win));
+  EXPECT_TRUE(is_legal(&b, s->plies[0].pv[0]));
+  EXPECT_LT(without, 0);
+  EXPECT_FALSE(tt_probe(&table, b.hash_key, 0).found);
+
+  s->plies[0].excluded = move_entry{};
+  const int with = pvs(s.get(), &b, -INF_SCORE, INF_SCORE, DEPTH, 0, 0);
+  ASSERT_GE(s->plies[0].pv_length, 1);
+  EXPECT_TRUE(same_move(s->plies[0].pv[0], win));
+  EXPECT_GT(with, 500);
+  const tt_hit hit = tt_probe(&table, b.hash_key, 0);
+  ASSERT_TRUE(hit.found);
+  EXPECT_TRUE(same_move(hit.move, win));
 }
 
 // ---- The per-ply move records ----
