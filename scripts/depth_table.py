@@ -27,8 +27,11 @@ EBF_FIRST_DEPTH = 8
 
 
 def search(engine, position, depth, classic, max_seconds):
-    """Returns {depth: (nodes, ms)} of the completed iterations, and whether the search was cut short."""
-    proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+    """Returns {depth: (nodes, ms)} of the completed iterations, and whether the search was cut short.
+
+    classic None sends no Classic Mode option (for engines that have none) and sets Threads 1 instead."""
+    proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            text=True, bufsize=1)
 
     def send(line):
         proc.stdin.write(line + "\n")
@@ -36,7 +39,10 @@ def search(engine, position, depth, classic, max_seconds):
 
     send("uci")
     send("setoption name Hash value 16")
-    send("setoption name Classic Mode value " + ("true" if classic else "false"))
+    if classic is None:
+        send("setoption name Threads value 1")
+    else:
+        send("setoption name Classic Mode value " + ("true" if classic else "false"))
     send("ucinewgame")
     send("position " + position)
     send("isready")
@@ -52,7 +58,7 @@ def search(engine, position, depth, classic, max_seconds):
         if words and words[0] == "bestmove":
             break
         if len(words) > 2 and words[0] == "info" and words[1] == "depth" and "pv" in words and "nodes" in words:
-            if "upperbound" in words or "lowerbound" in words:
+            if "upperbound" in words or "lowerbound" in words or "time" not in words:
                 continue
             d = int(words[2])
             reached[d] = (int(words[words.index("nodes") + 1]), int(words[words.index("time") + 1]))

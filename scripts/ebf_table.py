@@ -12,12 +12,10 @@ Engines' node counts are their own (they count nodes differently), so compare br
 
 import argparse
 import os
-import subprocess
 import sys
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from depth_table import EBF_FIRST_DEPTH, branching_factor  # noqa: E402
+from depth_table import EBF_FIRST_DEPTH, branching_factor, search  # noqa: E402
 
 POSITIONS = [
     ("start position", "startpos"),
@@ -26,45 +24,6 @@ POSITIONS = [
     ("queen's gambit structure", "fen r2q1rk1/pp2bppp/2n1pn2/3p4/3P4/2NBPN2/PP3PPP/R2QK2R w KQ - 0 9"),
     ("rook endgame", "fen 6k1/5pp1/4p2p/8/3r4/8/5PPP/2R3K1 w - - 0 30"),
 ]
-
-
-def search(engine, position, depth, max_seconds):
-    """Returns {depth: (nodes, ms)} of the completed iterations of one search in a fresh process."""
-    proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            text=True, bufsize=1)
-
-    def send(line):
-        proc.stdin.write(line + "\n")
-        proc.stdin.flush()
-
-    send("uci")
-    for line in proc.stdout:
-        if line.strip() == "uciok":
-            break
-    send("setoption name Threads value 1")
-    send("setoption name Hash value 16")
-    send("ucinewgame")
-    send("position " + position)
-    send("isready")
-    for line in proc.stdout:
-        if line.strip() == "readyok":
-            break
-    timer = threading.Timer(max_seconds, lambda: send("stop"))
-    send("go depth %d" % depth)
-    timer.start()
-    reached = {}
-    for line in proc.stdout:
-        words = line.split()
-        if words and words[0] == "bestmove":
-            break
-        if len(words) > 2 and words[0] == "info" and words[1] == "depth" and "pv" in words and "nodes" in words:
-            if "upperbound" in words or "lowerbound" in words or "time" not in words:
-                continue
-            reached[int(words[2])] = (int(words[words.index("nodes") + 1]), int(words[words.index("time") + 1]))
-    timer.cancel()
-    send("quit")
-    proc.wait()
-    return reached
 
 
 def main():
@@ -79,7 +38,7 @@ def main():
     totals = {e: [0, 0, []] for e in args.engines}
     for name, position in POSITIONS:
         for engine in args.engines:
-            reached = search(engine, position, args.depth, args.max_seconds)
+            reached, _ = search(engine, position, args.depth, None, args.max_seconds)
             last = max(reached, default=0)
             nodes, ms = reached.get(last, (0, 0))
             ebf = branching_factor(reached, args.depth)

@@ -42,6 +42,15 @@ TEST(NnueSearch, LazyStackEqualsRefreshOnRandomLines) {
     // above the ply it went back to hold an abandoned line, which the new moves must not reuse.
     int made = 0;
     bool nulls[MAX_PLY] = {};
+    // Takes the last move (or null move) of the line back.
+    const auto take_back = [&] {
+      --made;
+      --s->search_ply;
+      if (nulls[made])
+        unmake_null_move(&b);
+      else
+        undomove(&b);
+    };
     for (int round = 0; round < 40; ++round) {
       const int target = std::min(MAX_PLY - 1, made + 1 + r.below(20));
       while (made < target) {
@@ -64,24 +73,10 @@ TEST(NnueSearch, LazyStackEqualsRefreshOnRandomLines) {
         }
       }
       const int back = r.below(made + 1);
-      for (int i = 0; i < back; ++i) {
-        --made;
-        --s->search_ply;
-        if (nulls[made])
-          unmake_null_move(&b);
-        else
-          undomove(&b);
-      }
+      for (int i = 0; i < back; ++i) take_back();
       ASSERT_EQ(evaluate_node(s.get(), &b), fresh_evaluation(net, &b)) << start.fen << " back at ply " << made;
     }
-    while (made > 0) {
-      --made;
-      --s->search_ply;
-      if (nulls[made])
-        unmake_null_move(&b);
-      else
-        undomove(&b);
-    }
+    while (made > 0) take_back();
   }
   EXPECT_GT(evaluated, 1000);
   EXPECT_GT(null_moves, 10);
