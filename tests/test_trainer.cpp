@@ -178,13 +178,13 @@ TEST(Trainer, TrainingLowersHeldOutLossAndResumesExactly) {
   trainer_net<float> first = random_net(16, 1);
   adam_state first_adam;
   std::vector<epoch_report> ignored;
-  train_epochs(o, train, held_out, 1, &first, &first_adam, &ignored);
+  ASSERT_TRUE(train_epochs(o, train, held_out, 1, &first, &first_adam, &ignored));
   trainer_net<float> resumed;
   adam_state resumed_adam;
   int done = 0;
   ASSERT_EQ(load_checkpoint(dir.file("epoch-2.ckpt"), &resumed, &resumed_adam, &done), "");
   EXPECT_EQ(done, 2);
-  train_epochs(o, train, held_out, 3, &resumed, &resumed_adam, &ignored);
+  ASSERT_TRUE(train_epochs(o, train, held_out, 3, &resumed, &resumed_adam, &ignored));
   EXPECT_EQ(resumed.w, first.w);
   EXPECT_EQ(resumed_adam.steps, first_adam.steps);
   EXPECT_NE(load_checkpoint(dir.file("missing.ckpt"), &resumed, &resumed_adam, &done), "");
@@ -241,8 +241,8 @@ TEST(Trainer, QuantisedNetMatchesFloatNet) {
   EXPECT_NE(quantise_net(wrong_size, engine.get()), "");
 }
 
-// The program reads a record file, trains, writes checkpoints and its net, and exports a checkpoint into a net
-// file the engine reads; bad command lines are refused.
+// The program reads a record file, trains, writes checkpoints and its net (into a folder it creates), and exports a
+// checkpoint into a net file the engine reads; bad command lines and a folder it cannot create are refused.
 TEST(Trainer, ProgramTrainsAndExports) {
   mivo_test::scratch_dir dir;
   const std::string data = dir.file("records.bin");
@@ -252,19 +252,26 @@ TEST(Trainer, ProgramTrainsAndExports) {
   ASSERT_EQ(std::fwrite(records.data(), sizeof(training_record), records.size(), f), records.size());
   std::fclose(f);
   const std::string program = MIVO_TRAINER_BINARY;
-  const std::string train = program + " train " + data + " --out " + dir.path() +
+  const std::string out = dir.file("runs/first");
+  const std::string train = program + " train " + data + " --out " + out +
                             " --epochs 2 --batch 512 --threads 2 --holdout-percent 10 > " + dir.file("log.txt");
   ASSERT_EQ(std::system(train.c_str()), 0);
   const std::string log = dir.read("log.txt");
   EXPECT_NE(log.find("epoch 2 lr"), std::string::npos) << log;
   EXPECT_NE(log.find("held-out-loss"), std::string::npos) << log;
   auto net = std::make_unique<nnue_network>();
-  EXPECT_EQ(nnue_load_file(dir.file("final.nnue"), net.get()), "");
+  EXPECT_EQ(nnue_load_file(out + "/final.nnue", net.get()), "");
   const std::string exported = dir.file("epoch-1.nnue");
-  ASSERT_EQ(std::system((program + " export " + dir.file("epoch-1.ckpt") + " " + exported + " > /dev/null").c_str()),
-            0);
+  ASSERT_EQ(std::system((program + " export " + out + "/epoch-1.ckpt " + exported + " > /dev/null").c_str()), 0);
   EXPECT_EQ(nnue_load_file(exported, net.get()), "");
   EXPECT_NE(std::system((program + " export " + data + " " + exported + " 2> /dev/null").c_str()), 0);
+  // A folder inside a plain file cannot exist: refused before any training, with a failing status.
+  const std::string blocked = program + " train " + data + " --out " + data + "/run --epochs 1 --threads 2 > " +
+                              dir.file("blocked.txt") + " 2>&1";
+  EXPECT_NE(std::system(blocked.c_str()), 0);
+  const std::string said = dir.read("blocked.txt");
+  EXPECT_NE(said.find("cannot create"), std::string::npos) << said;
+  EXPECT_EQ(said.find("epoch 1 lr"), std::string::npos) << said;
 
   const std::vector<std::vector<const char*>> refused = {
       {},

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -214,7 +215,7 @@ double mean_error(const trainer_net<float>& net, const std::vector<training_reco
   return total / static_cast<double>(records.size());
 }
 
-void train_epochs(const trainer_options& options, const std::vector<training_record>& train,
+bool train_epochs(const trainer_options& options, const std::vector<training_record>& train,
                   const std::vector<training_record>& held_out, int first_epoch, trainer_net<float>* net,
                   adam_state* adam, std::vector<epoch_report>* reports) {
   const std::size_t n = net->w.size();
@@ -292,17 +293,20 @@ void train_epochs(const trainer_options& options, const std::vector<training_rec
     r.seconds = seconds;
     r.positions_per_second = static_cast<double>(train.size()) / seconds;
     reports->push_back(r);
-    std::string saved;
-    if (!options.out_dir.empty()) {
-      const std::string path = options.out_dir + "/epoch-" + std::to_string(epoch) + ".ckpt";
-      saved = save_checkpoint(path, *net, *adam, epoch);
-      if (!saved.empty()) std::fprintf(stderr, "mivo-trainer: %s\n", saved.c_str());
-    }
     if (!options.quiet)
       std::printf("epoch %d lr %.3g train-loss %.6f held-out-loss %.6f seconds %.1f positions/s %.0f\n", epoch, lr,
                   r.train_loss, r.held_out_loss, seconds, r.positions_per_second);
     std::fflush(stdout);
+    if (!options.out_dir.empty()) {
+      const std::string path = options.out_dir + "/epoch-" + std::to_string(epoch) + ".ckpt";
+      if (const std::string refused = save_checkpoint(path, *net, *adam, epoch); !refused.empty()) {
+        // A run whose checkpoints are lost must not look like a finished one: stop at the first failure.
+        std::fprintf(stderr, "mivo-trainer: %s\n", refused.c_str());
+        return false;
+      }
+    }
   }
+  return true;
 }
 
 std::string save_checkpoint(const std::string& path, const trainer_net<float>& net, const adam_state& adam,
@@ -481,6 +485,15 @@ std::string parse_trainer_arguments(int count, const char* const* words, trainer
 }
 
 int run_trainer(const trainer_options& options) {
+  // The output folder first, before minutes of reading: a run that cannot keep its checkpoints is refused.
+  if (!options.out_dir.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(options.out_dir, error);
+    if (error || !std::filesystem::is_directory(options.out_dir)) {
+      std::fprintf(stderr, "mivo-trainer: cannot create the folder %s\n", options.out_dir.c_str());
+      return 1;
+    }
+  }
   std::vector<training_record> train, held_out;
   int64_t unsound = 0, unsound_held_out = 0;
   if (std::string refused = read_records(options.data, options.limit, &train, &unsound); !refused.empty()) {
@@ -522,7 +535,7 @@ int run_trainer(const trainer_options& options) {
                                                                  options.threads));
   std::fflush(stdout);
   std::vector<epoch_report> reports;
-  train_epochs(options, train, held_out, done + 1, &net, &adam, &reports);
+  if (!train_epochs(options, train, held_out, done + 1, &net, &adam, &reports)) return 1;
 
   if (net.hidden == NNUE_HIDDEN && !options.out_dir.empty()) {
     auto quantised = std::make_unique<nnue_network>();

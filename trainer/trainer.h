@@ -124,8 +124,9 @@ struct epoch_report {
 double mean_error(const trainer_net<float>& net, const std::vector<training_record>& records, double lambda,
                   double k, int threads);
 // Trains epochs first_epoch..options.epochs over `train`, measuring `held_out` after each; writes a checkpoint
-// epoch-N.ckpt into options.out_dir after each epoch unless out_dir is empty. Appends a report per epoch.
-void train_epochs(const trainer_options& options, const std::vector<training_record>& train,
+// epoch-N.ckpt into options.out_dir after each epoch unless out_dir is empty. Appends a report per epoch. False
+// (after one line on standard error) when a checkpoint cannot be written: the run stops there.
+bool train_epochs(const trainer_options& options, const std::vector<training_record>& train,
                   const std::vector<training_record>& held_out, int first_epoch, trainer_net<float>* net,
                   adam_state* adam, std::vector<epoch_report>* reports);
 
