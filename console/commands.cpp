@@ -111,7 +111,10 @@ void cmd_new(board_data* p, const std::string&) {
   p->chess960 = chess960;
   fen_setup(p, START_FEN);  // the checked reader gives the start position its rights in Chess960 too
   reset_sort_ply(p);
-  tt_clear(&engine_table());  // a new game: nothing of the last one is kept
+  // A new game: nothing of the last one is kept, neither the table nor the searches' killers and histories.
+  tt_clear(&engine_table());
+  reset_search(&console_search());
+  engine_pool().clear_histories();
 }
 
 // The FEN's four fields, then the fifty-move counter and the move number (the set-up's, counted on by the moves).

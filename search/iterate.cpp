@@ -97,6 +97,9 @@ void start_search(search_state* s, const board_data* p, const search_request& re
     case search_carry::none:
       reset_search(s);
       break;
+    case search_carry::histories:
+      reset_search_keeping_history(s);
+      break;
     case search_carry::all_but_killers:
       clear_null_cuts(&s->classic);
       clear_killers(&s->classic.killers);

@@ -87,6 +87,9 @@ enum class search_carry {
   none,             // a fresh state: counters, statistics, killers, histories and flags cleared
   everything,       // killers, histories and null-move flags kept; node count and stop flag cleared
   all_but_killers,  // as `everything`, with the killers and the null-move flags cleared
+  // As `none`, except that the selective search's quiet history and counter moves are kept (the UCI driver's
+  // moves of one game: the next move's search starts two plies further down the same game).
+  histories,
 };
 
 // What a front end asks of a search: its settings, its limits besides the clock (the time manager holds the
@@ -269,6 +272,8 @@ inline uint64_t total_nodes(const search_state* s) { return s->nodes + s->helper
 // Makes the state ready for a new search: node counters, statistics, scores, killers, histories, null-move flags
 // and the best line cleared, the stop flag lowered.
 void reset_search(search_state* s);
+// The same, but the selective search's history tables (search_state::history) are kept.
+void reset_search_keeping_history(search_state* s);
 
 // Keeps in `list` (the root's legal moves) only the moves of the request's root_move_filter, in their order, and
 // drops the MultiPV lines' moves of root_excluded; returns the new count. Without a filter, or when no listed move

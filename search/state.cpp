@@ -1,7 +1,7 @@
 // Preparing the search state for a new search.
 #include "search/search.h"
 
-void reset_search(search_state* s) {
+void reset_search_keeping_history(search_state* s) {
   s->search_ply = 0;
   s->nodes = 0;
   s->helper_nodes = 0;
@@ -15,7 +15,6 @@ void reset_search(search_state* s) {
   s->root_score = NO_ROOT_SCORE;
   clear_killers(&s->classic.killers);
   clear_null_cuts(&s->classic);
-  clear_history(&s->history);
   for (ply_data& d : s->plies) {
     d.killer[0] = d.killer[1] = move_entry{};
     d.excluded = move_entry{};
@@ -23,4 +22,9 @@ void reset_search(search_state* s) {
   }
   s->plies[0].pv[0] = move_entry{};
   s->plies[0].pv_length = 0;
+}
+
+void reset_search(search_state* s) {
+  reset_search_keeping_history(s);
+  clear_history(&s->history);
 }

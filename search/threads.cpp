@@ -111,8 +111,13 @@ void search_pool::start(search_state* main, const board_data* root, int last_dep
 
     // The helper searches the main thread's request with the main thread's table; it has no clock and no
     // callbacks: only the stop flag ends its search.
+    // A search that keeps the main thread's histories keeps each helper's own (only its history: its killers and
+    // null-move flags belong to the last root, which it searched at depths of its own).
     search_state& s = *h.state;
-    reset_search(&s);
+    if (request.carry == search_carry::none)
+      reset_search(&s);
+    else
+      reset_search_keeping_history(&s);
     s.request = &request;
     s.clock = nullptr;
     s.table = main->table;
@@ -209,3 +214,9 @@ void helper_deepening(search_state* s, board_data* p, int last_depth) {
   }
   s->shared->helper_nodes[s->thread_index - 1].store(s->nodes, std::memory_order_relaxed);
 }
+
+void search_pool::clear_histories() {
+  for (const std::unique_ptr<helper>& h : helpers_) clear_history(&h->state->history);
+}
+
+const search_state& search_pool::helper_state(int i) const { return *helpers_[static_cast<std::size_t>(i)]->state; }

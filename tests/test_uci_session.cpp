@@ -322,12 +322,17 @@ TEST(UciSession, HashOptionClearingAndRefusal) {
   };
   const long long cold = last_nodes("");
   ASSERT_GT(cold, 0);
-  EXPECT_LT(last_nodes(""), cold);  // warm: cheaper
-  EXPECT_EQ(last_nodes("setoption name Clear Hash\n"), cold);
-  EXPECT_LT(last_nodes(""), cold);
+  const long long warm = last_nodes("");
+  EXPECT_LT(warm, cold);  // warm: cheaper
+  // "Clear Hash" empties the table alone (the histories stay): dearer than a warm table again.
+  const long long cleared = last_nodes("setoption name Clear Hash\n");
+  EXPECT_GT(cleared, warm);
+  EXPECT_LT(last_nodes(""), cleared);
+  // "ucinewgame" clears the histories too: the cold search node for node.
   EXPECT_EQ(last_nodes("ucinewgame\n"), cold);
 
-  // Sizes 0, 1, 1024 and back: size 0 searches without a table (the same cost twice, no hashfull field).
+  // Sizes 0, 1, 1024 and back: size 0 searches without a table (the same cost twice from a new game, no hashfull
+  // field).
   for (const int mb : {0, 1, 1024, 16}) {
     SCOPED_TRACE(mb);
     e.send("setoption name Hash value " + std::to_string(mb) + "\nisready\n");
@@ -335,7 +340,7 @@ TEST(UciSession, HashOptionClearingAndRefusal) {
     const long long first = last_nodes("ucinewgame\n");
     ASSERT_GT(first, 0);
     if (mb == 0) {
-      EXPECT_EQ(last_nodes(""), first);
+      EXPECT_EQ(last_nodes("ucinewgame\n"), first);
       e.send("go depth 2\n");
       const search_result r = read_search(e);
       ASSERT_FALSE(r.iterations.empty());

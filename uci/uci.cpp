@@ -237,6 +237,8 @@ void cmd_go(std::string_view rest) {
   d.last_completed_depth = 0;
   d.wdl_material = options.show_wdl != 0 ? wdl_material(&uci_position) : NO_WDL;
   r = search_request{};
+  // The moves of one game search with the histories of the moves before (ucinewgame clears them).
+  r.carry = search_carry::histories;
   r.null_move_reduction = options.null_move_reduction;
   r.quiescence = options.quiescence;
   r.classic = options.classic;
@@ -420,8 +422,11 @@ bool uci_command(engine_settings* settings, const std::string& line) {
     print_handshake(*settings);
   } else if (word == "debug") {
   } else if (word == "ucinewgame") {
+    // A new game: nothing the searches of the last one learnt is kept.
     start_position();
     tt_clear(&engine_table());
+    reset_search(&driver().search);
+    engine_pool().clear_histories();
   } else if (word == "go") {
     cmd_go(rest);
   } else if (word == "setoption") {
@@ -450,6 +455,8 @@ bool uci_command(engine_settings* settings, const std::string& line) {
 }
 
 const board_data& uci_driver_position() { return driver().position; }
+
+const search_state& uci_driver_search() { return driver().search; }
 
 void uci(engine_settings* settings) {
   driver_state& d = driver();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/board.h"
+#include "search/search.h"
 #include "uci/settings.h"
 
 // Runs the driver until "quit" or the end of input, with the engine's settings (the options write them).
@@ -12,3 +13,6 @@ void uci(engine_settings* settings);
 bool uci_command(engine_settings* settings, const std::string& line);
 // The driver's position (its start position until uci() or a "position" command sets another).
 const board_data& uci_driver_position();
+// The driver's search state: its selective histories are kept from one "go" to the next and cleared by
+// "ucinewgame" (its helpers' likewise, each their own).
+const search_state& uci_driver_search();
