@@ -54,6 +54,10 @@ inline bool strength_limited(int elo) { return elo < MAX_STRENGTH_ELO; }
 // The limits of `elo` (clamped to the scale). At MAX_STRENGTH_ELO: no limit (depth and nodes 0), one line.
 strength_limits strength_limits_for(int elo);
 
+// The seed of a process's draws (mixed with each position's key): taken once, at the first call, from the
+// system's random source and the clock, so that games vary from one run to the next.
+uint64_t process_strength_seed();
+
 // Draws the answer among `count` root lines whose scores `scores` are sorted best first: the index of the drawn
 // line. A line is drawn with weight exp(-(scores[0] - scores[i]) / temperature) if it loses no more than
 // max_loss; the best line is taken when the temperature is 0, when there is one line, or when the best line
