@@ -17,6 +17,7 @@
 #include "movegen/makemove.h"
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
+#include "uci/output.h"
 
 namespace {
 
@@ -29,9 +30,11 @@ bool too_deep(const char* command, int n) {
   return true;
 }
 
-void print_move_squares(const move_entry& m) {
-  print_square(m.from);
-  print_square(m.to);
+// A root move as the UCI driver writes it: the squares, and a promotion's piece letter.
+void print_move_text(const move_entry& m) {
+  char text[8];
+  move_text(m, false, text, sizeof text);
+  std::fputs(text, stdout);
 }
 
 // Lists the legal moves each with the count 1 (depth 1 of "divide" and "divide2"); returns their number.
@@ -39,7 +42,7 @@ int list_depth_one(board_data* p) {
   move_list list;
   const int n = makemovelist(p, list);
   for (int i = 0; i < n; ++i) {
-    print_move_squares(list[i]);
+    print_move_text(list[i]);
     std::printf(" %d\n", 1);
   }
   return n;
@@ -88,7 +91,7 @@ int divide(board_data* p, int d, perft_counters* c) {
   move_list list;
   const int n = makemovelist(p, list);
   for (int i = 0; i < n; ++i) {
-    print_move_squares(list[i]);
+    print_move_text(list[i]);
     domove(list[i], p);
     const uint64_t t = perft(p, d - 1, c) + c->nodes;
     c->upper += t;
@@ -107,7 +110,7 @@ int divide3(board_data* p, int d, perft_counters* c) {
   makemovelist(p, list);
   std::printf("\n");
   for (int i = 0; i < n; ++i) {
-    print_move_squares(list[i]);
+    print_move_text(list[i]);
     std::printf(" %llu\n", static_cast<unsigned long long>(c->result[i] - c->result2[i]));
   }
   std::printf("\nMoves: %u", static_cast<unsigned>(n));

@@ -275,6 +275,9 @@ void engine_answer(board_data* p) {
   console_state& c = console();
   search_state* s = &c.search;
   search_request& r = prepare_request(search_carry::everything, 1, ANSWER_FIRST_POLL, false, answer_iteration);
+  // The engine's moves play at the strength the settings ask for, as under UCI (the analysis at full strength).
+  r.strength_elo = settings_strength_elo(console_settings());
+  r.strength_seed = process_strength_seed();
   start_clock(&c.clock, c.budget);
 
   move_list list;

@@ -66,28 +66,42 @@ void cap_node_limit(time_manager* clock, uint64_t cap) {
   if (cap > 0) clock->node_limit = clock->node_limit == 0 ? cap : std::min(clock->node_limit, cap);
 }
 
-// A limited strength's view of the last completed iteration: each line's first move and score, best first (the
-// lines themselves may be overwritten by an iteration that a stop then cuts short).
-struct completed_lines {
-  int count = 0;
-  int scores[MAX_MULTIPV];
-  move_entry moves[MAX_MULTIPV];
+// A limited strength's answer, drawn after every completed iteration among its lines (the draw depends on their
+// scores alone, so the last completed iteration's draw is the answer): the drawn line whole, its index among the
+// lines and the iteration's depth. A stop that cuts a later iteration short may overwrite `lines`, not this copy.
+struct drawn_answer {
+  int index = 0;
+  int depth = 0;
+  root_line line;
 };
 
-// A limited strength's answer: a line drawn among the last completed iteration's `done`, put into pv row 0 (whole
-// when no stop cut a later iteration short, so that `s->lines` still holds it, else its first move alone).
-void play_drawn_line(search_state* s, const board_data* p, const completed_lines& done, const strength_limits& limits) {
-  const int k = draw_strength_line(done.scores, done.count, limits, s->request->strength_seed ^ p->hash_key);
-  if (k == 0) return;
-  ply_data& root_row = s->plies[0];
-  const root_line& l = s->lines[k];
+// The draw among the lines of the iteration of `depth` that just completed, into `drawn`.
+void draw_answer(const search_state* s, const board_data* p, int depth, const strength_limits& limits,
+                 drawn_answer* drawn) {
+  int scores[MAX_MULTIPV];
+  for (int i = 0; i < s->pv_lines; ++i) scores[i] = s->lines[i].score;
+  drawn->index = draw_strength_line(scores, s->pv_lines, limits, s->request->strength_seed ^ p->hash_key);
+  drawn->depth = depth;
+  drawn->line = s->lines[drawn->index];
+}
+
+// Plays a drawn line other than the best: it goes into pv row 0 and leads the lines (after a stop, which may
+// have overwritten them, it is the only line), and the front end is told of its iteration once more, so that the
+// last line it shows starts with the move played.
+void play_drawn_line(search_state* s, board_data* p, const drawn_answer& drawn) {
+  if (drawn.index == 0) return;
   if (s->exit_search == 0) {
-    std::copy(l.pv, l.pv + l.length, root_row.pv);
-    root_row.pv_length = l.length;
+    std::rotate(s->lines, s->lines + drawn.index, s->lines + drawn.index + 1);
   } else {
-    root_row.pv[0] = done.moves[k];
-    root_row.pv_length = 1;
+    s->lines[0] = drawn.line;
+    s->pv_lines = 1;
   }
+  ply_data& root_row = s->plies[0];
+  std::copy(drawn.line.pv, drawn.line.pv + drawn.line.length, root_row.pv);
+  root_row.pv_length = drawn.line.length;
+  s->score = drawn.line.score;
+  s->sel_depth = drawn.line.sel_depth;
+  if (s->hooks.iteration_done != nullptr) s->hooks.iteration_done(s->hooks.context, s, p, drawn.depth, s->score);
 }
 
 }  // namespace
@@ -147,7 +161,7 @@ move_entry iterative_deepening(search_state* s, board_data* p) {
   const strength_limits weak = strength_limits_for(r.strength_elo);
   if (limited) last_depth = std::min(last_depth, weak.depth);
   cap_node_limit(&clock, weak.nodes);
-  completed_lines done;
+  drawn_answer drawn;
   const int first_depth = std::clamp(r.first_depth, 1, last_depth);
 
   s->root_first_move = move_entry{};
@@ -224,13 +238,7 @@ move_entry iterative_deepening(search_state* s, board_data* p) {
       // How far the score fell from the iteration before (the first has nothing to fall from).
       const int falling = any_completed ? previous[0] - v : 0;
       for (int i = 0; i < lines_done; ++i) previous[i] = s->lines[i].score;
-      if (limited) {
-        done.count = lines_done;
-        for (int i = 0; i < lines_done; ++i) {
-          done.scores[i] = s->lines[i].score;
-          done.moves[i] = s->lines[i].pv[0];
-        }
-      }
+      if (limited) draw_answer(s, p, d, weak, &drawn);
       any_completed = true;
       completed_depth = d;
       ++s->iterations_completed;
@@ -267,6 +275,6 @@ move_entry iterative_deepening(search_state* s, board_data* p) {
   // With one line a helper's deeper iteration may answer; the MultiPV lines stay this thread's.
   if (pool != nullptr && r.answer_from_deepest_thread && asked_lines <= 1)
     answer_from_deepest_helper(s, p, pool, completed_depth);
-  if (limited && any_completed) play_drawn_line(s, p, done, weak);
+  if (limited && any_completed) play_drawn_line(s, p, drawn);
   return root_row.pv[0];
 }

@@ -36,6 +36,7 @@ void start_search(search_state* s, const board_data* p, const search_request& re
 // first move of the running search's own root order (classic_first_move or pvs_root_first_move), is put there
 // instead. Below full strength (the request's strength_elo) the level's depth and node limits also hold, each
 // iteration searches at least the level's lines, and the answer is drawn among the last completed iteration's
-// lines (draw_strength_line) and put into pv row 0. Returns the answer move, which is always a legal move
+// lines (draw_strength_line) and put into pv row 0; a drawn line other than the best also leads `lines`, and
+// iteration_done is called once more for it, so that a front end's last line shows the move played. Returns the answer move, which is always a legal move
 // of `p`, or a move with from == 0 when `p` has no legal move.
 move_entry iterative_deepening(search_state* s, board_data* p);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <random>
 
+#include "core/clock.h"
 #include "core/random.h"
 #include "search/score.h"
 
@@ -39,6 +41,11 @@ strength_limits strength_limits_for(int elo) {
   l.max_loss = static_cast<int>(std::lround(between(low.max_loss, high.max_loss)));
   if (l.temperature == 0) l.lines = 1;
   return l;
+}
+
+uint64_t process_strength_seed() {
+  static const uint64_t seed = (std::random_device{}() * 0x100000001ULL) ^ now_ms();
+  return seed;
 }
 
 int draw_strength_line(const int* scores, int count, const strength_limits& limits, uint64_t seed) {

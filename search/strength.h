@@ -14,8 +14,10 @@ constexpr int MAX_STRENGTH_ELO = 2850;
 constexpr int MAX_SKILL_LEVEL = 20;
 
 // The limits of a level are set at a few anchor Elos, measured in games against an engine whose levels are
-// known (see the README); between two anchors the node limit grows geometrically, the others linearly, and the
-// lines are those of the lower anchor.
+// known (see the README's table, measured with the shipped net); between two anchors the node limit grows
+// geometrically, the others linearly, and the lines are those of the lower anchor. 1350 to 2300 measured within
+// 100 Elo of their names; 2600 and 2850 play at nearly full strength, which at the calibration's time control is
+// below both names, so those two cannot reach their Elos.
 struct strength_anchor {
   int elo;
   uint64_t nodes;   // the node limit
@@ -27,8 +29,8 @@ struct strength_anchor {
 constexpr strength_anchor STRENGTH_ANCHORS[] = {
     {1350, 2800, 6, 6, 65, 150},
     {1700, 12000, 8, 5, 35, 110},
-    {2000, 90000, 12, 3, 12, 60},
-    {2300, 1000000, 24, 1, 0, 0},
+    {2000, 47000, 12, 3, 12, 60},
+    {2300, 350000, 24, 1, 0, 0},
     {2600, 4000000, 32, 1, 0, 0},
     {MAX_STRENGTH_ELO, 8000000, 40, 1, 0, 0},  // approached from below: full strength itself is not limited
 };
@@ -53,6 +55,10 @@ int skill_level_elo(int level);
 inline bool strength_limited(int elo) { return elo < MAX_STRENGTH_ELO; }
 // The limits of `elo` (clamped to the scale). At MAX_STRENGTH_ELO: no limit (depth and nodes 0), one line.
 strength_limits strength_limits_for(int elo);
+
+// The seed of a process's draws (mixed with each position's key): taken once, at the first call, from the
+// system's random source and the clock, so that games vary from one run to the next.
+uint64_t process_strength_seed();
 
 // Draws the answer among `count` root lines whose scores `scores` are sorted best first: the index of the drawn
 // line. A line is drawn with weight exp(-(scores[0] - scores[i]) / temperature) if it loses no more than

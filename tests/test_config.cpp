@@ -9,6 +9,7 @@
 
 #include "core/board.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "tests/pipe_session.h"
 #include "uci/config.h"
 
@@ -27,6 +28,7 @@ struct settings {
   int classic = 0;
   int threads = 1;
   int move_overhead = DEFAULT_MOVE_OVERHEAD_MS;
+  int limit_strength = 0, elo = MAX_STRENGTH_ELO, skill_level = MAX_SKILL_LEVEL;
   bool operator==(const settings&) const = default;
 };
 
@@ -36,7 +38,8 @@ std::ostream& operator<<(std::ostream& os, const settings& s) {
             << s.black_bishop << ' ' << s.black_knight << ' ' << s.black_pawn << ", logging " << s.logging
             << ", logfile '" << s.logfile << "', book " << s.own_book << '/' << s.book_depth << ", hash " << s.hash
             << ", book file '" << s.book_file << "', classic " << s.classic << ", threads " << s.threads
-            << ", move overhead " << s.move_overhead << "}";
+            << ", move overhead " << s.move_overhead << ", strength " << s.limit_strength << '/' << s.elo << '/'
+            << s.skill_level << "}";
 }
 
 // The settings object config() writes, fresh for every file read.
@@ -68,6 +71,9 @@ settings current_settings() {
   s.classic = e.classic;
   s.threads = e.threads;
   s.move_overhead = e.move_overhead;
+  s.limit_strength = e.limit_strength;
+  s.elo = e.uci_elo;
+  s.skill_level = e.skill_level;
   return s;
 }
 
@@ -186,6 +192,19 @@ const config_case cases[] = {
      "MoveOverhead = 5001\n",
      {},
      report(1, "MoveOverhead = 5001", "not a whole number from 0 to 5000; keeping 10")},
+    {"strength limited", "LimitStrength = 1\nElo = 1700\n", {.limit_strength = 1, .elo = 1700}},
+    {"strength scale ends", "LimitStrength = true\nElo = 1350\nElo = 2850\n", {.limit_strength = 1}},
+    {"skill level", "SkillLevel = 0\nSkillLevel = 7\n", {.skill_level = 7}},
+    {"strength off again", "LimitStrength = 1\nLimitStrength = false\n", {}},
+    {"elo outside the scale refused",
+     "Elo = 1349\nElo = 2851\n",
+     {},
+     report(1, "Elo = 1349", "not a whole number from 1350 to 2850; keeping 2850") +
+         report(2, "Elo = 2851", "not a whole number from 1350 to 2850; keeping 2850")},
+    {"skill level above 20 refused",
+     "SkillLevel = 21\n",
+     {},
+     report(1, "SkillLevel = 21", "not a whole number from 0 to 20; keeping 20")},
     {"comments, blank lines, CR LF",
      "# engine settings\n\n; more\nNullmove = 2\r\nHash = 16\r\n",
      {.null_move = 2, .hash = 16}},

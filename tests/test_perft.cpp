@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/perft.h"
 #include "movegen/movegen.h"
@@ -132,6 +135,56 @@ TEST(PerftConsole, DivideOfKiwipete) {
   // divide2 2: each root move with its reply count, then 48 + 2039.
   EXPECT_NE(out.find("\ne1g1 43\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Nodes: 2087\n"), std::string::npos) << out;
+}
+
+// The "<move> <count>" lines of a console answer.
+std::vector<std::pair<std::string, uint64_t>> move_counts(const std::string& out) {
+  std::vector<std::pair<std::string, uint64_t>> rows;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind("mivo: ", 0) == 0) line.erase(0, 6);  // the first row follows the prompt
+    const std::size_t blank = line.find(' ');
+    if (blank != 4 && blank != 5) continue;
+    const std::string count = line.substr(blank + 1);
+    if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) continue;
+    rows.emplace_back(line.substr(0, blank), std::stoull(count));
+  }
+  return rows;
+}
+
+// Promotions are written as the UCI driver writes them, with the piece letter, so that the four promotions of one
+// pawn move are four rows; the rows are the position's 24 moves and add up to its published counts.
+TEST(PerftConsole, DivideWritesPromotionLetters) {
+  const std::string promotions = "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1";
+  struct divide_case {
+    const char* command;
+    uint64_t rows_sum;  // the rows' counts added up: N(1), N(2) or N(3)
+  };
+  const divide_case cases[] = {{"divide 1", 24}, {"divide 2", 496}, {"divide 3", 9483}, {"divide2 2", 496}};
+  for (const divide_case& c : cases) {
+    SCOPED_TRACE(c.command);
+    scratch_dir dir;
+    const std::string out = run_script(dir.path(), "setboard " + promotions + "\n" + c.command + "\nquit\n");
+    const auto rows = move_counts(out);
+    std::set<std::string> moves;
+    uint64_t sum = 0;
+    for (const auto& [move, count] : rows) {
+      moves.insert(move);
+      sum += count;
+    }
+    EXPECT_EQ(rows.size(), 24u) << out;
+    EXPECT_EQ(moves.size(), 24u) << out;
+    EXPECT_EQ(sum, c.rows_sum) << out;
+    for (const char* to : {"g1", "f1", "h1"})
+      for (const char piece : {'q', 'r', 'b', 'n'}) {
+        const std::string move = std::string("g2") + to + piece;
+        EXPECT_EQ(moves.count(move), 1u) << move << "\n" << out;
+      }
+  }
 }
 
 TEST(PerftConsole, TestmovegenSuite) {

@@ -21,6 +21,7 @@
 #include "eval/tapered.h"
 #include "eval/trace.h"
 #include "eval/tuned_weights.h"
+#include "search/strength.h"
 #include "tests/pipe_session.h"
 #include "tests/position_fixture.h"
 
@@ -248,6 +249,59 @@ TEST(Play, MateInOneInTheAnswer) {
     EXPECT_NE(l.find("    +M1   Rd1-d8# "), std::string::npos) << l;
   }
   EXPECT_EQ(engine_move(a[3]), "d1d8");
+}
+
+// The squares of the first move of an iteration line's main line ("Nb1-c3" gives "b1c3"); "" for castling.
+std::string first_line_move(const std::string& line) {
+  constexpr std::size_t LINE_AT = 21;  // after the depth, time and score fields and three blanks
+  std::string squares;
+  for (std::size_t i = LINE_AT; i < line.size() && line[i] != ' '; ++i)
+    if ((line[i] >= 'a' && line[i] <= 'h') || (line[i] >= '1' && line[i] <= '8')) squares += line[i];
+  return squares.substr(0, 4);
+}
+
+// The strength settings of Mivo.cfg limit the engine's moves as they limit UCI searches: a level's depth limit
+// holds below the depth "sd" asks for (which full strength reaches), and the last iteration line shows the line
+// of the move played, also when a line other than the best was drawn.
+TEST(Play, EngineMovesFollowTheStrengthSettings) {
+  const int level_depth = strength_limits_for(MIN_STRENGTH_ELO).depth;
+  struct strength_case {
+    const char* config;
+    bool limited;
+  };
+  const strength_case cases[] = {
+      {"", false},
+      {"LimitStrength = 1\nElo = 1350\n", true},
+      {"SkillLevel = 0\n", true},
+      {"LimitStrength = 0\nElo = 1350\n", false},
+      {"LimitStrength = 1\nElo = 2850\n", false},
+  };
+  for (const strength_case& c : cases) {
+    SCOPED_TRACE(c.config);
+    // The engine plays both sides for a few moves.
+    std::vector<std::string> lines = {"sd " + std::to_string(level_depth + 2)};
+    constexpr int MOVES = 6;
+    for (int i = 0; i < MOVES; ++i) lines.push_back("go");
+    lines.push_back("quit");
+    const auto a = run_lines(lines, c.config);
+    ASSERT_EQ(a.size(), lines.size() + 1);
+    for (int i = 0; i < MOVES; ++i) {
+      const std::string& answer = a[2 + i];
+      const auto iterations = iteration_lines(answer);
+      ASSERT_FALSE(iterations.empty()) << answer;
+      const int deepest = depth_of(iterations.back());
+      if (c.limited)
+        EXPECT_LE(deepest, level_depth) << answer;
+      else
+        EXPECT_EQ(deepest, level_depth + 1) << answer;
+      const std::string move = engine_move(answer);
+      ASSERT_FALSE(move.empty()) << answer;
+      const std::string shown = first_line_move(iterations.back());
+      if (!shown.empty()) {
+        EXPECT_EQ(shown, move.substr(0, 4)) << answer;
+      }
+    }
+  }
 }
 
 // The status line written while the engine thinks (">", depth, time, score, three blanks, best move, ended by a

@@ -128,21 +128,32 @@ TEST(Strength, DrawFavoursSmallLossesAndKeepsTheBound) {
   }
 }
 
-// The lines of the last completed iteration, as the iteration callback saw them.
-std::vector<root_line> last_lines;
-void remember_lines(void*, search_state* s, const board_data*, int, int) {
-  last_lines.assign(s->lines, s->lines + s->pv_lines);
+// What the iteration callback was shown each time: the depth, the score, pv row 0 and the lines.
+struct iteration_report {
+  int depth;
+  int score;
+  std::vector<move_entry> pv;
+  std::vector<root_line> lines;
+};
+std::vector<iteration_report> reports;
+void remember_report(void*, search_state* s, const board_data*, int depth, int score) {
+  const ply_data& root = s->plies[0];
+  reports.push_back({depth, score, std::vector<move_entry>(root.pv, root.pv + root.pv_length),
+                     std::vector<root_line>(s->lines, s->lines + s->pv_lines)});
 }
 
 struct limited_result {
   move_entry best;
   uint64_t nodes;
-  std::vector<root_line> lines;  // of the last completed iteration
+  bool stopped;                   // a stop (the node limit) cut the last iteration short
+  std::vector<root_line> lines;   // of the last completed iteration, as it reported them first
+  iteration_report shown;         // the last report
 };
 
-// A search of `b` at `elo` with `seed`, reporting `multipv` lines, with a table of its own and the clock's node
-// limit `nodes` (0: none).
-limited_result limited_search(board_data* b, int elo, uint64_t seed, int multipv = 1, uint64_t nodes = 0) {
+// A search of `b` at `elo` with `seed`, reporting `multipv` lines, with a table of its own, the clock's node
+// limit `nodes` (0: none) and the request's last depth `depth` (0: the default).
+limited_result limited_search(board_data* b, int elo, uint64_t seed, int multipv = 1, uint64_t nodes = 0,
+                              int depth = 0) {
   auto table = mivo_test::make_table(4);
   auto s = mivo_test::prepare_search(b);
   s.clock->node_limit = nodes;
@@ -150,9 +161,18 @@ limited_result limited_search(board_data* b, int elo, uint64_t seed, int multipv
   s.request->strength_seed = seed;
   s.request->multipv = multipv;
   s.request->table = table.get();
-  last_lines.clear();
-  const move_entry best = mivo_test::deepen(s, b, remember_lines);
-  return {best, total_nodes(s.get()), last_lines};
+  if (depth > 0) s.request->last_depth = depth;
+  reports.clear();
+  const move_entry best = mivo_test::deepen(s, b, remember_report);
+  limited_result r{best, total_nodes(s.get()), s->exit_search != 0, {}, {}};
+  if (reports.empty()) return r;
+  r.shown = reports.back();
+  for (const iteration_report& i : reports)
+    if (i.depth == r.shown.depth) {
+      r.lines = i.lines;
+      break;
+    }
+  return r;
 }
 
 // The line of `lines` whose first move is `m`, or nullptr.
@@ -164,32 +184,48 @@ const root_line* line_of(const std::vector<root_line>& lines, const move_entry& 
 
 // Over many seeds and positions, the lowest level plays a move that is not its search's best now and then (and
 // more than one answer in some positions), each one a move of its last iteration's lines that loses no more than
-// the level's bound; the same seed gives the same search.
+// the level's bound; the same seed gives the same search. The last line the front end is shown is the drawn line
+// whole, with its score, leading the lines, whether the node limit cut a later iteration short or the last depth
+// ended the search.
 TEST(Strength, LowLevelVariesWithinItsBound) {
   const strength_limits limits = strength_limits_for(MIN_STRENGTH_ELO);
   const char* fens[] = {KIWIPETE, MIDDLEGAME, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
                         "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
                         "8/5pk1/6p1/3R4/7P/6P1/r4PK1/8 b - - 0 40"};
   int not_best = 0, searches = 0, varied = 0;  // varied: positions with more than one answer
+  int not_best_stopped = 0, not_best_to_depth = 0;
   for (const char* fen : fens) {
     std::set<std::string> answers;
     for (uint64_t seed = 1; seed <= 24; ++seed) {
-      SCOPED_TRACE(std::string(fen) + " seed " + std::to_string(seed));
-      board_data b = setup(fen);
-      const limited_result r = limited_search(&b, MIN_STRENGTH_ELO, seed);
-      ASSERT_TRUE(mivo_test::is_legal(&b, r.best));
-      ASSERT_GE(static_cast<int>(r.lines.size()), 2);
-      const root_line* drawn = line_of(r.lines, r.best);
-      ASSERT_NE(drawn, nullptr);
-      EXPECT_GE(drawn->score, r.lines[0].score - limits.max_loss);
-      not_best += same_move(r.best, r.lines[0].pv[0]) ? 0 : 1;
-      ++searches;
-      answers.insert(std::to_string(r.best.from) + "-" + std::to_string(r.best.to));
-      if (seed == 1) {
-        board_data again = setup(fen);
-        const limited_result twice = limited_search(&again, MIN_STRENGTH_ELO, seed);
-        EXPECT_TRUE(same_move(twice.best, r.best));
-        EXPECT_EQ(twice.nodes, r.nodes);
+      // The level's own limits (its node limit ends the search), then a last depth it reaches first.
+      for (const int depth : {0, 3}) {
+        SCOPED_TRACE(std::string(fen) + " seed " + std::to_string(seed) + " depth " + std::to_string(depth));
+        board_data b = setup(fen);
+        const limited_result r = limited_search(&b, MIN_STRENGTH_ELO, seed, 1, 0, depth);
+        ASSERT_TRUE(mivo_test::is_legal(&b, r.best));
+        ASSERT_GE(static_cast<int>(r.lines.size()), 2);
+        const root_line* drawn = line_of(r.lines, r.best);
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_GE(drawn->score, r.lines[0].score - limits.max_loss);
+        ASSERT_EQ(static_cast<int>(r.shown.pv.size()), drawn->length);
+        for (int i = 0; i < drawn->length; ++i) EXPECT_TRUE(same_move(r.shown.pv[i], drawn->pv[i])) << i;
+        EXPECT_EQ(r.shown.score, drawn->score);
+        ASSERT_FALSE(r.shown.lines.empty());
+        EXPECT_TRUE(same_move(r.shown.lines[0].pv[0], r.best));
+        EXPECT_EQ(r.shown.lines[0].score, drawn->score);
+        const bool best_line = same_move(r.best, r.lines[0].pv[0]);
+        if (depth == 0) {
+          not_best += best_line ? 0 : 1;
+          ++searches;
+          answers.insert(std::to_string(r.best.from) + "-" + std::to_string(r.best.to));
+        }
+        if (!best_line) ++(r.stopped ? not_best_stopped : not_best_to_depth);
+        if (seed == 1) {
+          board_data again = setup(fen);
+          const limited_result twice = limited_search(&again, MIN_STRENGTH_ELO, seed, 1, 0, depth);
+          EXPECT_TRUE(same_move(twice.best, r.best));
+          EXPECT_EQ(twice.nodes, r.nodes);
+        }
       }
     }
     varied += answers.size() > 1 ? 1 : 0;
@@ -197,6 +233,9 @@ TEST(Strength, LowLevelVariesWithinItsBound) {
   EXPECT_GE(varied, 2);
   EXPECT_GT(not_best, searches / 10);
   EXPECT_LT(not_best, searches);
+  // Both ways a search ends drew other lines than the best.
+  EXPECT_GT(not_best_stopped, 0);
+  EXPECT_GT(not_best_to_depth, 0);
 }
 
 // Positions with one good answer: a free queen to take, a knight to save from a pawn, a mate in one. The lowest

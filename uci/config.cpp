@@ -70,6 +70,9 @@ constexpr config_key keys[] = {
     {"Hash", value_kind::number, 0, MAX_HASH_MB, &engine_settings::hash_mb},
     {"Threads", value_kind::number, 1, MAX_SEARCH_THREADS, &engine_settings::threads},
     {"MoveOverhead", value_kind::number, 0, MAX_MOVE_OVERHEAD_MS, &engine_settings::move_overhead},
+    {"LimitStrength", value_kind::switch_off, 0, 1, &engine_settings::limit_strength},
+    {"Elo", value_kind::number, MIN_STRENGTH_ELO, MAX_STRENGTH_ELO, &engine_settings::uci_elo},
+    {"SkillLevel", value_kind::number, 0, MAX_SKILL_LEVEL, &engine_settings::skill_level},
 };
 
 // The value in effect for `k`, as the report shows it.

@@ -34,7 +34,8 @@ struct engine_settings {
   int threads = 1;                // search threads ("Threads", "Threads = N"), 1..MAX_SEARCH_THREADS
   int multipv = 1;                // root lines an analysis reports ("MultiPV", console "multipv N")
   // Playing strength for people (search/strength.h): "UCI_LimitStrength" with "UCI_Elo", and "Skill Level"
-  // (below MAX_SKILL_LEVEL it limits on its own); when both limit, the weaker one plays.
+  // (below MAX_SKILL_LEVEL it limits on its own), also "LimitStrength", "Elo" and "SkillLevel" in Mivo.cfg; when
+  // both limit, the weaker one plays. The UCI driver's searches and the console's engine moves follow them.
   int limit_strength = 0;
   int uci_elo = MAX_STRENGTH_ELO;
   int skill_level = MAX_SKILL_LEVEL;
@@ -52,3 +53,8 @@ struct engine_settings {
   // "UCI_ShowWDL": the info lines' scores carry a win/draw/loss estimate.
   int show_wdl = 0;
 };
+
+// The Elo the searches of `settings` play at (strength_elo of its three strength settings).
+inline int settings_strength_elo(const engine_settings& settings) {
+  return strength_elo(settings.limit_strength != 0, settings.uci_elo, settings.skill_level);
+}

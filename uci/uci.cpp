@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string_view>
 #include <vector>
 
@@ -51,8 +50,6 @@ struct driver_state {
   // arrives, since the position it would search is not the one the interface meant.
   std::string position_refusal;
   engine_settings* settings = nullptr;  // the front end's settings, handed over by uci() / uci_command()
-  // Draws a limited strength's answers (mixed with the position's key): one value per process, so that games vary.
-  uint64_t strength_seed = (std::random_device{}() * 0x100000001ULL) ^ now_ms();
 };
 
 driver_state& driver() {
@@ -244,8 +241,8 @@ void cmd_go(std::string_view rest) {
   r.classic = options.classic;
   r.classic_values = options.classic_values;
   r.multipv = options.multipv;
-  r.strength_elo = strength_elo(options.limit_strength != 0, options.uci_elo, options.skill_level);
-  r.strength_seed = d.strength_seed;
+  r.strength_elo = settings_strength_elo(options);
+  r.strength_seed = process_strength_seed();
   r.table = &engine_table();
   r.net = options.use_nnue != 0 ? engine_network() : nullptr;
   r.pool = &engine_pool();
