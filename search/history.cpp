@@ -1,6 +1,7 @@
-// Updates of the selective search's quiet-move history.
+// Updates of the selective search's quiet-move history and of its static-evaluation correction.
 #include "search/history.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -21,3 +22,14 @@ void update_quiet_history(history_tables* h, int color, const move_entry& best, 
 }
 
 void clear_history(history_tables* h) { std::memset(h, 0, sizeof *h); }
+
+void clear_correction(correction_table* c) { std::memset(c, 0, sizeof *c); }
+
+void update_correction(correction_table* c, const board_data* p, int raw, int score, int depth) {
+  int& e = c->entry[side_index(p->color)][pawn_structure_slot(p)];
+  const int weight = std::min(depth + 1, CORRECTION_MAX_WEIGHT);
+  // A result far off (a won exchange the evaluation cannot see) counts as no more than a few times the limit.
+  const int target = std::clamp(score - raw, -4 * CORRECTION_LIMIT, 4 * CORRECTION_LIMIT) * CORRECTION_GRAIN;
+  const int next = (e * (CORRECTION_WEIGHT_SCALE - weight) + target * weight) / CORRECTION_WEIGHT_SCALE;
+  e = std::clamp(next, -CORRECTION_LIMIT * CORRECTION_GRAIN, CORRECTION_LIMIT * CORRECTION_GRAIN);
+}

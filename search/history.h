@@ -11,6 +11,7 @@
 
 #include "core/board.h"
 #include "movegen/move.h"
+#include "search/score.h"
 #include "search/selective_tunables.h"
 
 // Index 0..63 of a mailbox playing square (a1 = 0, h1 = 7, a8 = 56); meaningless for other indices. Read from a
@@ -53,3 +54,32 @@ void update_quiet_history(history_tables* h, int color, const move_entry& best, 
                           int depth);
 
 void clear_history(history_tables* h);
+
+// The static evaluation's correction: by side to move and pawn structure, how far the searches' results lay from
+// the static evaluation on average (the pawn structure is what the evaluation most often misjudges for a long
+// time, and it stays the same for many nodes).
+struct correction_table {
+  int entry[2][CORRECTION_SIZE];  // [side][pawn-structure slot], centipawns times CORRECTION_GRAIN
+};
+
+// The slot of the position's pawn structure: both sides' pawn sets multiplied, mixed, multiplied again, and the
+// top bits taken (every square's bit reaches them).
+inline int pawn_structure_slot(const board_data* p) {
+  uint64_t k = p->pieces[0][PAWN] * 0x9E3779B97F4A7C15ULL ^ p->pieces[1][PAWN] * 0xC2B2AE3D27D4EB4FULL;
+  k ^= k >> 32;
+  k *= 0xD6E8FEB86659FD93ULL;
+  return static_cast<int>(k >> (64 - CORRECTION_SLOT_BITS));
+}
+
+// The static evaluation `raw` of `p` with its correction, kept clear of the mate scores.
+inline int corrected_eval(const correction_table* c, const board_data* p, int raw) {
+  const int v = raw + c->entry[side_index(p->color)][pawn_structure_slot(p)] / CORRECTION_GRAIN;
+  const int limit = MATE_BOUND - 1;
+  return v < -limit ? -limit : v > limit ? limit : v;
+}
+
+// A search of `p` to remaining depth `depth` found `score` where the static evaluation said `raw`: the entry moves
+// towards the difference, the more the deeper the search.
+void update_correction(correction_table* c, const board_data* p, int raw, int score, int depth);
+
+void clear_correction(correction_table* c);

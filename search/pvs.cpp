@@ -335,10 +335,11 @@ int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_c
   // 7. Stand pat on the static evaluation, out of check; in check every evasion is searched.
   const bool checked = (known_check >= 0 ? known_check : in_check(p)) != 0;
   verify_check_note(s, p, checked ? 1 : 0, "pvs_qsearch");
-  int eval = NO_STATIC_EVAL;
+  int raw_eval = NO_STATIC_EVAL, eval = NO_STATIC_EVAL;
   int best = -INF_SCORE;
   if (!checked) {
-    eval = hit.found && hit.static_eval != TT_NO_EVAL ? hit.static_eval : evaluate_node(s, p);
+    raw_eval = hit.found && hit.static_eval != TT_NO_EVAL ? hit.static_eval : evaluate_node(s, p);
+    eval = corrected_eval(&s->correction, p, raw_eval);
     best = eval;
     if (best >= beta) return best;
     alpha = std::max(alpha, best);
@@ -395,7 +396,7 @@ int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_c
   // The table keeps the result at depth 0.
   if (fifty_rule_out_of_reach(p, 0)) {
     const tt_bound bound = best >= beta ? BOUND_LOWER : best_move.from != 0 ? BOUND_EXACT : BOUND_UPPER;
-    tt_store(s->table, p->hash_key, ply, 0, bound, best, best_move, checked ? TT_NO_EVAL : eval);
+    tt_store(s->table, p->hash_key, ply, 0, bound, best, best_move, checked ? TT_NO_EVAL : raw_eval);
   }
   return best;
 }
@@ -460,10 +461,14 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
     s->update_output = PROGRESS_INTERVAL;
   }
 
-  // 8. Static evaluation (none in check) and "improving": better than two plies ago, when the same side moved.
+  // 8. Static evaluation (none in check), corrected by what searches found for the pawn structure (the table keeps
+  // it uncorrected), and "improving": better than two plies ago, when the same side moved.
   const bool checked = (known_check >= 0 ? known_check : in_check(p)) != 0;
-  int eval = NO_STATIC_EVAL;
-  if (!checked) eval = hit.found && hit.static_eval != TT_NO_EVAL ? hit.static_eval : evaluate_node(s, p);
+  int raw_eval = NO_STATIC_EVAL, eval = NO_STATIC_EVAL;
+  if (!checked) {
+    raw_eval = hit.found && hit.static_eval != TT_NO_EVAL ? hit.static_eval : evaluate_node(s, p);
+    eval = corrected_eval(&s->correction, p, raw_eval);
+  }
   here.static_eval = eval;
   const bool improving = !checked && ply >= 2 && eval > s->plies[ply - 2].static_eval;
 
@@ -617,11 +622,15 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   }
 
   // 16. The table keeps the result: a lower bound after a cut-off, exact when a move raised alpha, else an upper
-  // bound (not the result of a node with a move left out).
-  if (!excluding && fifty_rule_out_of_reach(p, depth)) {
-    const tt_bound bound = best >= beta ? BOUND_LOWER : best_move.from != 0 ? BOUND_EXACT : BOUND_UPPER;
-    tt_store(s->table, p->hash_key, ply, depth, bound, best, best_move, checked ? TT_NO_EVAL : eval);
-  }
+  // bound (not the result of a node with a move left out). Out of check, with a quiet best move (or none) and a
+  // bound that says on which side of the corrected evaluation the result lies, it corrects the evaluation.
+  if (excluding) return best;
+  const tt_bound bound = best >= beta ? BOUND_LOWER : best_move.from != 0 ? BOUND_EXACT : BOUND_UPPER;
+  if (fifty_rule_out_of_reach(p, depth))
+    tt_store(s->table, p->hash_key, ply, depth, bound, best, best_move, checked ? TT_NO_EVAL : raw_eval);
+  if (!checked && std::abs(best) < MATE_BOUND && (best_move.from == 0 || !is_noisy(best_move)) &&
+      !(bound == BOUND_LOWER && best <= eval) && !(bound == BOUND_UPPER && best >= eval))
+    update_correction(&s->correction, p, raw_eval, best, depth);
   return best;
 }
 
@@ -642,7 +651,8 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
   const tt_hit hit = tt_probe(s->table, p->hash_key, ply);
   if (hit.found) ++s->hash_hit;
   const bool checked = in_check(p) != 0;
-  here.static_eval = checked ? NO_STATIC_EVAL : evaluate_node(s, p);
+  const int raw_eval = checked ? NO_STATIC_EVAL : evaluate_node(s, p);
+  here.static_eval = checked ? NO_STATIC_EVAL : corrected_eval(&s->correction, p, raw_eval);
   const move_entry first = pick_next(p, here, n, 0, score_moves(s, p, ply, hit.move, n));
   const bool first_line = s->root_excluded_count == 0;
   if (first_line) s->root_first_move = first;
@@ -706,7 +716,7 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
   if (s->exit_search == 0 && s->request->root_move_filter_count == 0 && first_line &&
       fifty_rule_out_of_reach(p, depth)) {
     const tt_bound bound = best >= beta ? BOUND_LOWER : best_move.from != 0 ? BOUND_EXACT : BOUND_UPPER;
-    tt_store(s->table, p->hash_key, ply, depth, bound, best, best_move, checked ? TT_NO_EVAL : here.static_eval);
+    tt_store(s->table, p->hash_key, ply, depth, bound, best, best_move, checked ? TT_NO_EVAL : raw_eval);
   }
   return best;
 }

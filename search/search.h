@@ -87,8 +87,8 @@ enum class search_carry {
   none,             // a fresh state: counters, statistics, killers, histories and flags cleared
   everything,       // killers, histories and null-move flags kept; node count and stop flag cleared
   all_but_killers,  // as `everything`, with the killers and the null-move flags cleared
-  // As `none`, except that the selective search's quiet history and counter moves are kept (the UCI driver's
-  // moves of one game: the next move's search starts two plies further down the same game).
+  // As `none`, except that the selective search's quiet history, counter moves and evaluation correction are kept
+  // (the UCI driver's moves of one game: the next move's search starts two plies further down the same game).
   histories,
 };
 
@@ -258,8 +258,9 @@ struct search_state {
 
   // The classic search's killers and per-ply records.
   classic_tables classic;
-  // The selective search's quiet history and counter moves.
+  // The selective search's quiet history and counter moves, and its static-evaluation correction.
   history_tables history;
+  correction_table correction;
   // Plies 0..63 are searched; a quiescence node at ply 64 only writes its pv length.
   ply_data plies[MAX_PLY + 1];
   // The selective search's pawn-structure cache (exact: kept from search to search).
@@ -272,7 +273,7 @@ inline uint64_t total_nodes(const search_state* s) { return s->nodes + s->helper
 // Makes the state ready for a new search: node counters, statistics, scores, killers, histories, null-move flags
 // and the best line cleared, the stop flag lowered.
 void reset_search(search_state* s);
-// The same, but the selective search's history tables (search_state::history) are kept.
+// The same, but the selective search's history tables (search_state::history and ::correction) are kept.
 void reset_search_keeping_history(search_state* s);
 
 // Keeps in `list` (the root's legal moves) only the moves of the request's root_move_filter, in their order, and

@@ -35,6 +35,18 @@ constexpr int HISTORY_MAX = 16384;
 constexpr int HISTORY_BONUS_SCALE = 16;
 constexpr int HISTORY_BONUS_MAX = 1200;
 
+// ---- Static-evaluation correction ----
+// Entries per side of the correction table, indexed by CORRECTION_SLOT_BITS bits of a hash of the pawn structure.
+constexpr int CORRECTION_SLOT_BITS = 14;
+constexpr int CORRECTION_SIZE = 1 << CORRECTION_SLOT_BITS;
+// Entries hold centipawns times CORRECTION_GRAIN, within +-CORRECTION_LIMIT centipawns.
+constexpr int CORRECTION_GRAIN = 256;
+constexpr int CORRECTION_LIMIT = 128;
+// A search result moves its entry towards the error it shows by a weight of min(depth + 1, CORRECTION_MAX_WEIGHT)
+// in CORRECTION_WEIGHT_SCALE.
+constexpr int CORRECTION_MAX_WEIGHT = 16;
+constexpr int CORRECTION_WEIGHT_SCALE = 256;
+
 // ---- Exchange estimate (see_ge) values: pawn, knight, bishop, rook, queen, king. ----
 inline constexpr std::array<int, 7> SEE_VALUE = {0, 100, 320, 330, 500, 950, 20000};
 

@@ -27,4 +27,5 @@ void reset_search_keeping_history(search_state* s) {
 void reset_search(search_state* s) {
   reset_search_keeping_history(s);
   clear_history(&s->history);
+  clear_correction(&s->correction);
 }

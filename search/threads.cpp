@@ -216,7 +216,10 @@ void helper_deepening(search_state* s, board_data* p, int last_depth) {
 }
 
 void search_pool::clear_histories() {
-  for (const std::unique_ptr<helper>& h : helpers_) clear_history(&h->state->history);
+  for (const std::unique_ptr<helper>& h : helpers_) {
+    clear_history(&h->state->history);
+    clear_correction(&h->state->correction);
+  }
 }
 
 const search_state& search_pool::helper_state(int i) const { return *helpers_[static_cast<std::size_t>(i)]->state; }

@@ -45,8 +45,8 @@ class search_pool {
   // After finish: the deepest line a helper of the last search published into *out (only with the main
   // thread's answer_from_deepest_thread); returns its depth, 0 when none was published.
   int deepest_helper_line(root_line* out);
-  // Clears every helper's history tables (a new game: each helper keeps its own from search to search while the
-  // request's carry is not search_carry::none). Only between searches.
+  // Clears every helper's history tables and evaluation correction (a new game: each helper keeps its own from
+  // search to search while the request's carry is not search_carry::none). Only between searches.
   void clear_histories();
   // The search state of helper i (0 .. threads() - 2), between searches.
   const search_state& helper_state(int i) const;

@@ -1,7 +1,7 @@
 // The selective search: mates found with their exact distance (with and without a table), a zugzwang the null move
 // must not spoil, aspiration fails at the root and stops during them, a node with a move left out, the move every
-// ply of the line records, the history's gravity rule, the exchange estimate against a threshold, and the table
-// rules at the root.
+// ply of the line records, the history's gravity rule, the static-evaluation correction, the exchange estimate
+// against a threshold, and the table rules at the root.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -410,6 +410,36 @@ TEST(History, CutOffRewardsTheMoveAndPunishesTheMovesTriedBefore) {
         for (const int v : from) changed += v != 0 ? 1 : 0;
     EXPECT_EQ(changed, 3);
   }
+}
+
+// ---- The static-evaluation correction ----
+
+// A fresh table corrects nothing; results above the evaluation pull the corrected value of that side and pawn
+// structure up step by step (deeper results faster) until it meets them, never past CORRECTION_LIMIT; the other
+// side to move and another pawn structure keep theirs.
+TEST(Correction, ResultsPullTheEvaluationOfTheirSideAndPawnsTowardsThem) {
+  const board_data white = setup("4k3/pp6/8/8/8/8/PP6/4K3 w - - 0 1");
+  const board_data black = setup("4k3/pp6/8/8/8/8/PP6/4K3 b - - 0 1");
+  const board_data other_pawns = setup("4k3/p1p5/8/8/8/8/PP6/4K3 w - - 0 1");
+  ASSERT_NE(pawn_structure_slot(&white), pawn_structure_slot(&other_pawns));
+  const auto c = std::make_unique<correction_table>();
+  EXPECT_EQ(corrected_eval(c.get(), &white, 37), 37);
+  update_correction(c.get(), &white, 0, 100, 2);
+  const int shallow = corrected_eval(c.get(), &white, 0);
+  clear_correction(c.get());
+  update_correction(c.get(), &white, 0, 100, 30);
+  const int deep = corrected_eval(c.get(), &white, 0);
+  EXPECT_GT(shallow, 0);
+  EXPECT_GT(deep, shallow);
+  EXPECT_EQ(deep, 100 * CORRECTION_MAX_WEIGHT / CORRECTION_WEIGHT_SCALE);
+  for (int i = 0; i < 2000; ++i) update_correction(c.get(), &white, 20, 60, 10);
+  EXPECT_GE(corrected_eval(c.get(), &white, 20), 58);
+  EXPECT_LE(corrected_eval(c.get(), &white, 20), 60);
+  EXPECT_EQ(corrected_eval(c.get(), &black, 20), 20);
+  EXPECT_EQ(corrected_eval(c.get(), &other_pawns, 20), 20);
+  for (int i = 0; i < 2000; ++i) update_correction(c.get(), &black, 0, -5000, 10);
+  EXPECT_EQ(corrected_eval(c.get(), &black, 0), -CORRECTION_LIMIT);
+  EXPECT_EQ(corrected_eval(c.get(), &black, -MATE_BOUND + 10), -(MATE_BOUND - 1));
 }
 
 // ---- Selection order ----

@@ -1,6 +1,6 @@
-// The selective search's histories from one search to the next: start_search keeps or clears them as the request's
-// carry says, each helper thread of a pool keeps its own while the carry keeps the main thread's, and the UCI
-// driver keeps them from one "go" to the next until "ucinewgame".
+// What the selective search learns (histories, evaluation correction) from one search to the next: start_search
+// keeps or clears it as the request's carry says, each helper thread of a pool keeps its own while the carry keeps
+// the main thread's, and the UCI driver keeps it from one "go" to the next until "ucinewgame".
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -42,11 +42,32 @@ int counter_moves(const history_tables& h) {
   return n;
 }
 
-bool same_tables(const history_tables& a, const history_tables& b) {
-  if (std::memcmp(a.quiet, b.quiet, sizeof a.quiet) != 0) return false;
+int nonzero_correction(const correction_table& c) {
+  int n = 0;
+  for (const auto& side : c.entry)
+    for (int v : side) n += v != 0;
+  return n;
+}
+
+// What a state's searches learnt and a carry may keep: its history tables and its evaluation correction.
+struct learnt {
+  history_tables history;
+  correction_table correction;
+};
+
+std::unique_ptr<learnt> snapshot(const search_state& s) {
+  auto l = std::make_unique<learnt>();
+  l->history = s.history;
+  l->correction = s.correction;
+  return l;
+}
+
+bool same_learnt(const search_state& s, const learnt& l) {
+  if (std::memcmp(s.history.quiet, l.history.quiet, sizeof l.history.quiet) != 0) return false;
+  if (std::memcmp(s.correction.entry, l.correction.entry, sizeof l.correction.entry) != 0) return false;
   for (int piece = 0; piece < 13; ++piece)
     for (int to = 0; to < 64; ++to)
-      if (!same_move(a.counter[piece][to], b.counter[piece][to])) return false;
+      if (!same_move(s.history.counter[piece][to], l.history.counter[piece][to])) return false;
   return true;
 }
 
@@ -56,14 +77,16 @@ int killers_set(const search_state& s) {
   return n;
 }
 
-void expect_filled(const history_tables& h) {
-  EXPECT_GT(nonzero_quiet(h), 0);
-  EXPECT_GT(counter_moves(h), 0);
+void expect_filled(const search_state& s) {
+  EXPECT_GT(nonzero_quiet(s.history), 0);
+  EXPECT_GT(counter_moves(s.history), 0);
+  EXPECT_GT(nonzero_correction(s.correction), 0);
 }
 
-void expect_empty(const history_tables& h) {
-  EXPECT_EQ(nonzero_quiet(h), 0);
-  EXPECT_EQ(counter_moves(h), 0);
+void expect_empty(const search_state& s) {
+  EXPECT_EQ(nonzero_quiet(s.history), 0);
+  EXPECT_EQ(counter_moves(s.history), 0);
+  EXPECT_EQ(nonzero_correction(s.correction), 0);
 }
 
 TEST(CarriedHistory, StartSearchKeepsOrClearsByCarry) {
@@ -82,9 +105,9 @@ TEST(CarriedHistory, StartSearchKeepsOrClearsByCarry) {
     board_data b = setup(KIWIPETE);
     auto r = search_to_depth(&b, FILLING_DEPTH);
     search_state& s = *r.state;
-    expect_filled(s.history);
+    expect_filled(s);
     ASSERT_GT(killers_set(s), 0);
-    const auto before = std::make_unique<history_tables>(s.history);
+    const auto before = snapshot(s);
     const int killers_before = killers_set(s);
 
     search_request next;
@@ -94,9 +117,9 @@ TEST(CarriedHistory, StartSearchKeepsOrClearsByCarry) {
     start_search(&s, &b, next, &clock);
     EXPECT_EQ(s.nodes, 0u);
     if (c.keeps_history)
-      EXPECT_TRUE(same_tables(s.history, *before));
+      EXPECT_TRUE(same_learnt(s, *before));
     else
-      expect_empty(s.history);
+      expect_empty(s);
     EXPECT_EQ(killers_set(s), c.keeps_killers ? killers_before : 0);
   }
 }
@@ -107,20 +130,20 @@ TEST(CarriedHistory, HelpersKeepTheirOwnWhileTheCarryKeepsHistories) {
   auto pool = make_pool(2);
   board_data b = setup(KIWIPETE);
   search_to_depth(&b, HELPER_FILLING_DEPTH, false, pool.get());
-  const auto filled = std::make_unique<history_tables>(pool->helper_state(0).history);
-  expect_filled(*filled);
+  expect_filled(pool->helper_state(0));
+  const auto filled = snapshot(pool->helper_state(0));
 
   search_to_depth(&b, 1, false, pool.get(), nullptr,
                   [](mivo_test::test_search& t) { t.request->carry = search_carry::histories; });
-  EXPECT_TRUE(same_tables(pool->helper_state(0).history, *filled));
+  EXPECT_TRUE(same_learnt(pool->helper_state(0), *filled));
 
   search_to_depth(&b, 1, false, pool.get());  // carry none
-  expect_empty(pool->helper_state(0).history);
+  expect_empty(pool->helper_state(0));
 
   search_to_depth(&b, HELPER_FILLING_DEPTH, false, pool.get());
-  expect_filled(pool->helper_state(0).history);
+  expect_filled(pool->helper_state(0));
   pool->clear_histories();
-  expect_empty(pool->helper_state(0).history);
+  expect_empty(pool->helper_state(0));
 }
 
 // The driver in this process, its input an empty file (no search here waits for input).
@@ -146,21 +169,21 @@ class UciDriver : public ::testing::Test {
 
 TEST_F(UciDriver, GoKeepsTheHistoriesAndUciNewGameClearsThem) {
   send("ucinewgame");
-  expect_empty(uci_driver_search().history);
+  expect_empty(uci_driver_search());
   send("position fen " + std::string(KIWIPETE));
   send("go depth " + std::to_string(HELPER_FILLING_DEPTH));
-  expect_filled(uci_driver_search().history);
-  expect_filled(engine_pool().helper_state(0).history);
-  const auto main_filled = std::make_unique<history_tables>(uci_driver_search().history);
-  const auto helper_filled = std::make_unique<history_tables>(engine_pool().helper_state(0).history);
+  expect_filled(uci_driver_search());
+  expect_filled(engine_pool().helper_state(0));
+  const auto main_filled = snapshot(uci_driver_search());
+  const auto helper_filled = snapshot(engine_pool().helper_state(0));
 
   send("go depth 1");
-  EXPECT_TRUE(same_tables(uci_driver_search().history, *main_filled));
-  EXPECT_TRUE(same_tables(engine_pool().helper_state(0).history, *helper_filled));
+  EXPECT_TRUE(same_learnt(uci_driver_search(), *main_filled));
+  EXPECT_TRUE(same_learnt(engine_pool().helper_state(0), *helper_filled));
 
   send("ucinewgame");
-  expect_empty(uci_driver_search().history);
-  expect_empty(engine_pool().helper_state(0).history);
+  expect_empty(uci_driver_search());
+  expect_empty(engine_pool().helper_state(0));
 }
 
 }  // namespace
