@@ -34,7 +34,7 @@ class Tuner : public ::testing::Test {
     datagen_options o;
     o.output = dir_->file("train.txt");
     o.format = datagen_format::text;
-    o.games = 3;
+    o.games = 6;
     o.nodes = 300;
     o.seed = 11;
     ASSERT_EQ(run_datagen(o), 0);
