@@ -6,19 +6,25 @@
 
 namespace {
 
-void add_bonus(history_tables* h, int side, const move_entry& m, int bonus) {
-  int& v = h->quiet[side][square64(m.from)][square64(m.to)];
+void add_bonus(history_tables* h, const continuation_context& c, const board_data* p, const move_entry& m,
+               int bonus) {
+  int& v = h->quiet[side_index(p->color)][square64(m.from)][square64(m.to)];
   v = history_after(v, bonus);
+  const int piece = p->board[m.from] + 6, to = square64(m.to);
+  for (continuation_row* row : c.row) {
+    if (row == nullptr) continue;
+    int16_t& w = (*row)[piece][to];
+    w = static_cast<int16_t>(history_after(w, bonus));
+  }
 }
 
 }  // namespace
 
-void update_quiet_history(history_tables* h, int color, const move_entry& best, const move_entry* tried, int n,
-                          int depth) {
-  const int side = side_index(color);
+void update_quiet_history(history_tables* h, const continuation_context& c, const board_data* p,
+                          const move_entry& best, const move_entry* tried, int n, int depth) {
   const int bonus = history_bonus(depth);
-  add_bonus(h, side, best, bonus);
-  for (int i = 0; i < n; ++i) add_bonus(h, side, tried[i], -bonus);
+  add_bonus(h, c, p, best, bonus);
+  for (int i = 0; i < n; ++i) add_bonus(h, c, p, tried[i], -bonus);
 }
 
 void clear_history(history_tables* h) { std::memset(h, 0, sizeof *h); }

@@ -1,5 +1,7 @@
 // The selective search's move-ordering memory: quiet-move history by side, origin and destination, the counter
-// move of each previous move (by the piece that made it and its destination), and the update rules.
+// move of each previous move (by the piece that made it and its destination), the continuation histories (how a
+// quiet move, by its piece and destination, fared as the answer to the move one or two plies before it, by that
+// move's piece and destination), and the update rules.
 //
 // History values live in -HISTORY_MAX..HISTORY_MAX. Every update adds bonus - h * |bonus| / HISTORY_MAX (the
 // "gravity" rule): a value far from 0 moves less in the bonus's direction and more against it, so values
@@ -27,9 +29,25 @@ static_assert(square64(A1) == 0 && square64(H1) == 7 && square64(A8) == 56 && sq
 // History index of a side: 0 white, 1 black.
 constexpr int side_index(int color) { return color == WHITE ? 0 : 1; }
 
+// One row of a continuation history: the values of the answers [piece code + 6 of the mover][destination] to one
+// earlier move.
+using continuation_row = int16_t[13][64];
+
+// The continuation histories are one and two plies back.
+constexpr int CONTINUATION_PLIES = 2;
+
 struct history_tables {
   int quiet[2][64][64];        // [side][from][to]
   move_entry counter[13][64];  // [piece code + 6 of the previous move's mover][its destination]
+  // [plies back - 1][piece code + 6 of the earlier move's mover][its destination]
+  continuation_row continuation[CONTINUATION_PLIES][13][64];
+};
+static_assert(HISTORY_MAX <= INT16_MAX, "continuation values are 16-bit");
+
+// The continuation rows that apply at a node: the rows of the moves one and two plies before it (nullptr where
+// there is none: the root's first plies, or a null move).
+struct continuation_context {
+  continuation_row* row[CONTINUATION_PLIES] = {};
 };
 
 // The gravity rule on one value.
@@ -48,10 +66,25 @@ inline int quiet_history(const history_tables* h, int color, const move_entry& m
   return h->quiet[side_index(color)][square64(m.from)][square64(m.to)];
 }
 
-// A quiet move `best` caused a cut-off at remaining depth `depth` for the side `color`: it gains the bonus, the
-// `tried` quiet moves searched before it (in vain) lose as much.
-void update_quiet_history(history_tables* h, int color, const move_entry& best, const move_entry* tried, int n,
-                          int depth);
+// The sum of the continuation values of the quiet move `m`, made by the piece code `piece`, in the context `c`.
+inline int continuation_history(const continuation_context& c, int piece, const move_entry& m) {
+  int sum = 0;
+  for (const continuation_row* row : c.row)
+    if (row != nullptr) sum += (*row)[piece + 6][square64(m.to)];
+  return sum;
+}
+
+// What orders a quiet move and shifts its reduction: its history plus its continuation values.
+inline int quiet_move_value(const history_tables* h, const continuation_context& c, const board_data* p,
+                            const move_entry& m) {
+  return quiet_history(h, p->color, m) + continuation_history(c, p->board[m.from], m);
+}
+
+// A quiet move `best` caused a cut-off at remaining depth `depth` in position `p` (before the move): it gains the
+// bonus in the history of the side to move and in the continuation rows of `c`, the `tried` quiet moves searched
+// before it (in vain) lose as much.
+void update_quiet_history(history_tables* h, const continuation_context& c, const board_data* p,
+                          const move_entry& best, const move_entry* tried, int n, int depth);
 
 void clear_history(history_tables* h);
 

@@ -1,8 +1,8 @@
 // The selective search: principal variation search from the root down, aspiration windows, a move order of table
-// move, captures by MVV-LVA split by the exchange estimate, killers, counter move and quiet history, whole-node
-// pruning (reverse futility, null move), per-move pruning (late-move, futility, exchange estimate), late-move
-// reductions with re-search, internal iterative reduction, singular and check extensions, and a quiescence search
-// with the transposition table. Scores are fail-soft: a node may return a bound beyond its window.
+// move, captures by MVV-LVA split by the exchange estimate, killers, counter move, quiet and continuation history,
+// whole-node pruning (reverse futility, null move), per-move pruning (late-move, futility, exchange estimate),
+// late-move reductions with re-search, internal iterative reduction, singular and check extensions, and a
+// quiescence search with the transposition table. Scores are fail-soft: a node may return a bound beyond its window.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +46,17 @@ move_entry counter_move_of(const search_state* s, int ply) {
   return s->history.counter[before.played_piece + 6][square64(before.played.to)];
 }
 
+// The continuation rows of the node at ply `ply`: those of the moves made one and two plies before it.
+continuation_context continuations_at(search_state* s, int ply) {
+  continuation_context c;
+  for (int back = 1; back <= CONTINUATION_PLIES && back <= ply; ++back) {
+    const ply_data& before = s->plies[ply - back];
+    if (before.played.from == 0) continue;
+    c.row[back - 1] = &s->history.continuation[back - 1][before.played_piece + 6][square64(before.played.to)];
+  }
+  return c;
+}
+
 // Origin and destination of a move as one number, for the comparisons with the table move, the killers and the
 // counter move (0 for an empty one: no move has it).
 constexpr uint32_t squares_of(const move_entry& m) {
@@ -70,16 +81,16 @@ int special_score(const move_entry& m, int plain, const move_entry& table_move, 
 }
 
 // Scores the first n entries of the ply's move list: the table's move, captures that keep material by MVV-LVA,
-// queen promotions, killers, the counter move, quiet moves by history, losing captures last. A capture is scored
-// as one that keeps material until it comes up in pick_next, which estimates its exchange then: most nodes end
-// before their later captures come up. Returns the first entry of the highest score (the first to search, once
-// pick_next has seen to its exchange).
-int score_moves(search_state* s, const board_data* p, int ply, const move_entry& table_move, int n) {
+// queen promotions, killers, the counter move, quiet moves by history and continuation history (`c`), losing
+// captures last. A capture is scored as one that keeps material until it comes up in pick_next, which estimates
+// its exchange then: most nodes end before their later captures come up. Returns the first entry of the highest
+// score (the first to search, once pick_next has seen to its exchange).
+int score_moves(search_state* s, const board_data* p, int ply, const move_entry& table_move, int n,
+                const continuation_context& c) {
   ply_data& here = s->plies[ply];
   const move_entry counter = counter_move_of(s, ply);
   const uint32_t table_squares = squares_of(table_move), killer_1 = squares_of(here.killer[0]),
                  killer_2 = squares_of(here.killer[1]), counter_squares = squares_of(counter);
-  const auto& history = s->history.quiet[side_index(p->color)];
   int first = 0;
   for (int i = 0; i < n; ++i) {
     const move_entry& m = here.moves[i];
@@ -89,7 +100,7 @@ int score_moves(search_state* s, const board_data* p, int ply, const move_entry&
     else if (is_queen_promotion(m.kind))
       score = ORDER_PROMOTION;
     else
-      score = history[square64(m.from)][square64(m.to)];
+      score = quiet_move_value(&s->history, c, p, m);
     const uint32_t squares = squares_of(m);
     if (squares == table_squares || squares == killer_1 || squares == killer_2 || squares == counter_squares)
       score = special_score(m, score, table_move, here, counter);
@@ -132,9 +143,10 @@ move_entry pick_next(const board_data* p, ply_data& here, int n, int i, int best
 }
 
 // A quiet move `m` refuted the position at ply `ply` with remaining depth `depth`: it becomes the first killer
-// and the counter move of the move before it, gains history, and the quiet moves tried before it lose some.
-void record_quiet_cutoff(search_state* s, const board_data* p, int ply, const move_entry& m, const move_entry* tried,
-                         int n_tried, int depth) {
+// and the counter move of the move before it, gains history and continuation history (in the rows of `c`), and
+// the quiet moves tried before it lose some.
+void record_quiet_cutoff(search_state* s, const board_data* p, int ply, const continuation_context& c,
+                         const move_entry& m, const move_entry* tried, int n_tried, int depth) {
   ply_data& here = s->plies[ply];
   if (!same_move(m, here.killer[0])) {
     here.killer[1] = here.killer[0];
@@ -144,7 +156,7 @@ void record_quiet_cutoff(search_state* s, const board_data* p, int ply, const mo
     const ply_data& before = s->plies[ply - 1];
     s->history.counter[before.played_piece + 6][square64(before.played.to)] = m;
   }
-  update_quiet_history(&s->history, p->color, m, tried, n_tried, depth);
+  update_quiet_history(&s->history, c, p, m, tried, n_tried, depth);
 }
 
 // How many quiet moves a node of remaining depth `depth` searches before late-move pruning drops the rest.
@@ -225,16 +237,17 @@ void start_quiet_pruning(const board_data* p, ply_data& here, move_order* o) {
   if (!plan_rest(p, here, o)) order_as_picked(here, o->i, o->n);
 }
 
-// The reduction of a late quiet move (its ordering score `score`, `searched` moves before it) at a node of
-// remaining depth `depth`; at most new_depth - 1, so that the reduced search keeps at least one ply.
-int late_move_reduction(const search_state* s, const board_data* p, const move_entry& m, int score, int depth,
-                        int new_depth, int searched, bool pv_node, bool improving, bool gives_check) {
+// The reduction of a late quiet move (its ordering score `score`, `searched` moves before it, `value` its history
+// and continuation values) at a node of remaining depth `depth`; at most new_depth - 1, so that the reduced search
+// keeps at least one ply.
+int late_move_reduction(int value, int score, int depth, int new_depth, int searched, bool pv_node, bool improving,
+                        bool gives_check) {
   int r = lmr_reduction(depth, searched + 1);
   if (pv_node) --r;
   if (!improving) ++r;
   if (gives_check) --r;
   if (score >= ORDER_COUNTER_MOVE) --r;  // a killer or the counter move
-  r -= quiet_history(&s->history, p->color, m) / LMR_HISTORY_DIVISOR;
+  r -= value / LMR_HISTORY_DIVISOR;
   return std::clamp(r, 0, std::max(new_depth - 1, 0));
 }
 
@@ -349,7 +362,7 @@ int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_c
   move_entry* list = here.moves;
   const int n = checked ? makemovelist(p, list) : makepseudocaptures(p, list);
   if (n == 0) return checked ? ply - MATE_VALUE : best;
-  const int first = score_moves(s, p, ply, hit.move, n);
+  const int first = score_moves(s, p, ply, hit.move, n, continuations_at(s, ply));
 
   move_entry best_move{};
   for (int i = 0; i < n; ++i) {
@@ -537,7 +550,8 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
   move_entry* list = here.moves;
   const int n = makemovelist(p, list);
   if (n == 0) return checked ? ply - MATE_VALUE : 0;
-  const int first = score_moves(s, p, ply, table_move, n);
+  const continuation_context continuations = continuations_at(s, ply);
+  const int first = score_moves(s, p, ply, table_move, n, continuations);
 
   int best = -INF_SCORE;
   move_entry best_move{};
@@ -568,6 +582,8 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
 
     // 13. Exchange-estimate pruning. Then make the move; a check is searched one ply deeper.
     if (may_prune && exchange_pruned(p, m, score, quiet, depth)) continue;
+    const bool may_reduce = quiet && depth >= LMR_MIN_DEPTH && searched >= LMR_MIN_MOVES + (pv_node ? 1 : 0);
+    const int value = may_reduce ? quiet_move_value(&s->history, continuations, p, m) : 0;
     here.played = m;
     here.played_piece = p->board[m.from];
     make_move(s, p, m);
@@ -589,8 +605,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
       v = -pvs(s, p, -beta, -alpha, new_depth, 1, check);
     } else {
       int r = 0;
-      if (quiet && depth >= LMR_MIN_DEPTH && searched >= LMR_MIN_MOVES + (pv_node ? 1 : 0))
-        r = late_move_reduction(s, p, m, score, depth, new_depth, searched, pv_node, improving, check != 0);
+      if (may_reduce) r = late_move_reduction(value, score, depth, new_depth, searched, pv_node, improving, check != 0);
       v = search_later_move(s, p, alpha, beta, new_depth, r, check);
     }
     --s->search_ply;
@@ -608,7 +623,7 @@ int pvs(search_state* s, board_data* p, int alpha, int beta, int depth, int null
         best_move = m;
         update_pv(s, ply, m);
         if (v >= beta) {
-          if (quiet) record_quiet_cutoff(s, p, ply, m, quiets_tried, n_tried, depth);
+          if (quiet) record_quiet_cutoff(s, p, ply, continuations, m, quiets_tried, n_tried, depth);
           if (searched == 1)
             ++s->beta_one;
           else
@@ -653,7 +668,8 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
   const bool checked = in_check(p) != 0;
   const int raw_eval = checked ? NO_STATIC_EVAL : evaluate_node(s, p);
   here.static_eval = checked ? NO_STATIC_EVAL : corrected_eval(&s->correction, p, raw_eval);
-  const move_entry first = pick_next(p, here, n, 0, score_moves(s, p, ply, hit.move, n));
+  const continuation_context continuations;  // no move before the root
+  const move_entry first = pick_next(p, here, n, 0, score_moves(s, p, ply, hit.move, n, continuations));
   const bool first_line = s->root_excluded_count == 0;
   if (first_line) s->root_first_move = first;
 
@@ -670,6 +686,8 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
     s->current_move = m;
 
     // 4. The first move with the full window, the others as at any main-line node.
+    const bool may_reduce = quiet && depth >= LMR_MIN_DEPTH && i >= LMR_MIN_MOVES + 1;
+    const int value = may_reduce ? quiet_move_value(&s->history, continuations, p, m) : 0;
     here.played = m;
     here.played_piece = p->board[m.from];
     make_move(s, p, m);
@@ -683,8 +701,7 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
       v = -pvs(s, p, -beta, -alpha, new_depth, 1, check);
     } else {
       int r = 0;
-      if (quiet && depth >= LMR_MIN_DEPTH && i >= LMR_MIN_MOVES + 1)
-        r = late_move_reduction(s, p, m, score, depth, new_depth, i, true, true, check != 0);
+      if (may_reduce) r = late_move_reduction(value, score, depth, new_depth, i, true, true, check != 0);
       v = search_later_move(s, p, alpha, beta, new_depth, r, check);
     }
     --s->search_ply;
@@ -700,7 +717,7 @@ int pvs_root(search_state* s, board_data* p, int alpha, int beta, int depth) {
         update_pv(s, 0, m);
         if (first_line) s->root_best_complete = m;
         if (v >= beta) {
-          if (quiet) record_quiet_cutoff(s, p, ply, m, quiets_tried, n_tried, depth);
+          if (quiet) record_quiet_cutoff(s, p, ply, continuations, m, quiets_tried, n_tried, depth);
           break;
         }
         // Inside the window the score is exact; a fail-high is only a bound until the re-search settles it.
@@ -725,7 +742,8 @@ move_entry pvs_root_first_move(search_state* s, board_data* p) {
   ply_data& here = s->plies[0];
   const int n = restrict_root_moves(s, here.moves, makemovelist(p, here.moves));
   if (n == 0) return move_entry{};
-  return pick_next(p, here, n, 0, score_moves(s, p, 0, tt_probe(s->table, p->hash_key, 0).move, n));
+  return pick_next(p, here, n, 0,
+                   score_moves(s, p, 0, tt_probe(s->table, p->hash_key, 0).move, n, continuation_context{}));
 }
 
 int selective_iteration(search_state* s, board_data* p, int depth, int previous) {

@@ -16,7 +16,7 @@ constexpr int ASPIRATION_MAX_FAILS = 4;
 // ---- Move ordering ----
 // Bands of the ordering score, from the first move searched to the last: the table's move, captures that do not
 // lose material (by MVV-LVA), queen promotions, the two killers, the counter move, the other quiet moves by their
-// history (within +-HISTORY_MAX), captures that lose material.
+// history plus their two continuation values (within +-3 HISTORY_MAX), captures that lose material.
 constexpr int ORDER_TABLE_MOVE = 1 << 30;
 constexpr int ORDER_GOOD_CAPTURE = 1 << 28;
 constexpr int ORDER_PROMOTION = (1 << 28) - 1000;
@@ -89,8 +89,8 @@ constexpr int LMR_MIN_DEPTH = 3;
 constexpr int LMR_MIN_MOVES = 2;
 constexpr double LMR_BASE = 0.75;
 constexpr double LMR_DIVISOR = 2.25;
-// A quiet move's history shifts its reduction by one ply per this much.
-constexpr int LMR_HISTORY_DIVISOR = 8192;
+// A quiet move's history plus its two continuation values shift its reduction by one ply per this much.
+constexpr int LMR_HISTORY_DIVISOR = 12288;
 
 // ---- Singular extensions ----
 // From this remaining depth, a table move whose entry is a lower bound (or exact) searched at most

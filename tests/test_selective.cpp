@@ -1,7 +1,7 @@
 // The selective search: mates found with their exact distance (with and without a table), a zugzwang the null move
 // must not spoil, aspiration fails at the root and stops during them, a node with a move left out, the move every
-// ply of the line records, the history's gravity rule, the static-evaluation correction, the exchange estimate
-// against a threshold, and the table rules at the root.
+// ply of the line records, the history's gravity rule and its continuation rows, the static-evaluation correction,
+// the exchange estimate against a threshold, and the table rules at the root.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -386,29 +386,54 @@ TEST(History, GravityFormulaSaturatesAtTheBound) {
   }
 }
 
-// A quiet cut-off gains min(16 d^2, 1200) for its side; the quiet moves tried before it lose as much; nothing else
-// changes.
+// A quiet cut-off gains min(16 d^2, 1200) for its side and, as the answer (by its piece and destination) to the
+// earlier moves whose continuation rows the node has, in those rows; the quiet moves tried before it lose as
+// much in the same places; nothing else changes. A node without a row for one of the plies (a null move there)
+// updates only the others.
 TEST(History, CutOffRewardsTheMoveAndPunishesTheMovesTriedBefore) {
   struct update_case {
     int depth, bonus;
+    bool two_back;  // the node has a row for the move two plies before it
   };
-  for (const update_case& c :
-       {update_case{1, 16}, update_case{5, 400}, update_case{8, 1024}, update_case{9, 1200}, update_case{40, 1200}}) {
+  // After 1. e4 Nf6: white to move, Nf6 one ply back, e4 two plies back.
+  const board_data b = setup("rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2");
+  for (const update_case& c : {update_case{1, 16, true}, update_case{5, 400, false}, update_case{8, 1024, true},
+                               update_case{9, 1200, true}, update_case{40, 1200, false}}) {
     SCOPED_TRACE(c.depth);
-    history_tables h;
-    clear_history(&h);
+    const auto h = std::make_unique<history_tables>();
+    clear_history(h.get());
+    continuation_context context;
+    continuation_row* one_back = &h->continuation[0][-KNIGHT + 6][square64(F6)];
+    continuation_row* two_back = &h->continuation[1][PAWN + 6][square64(E4)];
+    context.row[0] = one_back;
+    if (c.two_back) context.row[1] = two_back;
     const move_entry best{G1, F3, 0, 0, KIND_NORMAL};
     const move_entry tried[] = {{A2, A3, 0, 0, KIND_NORMAL}, {B1, C3, 0, 0, KIND_NORMAL}};
-    update_quiet_history(&h, WHITE, best, tried, 2, c.depth);
-    EXPECT_EQ(quiet_history(&h, WHITE, best), c.bonus);
-    EXPECT_EQ(quiet_history(&h, WHITE, tried[0]), -c.bonus);
-    EXPECT_EQ(quiet_history(&h, WHITE, tried[1]), -c.bonus);
-    EXPECT_EQ(quiet_history(&h, BLACK, best), 0);
+    update_quiet_history(h.get(), context, &b, best, tried, 2, c.depth);
+    EXPECT_EQ(quiet_history(h.get(), WHITE, best), c.bonus);
+    EXPECT_EQ(quiet_history(h.get(), WHITE, tried[0]), -c.bonus);
+    EXPECT_EQ(quiet_history(h.get(), WHITE, tried[1]), -c.bonus);
+    EXPECT_EQ(quiet_history(h.get(), BLACK, best), 0);
+    EXPECT_EQ((*one_back)[KNIGHT + 6][square64(F3)], c.bonus);
+    EXPECT_EQ((*one_back)[PAWN + 6][square64(A3)], -c.bonus);
+    EXPECT_EQ((*one_back)[KNIGHT + 6][square64(C3)], -c.bonus);
+    EXPECT_EQ((*two_back)[KNIGHT + 6][square64(F3)], c.two_back ? c.bonus : 0);
+    const int rows = c.two_back ? 2 : 1;
+    EXPECT_EQ(continuation_history(context, KNIGHT, best), rows * c.bonus);
+    EXPECT_EQ(quiet_move_value(h.get(), context, &b, best), (rows + 1) * c.bonus);
+    EXPECT_EQ(quiet_move_value(h.get(), context, &b, tried[1]), -(rows + 1) * c.bonus);
     int changed = 0;
-    for (const auto& side : h.quiet)
+    for (const auto& side : h->quiet)
       for (const auto& from : side)
         for (const int v : from) changed += v != 0 ? 1 : 0;
     EXPECT_EQ(changed, 3);
+    int changed_rows = 0;
+    for (const auto& plies : h->continuation)
+      for (const auto& piece : plies)
+        for (const continuation_row& row : piece)
+          for (const auto& answers : row)
+            for (const int16_t v : answers) changed_rows += v != 0 ? 1 : 0;
+    EXPECT_EQ(changed_rows, 3 * rows);
   }
 }
 

@@ -35,6 +35,16 @@ int nonzero_quiet(const history_tables& h) {
   return n;
 }
 
+int nonzero_continuation(const history_tables& h) {
+  int n = 0;
+  for (const auto& plies : h.continuation)
+    for (const auto& piece : plies)
+      for (const continuation_row& row : piece)
+        for (const auto& answers : row)
+          for (int16_t v : answers) n += v != 0;
+  return n;
+}
+
 int counter_moves(const history_tables& h) {
   int n = 0;
   for (const auto& piece : h.counter)
@@ -64,6 +74,7 @@ std::unique_ptr<learnt> snapshot(const search_state& s) {
 
 bool same_learnt(const search_state& s, const learnt& l) {
   if (std::memcmp(s.history.quiet, l.history.quiet, sizeof l.history.quiet) != 0) return false;
+  if (std::memcmp(s.history.continuation, l.history.continuation, sizeof l.history.continuation) != 0) return false;
   if (std::memcmp(s.correction.entry, l.correction.entry, sizeof l.correction.entry) != 0) return false;
   for (int piece = 0; piece < 13; ++piece)
     for (int to = 0; to < 64; ++to)
@@ -79,12 +90,14 @@ int killers_set(const search_state& s) {
 
 void expect_filled(const search_state& s) {
   EXPECT_GT(nonzero_quiet(s.history), 0);
+  EXPECT_GT(nonzero_continuation(s.history), 0);
   EXPECT_GT(counter_moves(s.history), 0);
   EXPECT_GT(nonzero_correction(s.correction), 0);
 }
 
 void expect_empty(const search_state& s) {
   EXPECT_EQ(nonzero_quiet(s.history), 0);
+  EXPECT_EQ(nonzero_continuation(s.history), 0);
   EXPECT_EQ(counter_moves(s.history), 0);
   EXPECT_EQ(nonzero_correction(s.correction), 0);
 }
