@@ -362,7 +362,9 @@ int pvs_qsearch(search_state* s, board_data* p, int alpha, int beta, int known_c
   move_entry* list = here.moves;
   const int n = checked ? makemovelist(p, list) : makepseudocaptures(p, list);
   if (n == 0) return checked ? ply - MATE_VALUE : best;
-  const int first = score_moves(s, p, ply, hit.move, n, continuations_at(s, ply));
+  // Only evasions include quiet moves; captures and queen promotions never read the continuation rows.
+  const continuation_context continuations = checked ? continuations_at(s, ply) : continuation_context{};
+  const int first = score_moves(s, p, ply, hit.move, n, continuations);
 
   move_entry best_move{};
   for (int i = 0; i < n; ++i) {
