@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "eval/position.h"
 #include "movegen/makemove.h"
@@ -23,6 +24,18 @@
 namespace mivo_test {
 
 // Test positions shared by the search tests: a crowded middle game rich in tactics, and a quieter one.
+// The entries of a table of numbers (an array of any rank, such as a history or a correction table) that are not 0.
+template <typename Table>
+int nonzero_entries(const Table& table) {
+  if constexpr (std::is_array_v<Table>) {
+    int n = 0;
+    for (const auto& part : table) n += nonzero_entries(part);
+    return n;
+  } else {
+    return table != 0 ? 1 : 0;
+  }
+}
+
 inline constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 inline constexpr const char* MIDDLEGAME = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
 

@@ -422,18 +422,8 @@ TEST(History, CutOffRewardsTheMoveAndPunishesTheMovesTriedBefore) {
     EXPECT_EQ(continuation_history(context, KNIGHT, best), rows * c.bonus);
     EXPECT_EQ(quiet_move_value(h.get(), context, &b, best), (rows + 1) * c.bonus);
     EXPECT_EQ(quiet_move_value(h.get(), context, &b, tried[1]), -(rows + 1) * c.bonus);
-    int changed = 0;
-    for (const auto& side : h->quiet)
-      for (const auto& from : side)
-        for (const int v : from) changed += v != 0 ? 1 : 0;
-    EXPECT_EQ(changed, 3);
-    int changed_rows = 0;
-    for (const auto& plies : h->continuation)
-      for (const auto& piece : plies)
-        for (const continuation_row& row : piece)
-          for (const auto& answers : row)
-            for (const int16_t v : answers) changed_rows += v != 0 ? 1 : 0;
-    EXPECT_EQ(changed_rows, 3 * rows);
+    EXPECT_EQ(mivo_test::nonzero_entries(h->quiet), 3);
+    EXPECT_EQ(mivo_test::nonzero_entries(h->continuation), 3 * rows);
   }
 }
 

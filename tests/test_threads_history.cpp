@@ -17,6 +17,7 @@
 
 using mivo_test::KIWIPETE;
 using mivo_test::make_pool;
+using mivo_test::nonzero_entries;
 using mivo_test::search_to_depth;
 using mivo_test::setup;
 
@@ -27,35 +28,10 @@ namespace {
 constexpr int FILLING_DEPTH = 6;
 constexpr int HELPER_FILLING_DEPTH = 10;
 
-int nonzero_quiet(const history_tables& h) {
-  int n = 0;
-  for (const auto& side : h.quiet)
-    for (const auto& from : side)
-      for (int v : from) n += v != 0;
-  return n;
-}
-
-int nonzero_continuation(const history_tables& h) {
-  int n = 0;
-  for (const auto& plies : h.continuation)
-    for (const auto& piece : plies)
-      for (const continuation_row& row : piece)
-        for (const auto& answers : row)
-          for (int16_t v : answers) n += v != 0;
-  return n;
-}
-
 int counter_moves(const history_tables& h) {
   int n = 0;
   for (const auto& piece : h.counter)
     for (const move_entry& m : piece) n += m.from != 0;
-  return n;
-}
-
-int nonzero_correction(const correction_table& c) {
-  int n = 0;
-  for (const auto& side : c.entry)
-    for (int v : side) n += v != 0;
   return n;
 }
 
@@ -89,17 +65,17 @@ int killers_set(const search_state& s) {
 }
 
 void expect_filled(const search_state& s) {
-  EXPECT_GT(nonzero_quiet(s.history), 0);
-  EXPECT_GT(nonzero_continuation(s.history), 0);
+  EXPECT_GT(nonzero_entries(s.history.quiet), 0);
+  EXPECT_GT(nonzero_entries(s.history.continuation), 0);
   EXPECT_GT(counter_moves(s.history), 0);
-  EXPECT_GT(nonzero_correction(s.correction), 0);
+  EXPECT_GT(nonzero_entries(s.correction.entry), 0);
 }
 
 void expect_empty(const search_state& s) {
-  EXPECT_EQ(nonzero_quiet(s.history), 0);
-  EXPECT_EQ(nonzero_continuation(s.history), 0);
+  EXPECT_EQ(nonzero_entries(s.history.quiet), 0);
+  EXPECT_EQ(nonzero_entries(s.history.continuation), 0);
   EXPECT_EQ(counter_moves(s.history), 0);
-  EXPECT_EQ(nonzero_correction(s.correction), 0);
+  EXPECT_EQ(nonzero_entries(s.correction.entry), 0);
 }
 
 TEST(CarriedHistory, StartSearchKeepsOrClearsByCarry) {
